@@ -1,0 +1,189 @@
+#include "core/screens/runs.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "core/common/number_text.hpp"
+#include "core/thermo/estimates.hpp"
+
+namespace vantrel {
+namespace {
+
+unsigned ThreadCount(unsigned requested) {
+    if (requested != 0) return requested;
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The hits of one outer pass and how far it got.
+struct Row {
+    std::vector<Hit> hits;
+    int next = 0;  // first partner not compared
+};
+
+// Computes rows on worker threads, a bounded number ahead of the consumer,
+// and hands them out strictly in row order.
+class OrderedRows {
+public:
+    OrderedRows(const DimerRowScanner& scanner, int rows, unsigned threads, std::stop_token stop)
+        : scanner_(scanner), rows_(rows), window_(static_cast<int>(std::max(16u, 4 * threads))),
+          stop_(stop) {
+        for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+    }
+
+    ~OrderedRows() {
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        cancel_.request_stop();
+        changed_.notify_all();
+        // jthreads join here.
+    }
+
+    OrderedRows(const OrderedRows&) = delete;
+    OrderedRows& operator=(const OrderedRows&) = delete;
+
+    // Row `consumed_`, waiting until it is done.
+    Row Take() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !done_.empty() && done_.front().has_value(); });
+        Row row = std::move(*done_.front());
+        done_.pop_front();
+        ++consumed_;
+        changed_.notify_all();
+        return row;
+    }
+
+private:
+    void Work() {
+        for (;;) {
+            int r = 0;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return closing_ || (claimed_ < rows_ && claimed_ < consumed_ + window_); });
+                if (closing_) return;
+                r = claimed_++;
+                done_.emplace_back();  // slot for row r at index r - consumed_
+            }
+            Row row;
+            std::stop_callback forward(stop_, [this] { cancel_.request_stop(); });
+            row.next = scanner_.ScanRow(r, row.hits, cancel_.get_token());
+            {
+                std::lock_guard lock(mutex_);
+                if (closing_) return;
+                done_[static_cast<std::size_t>(r - consumed_)] = std::move(row);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const DimerRowScanner& scanner_;
+    const int rows_;
+    const int window_;
+    std::stop_token stop_;
+    std::stop_source cancel_;  // the caller's stop, or the end of the run
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::optional<Row>> done_;  // rows consumed_ .. claimed_-1
+    int claimed_ = 0;
+    int consumed_ = 0;
+    bool closing_ = false;
+    std::vector<std::jthread> workers_;  // last: joined before the rest goes
+};
+
+Error NotANumber(std::string_view what, std::string_view text) {
+    return Error{kConditionNotANumber, fmt::format("{} is not a number: \"{}\"", what, text)};
+}
+
+void AddDuplexEstimates(std::vector<Hit>& hits, ConditionSource& source, ThermoConditions& conditions) {
+    for (Hit& hit : hits) {
+        hit.tm = DuplexTm(hit.paired, source, conditions);
+        hit.deltaG = DuplexDeltaG(hit.paired, source, conditions);
+        hit.dgTempText = source.Text(Condition::DGTemp);
+    }
+}
+
+void AddHairpinEstimates(std::vector<Hit>& hits, ConditionSource& source, ThermoConditions& conditions) {
+    for (Hit& hit : hits) {
+        hit.tm = HairpinTm(hit.paired, source, conditions);
+        hit.deltaG = HairpinDeltaG(hit.paired, source, conditions);
+        hit.dgTempText = source.Text(Condition::DGTemp);
+    }
+}
+
+}  // namespace
+
+std::int64_t DimerComparisonCount(int primerCount) {
+    const auto n = static_cast<std::int64_t>(primerCount);
+    return n * (n + 1) / 2;
+}
+
+Result<RunSummary> RunDimerScreen(const PrimerList& primers, const RunOptions& options,
+                                  ConditionSource& source, ThermoConditions& conditions,
+                                  ScreenSink& sink, std::stop_token stop) {
+    const std::string tempText = source.Text(Condition::DGTemp);
+    const auto temperature = ParseNumber(tempText);
+    if (!temperature) return NotANumber("The temperature for the dG calculation", tempText);
+    source.SetText(Condition::DGTemp, GeneralNumberText(*temperature));
+
+    const int n = primers.count();
+    RunSummary summary;
+    summary.comparisons = DimerComparisonCount(n);
+    if (n == 0) return summary;
+
+    const auto scanner = MakeDimerScanner(options.engine, primers, options.threshold);
+    const unsigned threads = std::min<unsigned>(ThreadCount(options.threads), static_cast<unsigned>(n));
+    std::optional<OrderedRows> pool;
+    if (threads > 1) pool.emplace(*scanner, n, threads, stop);
+
+    for (int i = 0; i < n; ++i) {
+        Row row;
+        if (pool) {
+            row = pool->Take();
+        } else {
+            row.next = scanner->ScanRow(i, row.hits, stop);
+        }
+        AddDuplexEstimates(row.hits, source, conditions);
+        if (Status status = sink.OnPass(i + 1, row.hits); !status) return status.error();
+        summary.hits += static_cast<std::int64_t>(row.hits.size());
+        ++summary.passes;
+        if (i + 1 < n && (row.next < n || stop.stop_requested())) {
+            summary.stopped = true;
+            break;
+        }
+    }
+    return summary;
+}
+
+Result<RunSummary> RunHairpinScreen(const PrimerList& primers, const RunOptions& options,
+                                    ConditionSource& source, ThermoConditions& conditions,
+                                    ScreenSink& sink, std::stop_token stop) {
+    ValidateConditions(source);
+
+    const int n = primers.count();
+    RunSummary summary;
+    summary.comparisons = n;
+    const auto scanner = MakeFoldScanner(options.engine, primers, options.threshold);
+    std::vector<Hit> hits;
+    for (int i = 0; i < n; ++i) {
+        hits.clear();
+        scanner->ScanPrimer(i, hits);
+        AddHairpinEstimates(hits, source, conditions);
+        if (Status status = sink.OnPass(i + 1, hits); !status) return status.error();
+        summary.hits += static_cast<std::int64_t>(hits.size());
+        ++summary.passes;
+        if (i + 1 < n && stop.stop_requested()) {
+            summary.stopped = true;
+            break;
+        }
+    }
+    return summary;
+}
+
+}  // namespace vantrel

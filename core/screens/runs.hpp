@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stop_token>
+
+#include "core/common/result.hpp"
+#include "core/primers/primer_list.hpp"
+#include "core/screens/engine.hpp"
+#include "core/screens/hit.hpp"
+#include "core/thermo/conditions.hpp"
+
+namespace vantrel {
+
+// Receives a run's output in report order, on the thread that runs it.
+class ScreenSink {
+public:
+    virtual ~ScreenSink() = default;
+    // The hits of one outer pass (one primer for the hairpin screen), estimates
+    // filled in, in report order. Called for every pass, also one without hits.
+    // A failure (the report could not be written) ends the run with that error.
+    virtual Status OnPass(int runIndex, std::span<const Hit> hits) = 0;
+};
+
+// The run's own failure: an input it needs is not a number.
+inline constexpr int kConditionNotANumber = 1101;
+
+struct RunOptions {
+    double threshold = 7.0;
+    Engine engine = Engine::Fast;
+    unsigned threads = 0;  // 0: every core
+};
+
+struct RunSummary {
+    std::int64_t comparisons = 0;  // pairs (dimer) or primers (hairpin) the run was to compare
+    std::int64_t hits = 0;         // blocks written
+    int passes = 0;                // outer passes completed
+    bool stopped = false;          // ended early on request
+};
+
+// N(N+1)/2: every pair of distinct primers once and each primer with itself.
+std::int64_t DimerComparisonCount(int primerCount);
+
+// The primer-dimer screen. Before the first pair it rewrites the temperature
+// text in its general number form ("37.0" becomes "37"); a temperature that is
+// not a number stops it before it starts. A stop request ends the run after the
+// pair under way: the hits so far are kept, in order.
+Result<RunSummary> RunDimerScreen(const PrimerList& primers, const RunOptions& options,
+                                  ConditionSource& source, ThermoConditions& conditions,
+                                  ScreenSink& sink, std::stop_token stop = {});
+
+// The hairpin screen. The Na+ and strand concentrations are checked once
+// before it starts. A stop request ends it after the primer under way.
+Result<RunSummary> RunHairpinScreen(const PrimerList& primers, const RunOptions& options,
+                                    ConditionSource& source, ThermoConditions& conditions,
+                                    ScreenSink& sink, std::stop_token stop = {});
+
+}  // namespace vantrel
