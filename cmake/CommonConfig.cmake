@@ -6,6 +6,8 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(vantrel_config INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
   -Wnon-virtual-dtor -Woverloaded-virtual
+  # GCC 12 reports impossible overlaps in std::string concatenation (GCC bug 105329).
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>
   $<$<BOOL:${VANTREL_WERROR}>:-Werror>
   $<$<CONFIG:Debug>:-D_GLIBCXX_ASSERTIONS>)
 target_include_directories(vantrel_config INTERFACE ${PROJECT_SOURCE_DIR})

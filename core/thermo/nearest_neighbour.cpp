@@ -19,7 +19,7 @@ constexpr int kStepClass[4][4] = {
     {1, 7, 9, 3},    // AA AC AG AT
     {8, 2, 5, 9},    // CA CC CG CT
     {10, 6, 2, 7},   // GA GC GG GT
-    {4, 8, 10, 1},   // TA TC TG TT
+    {4, 10, 8, 1},   // TA TC TG TT
 };
 
 }  // namespace
