@@ -9,6 +9,7 @@ packages=(
   libfmt-dev libcli11-dev nlohmann-json3-dev
   qt6-base-dev libgl-dev
   fonts-liberation xvfb xauth poppler-utils
+  help2man librsvg2-bin desktop-file-utils bash-completion man-db dpkg-dev
 )
 if [ -n "${VANTREL_EXTRA_PACKAGES:-}" ]; then
   read -r -a extra <<<"$VANTREL_EXTRA_PACKAGES"
