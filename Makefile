@@ -32,5 +32,17 @@ sanitize: deps
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
 
+# Fuzzes the reader and both screens (the engines checked against each other)
+# for FUZZ_SECONDS; what it finds lands in build-fuzz/ and belongs in tests/fixtures/fuzz/.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@VANTREL_EXTRA_PACKAGES="clang libclang-rt-14-dev" bash scripts/install-deps.sh
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DVANTREL_FUZZ=ON -DVANTREL_SANITIZE=ON -DVANTREL_BUILD_GUI=OFF -DVANTREL_BUILD_TESTS=OFF
+	@cmake --build build-fuzz -j $(JOBS) --target vantrel_fuzz_screens
+	@mkdir -p build-fuzz/corpus
+	build-fuzz/fuzz/vantrel_fuzz_screens -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+		-artifact_prefix=build-fuzz/ build-fuzz/corpus tests/fixtures/fuzz
+
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-fuzz

@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fuzz/screen_input.hpp"
+
+namespace vantrel {
+namespace {
+
+TEST(FuzzFindings, EveryKeptInputPasses) {
+    const std::filesystem::path dir = std::filesystem::path(std::getenv("VANTREL_FIXTURES")) / "fuzz";
+    int inputs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const std::string bytes = ss.str();
+        SCOPED_TRACE(entry.path().filename().string());
+        EXPECT_EQ(CheckScreenInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
+        ++inputs;
+    }
+    EXPECT_GT(inputs, 0);
+}
+
+}  // namespace
+}  // namespace vantrel
