@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Installs a build into a temporary prefix and checks the tree the way a
+# user's system meets it: the programs run from there, the menu entry
+# validates, the man pages render cleanly and the completion loads in bash.
+#
+#   check-install.sh BUILD_DIR VERSION gui|nogui
+set -uo pipefail
+
+build=$1 version=$2 gui=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+# shellcheck source=tests/install/lib.sh
+source "$here/lib.sh"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+    cat "$work/install.log" >&2
+    fail "cmake --install failed"
+    finish
+fi
+
+check_manifest "$gui" < <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||')
+
+# The programs run from the prefix, not from the build folder.
+cli=$prefix/bin/vantrel-cli
+if [[ -x $cli ]]; then
+    expect_equal "vantrel-cli --version" "vantrel-cli $version" "$("$cli" --version 2>&1)"
+    if report=$("$cli" dimer "$prefix/share/doc/vantrel/primers.txt" --threshold 5 2>"$work/stderr"); then
+        expect_match "a screen of the installed example" "versus" "$report"
+    else
+        fail "vantrel-cli dimer on the installed example: $(cat "$work/stderr")"
+    fi
+fi
+if [[ $gui == gui && -x $prefix/bin/vantrel ]]; then
+    expect_match "vantrel --version" "$version" \
+        "$(QT_QPA_PLATFORM=offscreen timeout 60 "$prefix/bin/vantrel" --version 2>&1)"
+fi
+for program in "$prefix"/bin/*; do
+    if readelf -d "$program" 2>/dev/null | grep -q -E 'R(UN)?PATH.*'"$build"; then
+        fail "${program##*/} still looks for libraries in the build folder"
+    fi
+done
+
+# Both forms of the documentation are the sources themselves.
+for doc in README.md examples/primers.txt; do
+    installed=$prefix/share/doc/vantrel/${doc##*/}
+    [[ -f $installed ]] && ! cmp -s "$source_dir/$doc" "$installed" && fail "$installed differs from $doc"
+done
+
+# The menu entry: valid without a single hint, starting a program and
+# showing an icon that the prefix holds.
+desktop=$prefix/share/applications/vantrel.desktop
+if [[ -f $desktop ]]; then
+    expect_equal "desktop-file-validate" "" "$(desktop-file-validate "$desktop" 2>&1)"
+    exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+    [[ -x $prefix/bin/$exec_name ]] || fail "the desktop entry starts \"$exec_name\", which is not in bin/"
+    icon=$(sed -n 's/^Icon=//p' "$desktop")
+    for size in scalable/apps/$icon.svg 256x256/apps/$icon.png; do
+        [[ -f $prefix/share/icons/hicolor/$size ]] || fail "the desktop entry's icon $size is not installed"
+    done
+fi
+png=$prefix/share/icons/hicolor/256x256/apps/vantrel.png
+if [[ -f $png ]]; then
+    # The PNG signature, then the IHDR chunk's width and height, big-endian.
+    expect_equal "PNG signature" "137 80 78 71 13 10 26 10" "$(od -An -tu1 -N8 "$png" | xargs)"
+    expect_equal "PNG width and height" "0 0 1 0 0 0 1 0" "$(od -An -tu1 -j16 -N8 "$png" | xargs)"
+fi
+
+# The man pages: rendered at a fixed width with every groff warning on, they
+# must render without a word on standard error, fit the width, carry the
+# project's version and name every option that the program's --help names.
+for page in "$prefix"/share/man/man1/*.1.gz; do
+    [[ -f $page ]] || continue
+    name=$(basename "$page" .1.gz)
+    if ! text=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" 2>"$work/man.err"); then
+        fail "man -l $name failed"
+    fi
+    expect_equal "warnings of man -l $name" "" "$(cat "$work/man.err")"
+    wide=$(awk 'length > 80' <<<"$text")
+    [[ -n $wide ]] && fail "man page $name is wider than 80 columns:"$'\n'"$wide"
+    expect_match "NAME of $name" "^ +$name - " "$(awk '/^NAME$/ { getline; print; exit }' <<<"$text")"
+    expect_match "version in the footer of $name" "^$name $version " "$(tail -n 1 <<<"$text")"
+    if [[ -x $prefix/bin/$name ]]; then
+        while read -r option; do
+            grep -q -e "^ *\(-[[:alnum:]], \)\?$option\b" <<<"$text" || fail "man page $name lacks $option"
+        done < <(QT_QPA_PLATFORM=offscreen "$prefix/bin/$name" --help 2>&1 | long_options)
+    fi
+    if [[ $name == vantrel-cli ]]; then
+        for section in SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" "REPORT FORMAT" EXAMPLES "SEE ALSO"; do
+            grep -q "^$section\$" <<<"$text" || fail "man page $name lacks the section $section"
+        done
+    fi
+done
+
+# The completion, loaded the way bash-completion loads it on demand.
+completion=$prefix/share/bash-completion/completions/vantrel-cli
+if [[ -f $completion ]]; then
+    mkdir -p "$work/panels/sub" && touch "$work/panels/panel.txt"
+    (cd "$work/panels" &&
+        PATH=$prefix/bin:$PATH XDG_DATA_DIRS=$prefix/share BASH_COMPLETION_USER_DIR=$work/none \
+            bash --norc --noprofile "$here/completion-cases.sh" "$prefix/bin/vantrel-cli") \
+        >"$work/completion.out" 2>&1 || fail "completion: $(cat "$work/completion.out")"
+fi
+
+finish

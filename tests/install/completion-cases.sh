@@ -1,0 +1,53 @@
+# Loads the completion of vantrel-cli the way bash-completion does when the
+# command is first completed (from XDG_DATA_DIRS), then completes a table of
+# command lines in the current folder. Run by check-install.sh in bash.
+#
+#   completion-cases.sh PATH_OF_VANTREL_CLI
+set -u
+source "$(dirname "$0")/lib.sh"
+source /usr/share/bash-completion/bash_completion
+
+__load_completion vantrel-cli || fail "bash-completion found no completion for vantrel-cli"
+function=$(complete -p vantrel-cli 2>/dev/null | sed -n 's/.*-F \([^ ]*\) .*/\1/p')
+[[ -n $function ]] || { fail "vantrel-cli has no completion function"; finish; }
+
+# complete LINE: what TAB offers at the end of LINE, sorted, on one line. The
+# words are split as readline splits them, "=" being a word of its own.
+complete_line() {
+    COMP_LINE=$1
+    COMP_POINT=${#COMP_LINE}
+    read -r -a COMP_WORDS <<<"${COMP_LINE//=/ = }"
+    [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    "$function" vantrel-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf '%s\n' "${COMPREPLY[@]}" | sort | xargs
+}
+
+# line|expected completions. The folder holds panel.txt and sub/.
+cases=(
+    "vantrel-cli |dimer hairpin"
+    "vantrel-cli h|hairpin"
+    "vantrel-cli --th|--threads --threshold"
+    "vantrel-cli --engine |fast reference"
+    "vantrel-cli --header s|save-as save-data"
+    "vantrel-cli --header=save-d|save-data"
+    "vantrel-cli --threshold |"
+    "vantrel-cli --threshold 8 --salt 0.05 |dimer hairpin"
+    "vantrel-cli --threshold=8 |dimer hairpin"
+    "vantrel-cli dimer |panel.txt sub"
+    "vantrel-cli hairpin p|panel.txt"
+    "vantrel-cli -o |panel.txt sub"
+    "vantrel-cli dimer panel.txt |"
+    "vantrel-cli dimer panel.txt --eng|--engine"
+    "vantrel-cli -- |dimer hairpin"
+)
+for case in "${cases[@]}"; do
+    expect_equal "completion of \"${case%%|*}\"" "${case#*|}" "$(complete_line "${case%%|*}")"
+done
+
+# Every long option of the program is offered, and nothing else.
+expect_equal "completion of \"vantrel-cli --\"" "$("$1" --help | long_options | xargs)" \
+    "$(complete_line "vantrel-cli --" | tr ' ' '\n' | sort | xargs)"
+
+finish
