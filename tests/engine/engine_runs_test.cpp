@@ -1,0 +1,150 @@
+// The fast engine inside a run: threads and stop requests change how the
+// work is shared, never the report.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+#include "core/screens/engine.hpp"
+#include "core/screens/report_lines.hpp"
+#include "core/screens/runs.hpp"
+#include "random_panels.hpp"
+
+namespace vantrel {
+namespace {
+
+// Keeps a run's hits and calls a hook after each pass.
+class Collector final : public ScreenSink {
+  public:
+    std::vector<Hit> hits;
+    std::function<void(int)> afterPass;
+
+    Status OnPass(int runIndex, std::span<const Hit> pass) override {
+        hits.insert(hits.end(), pass.begin(), pass.end());
+        if (afterPass) afterPass(runIndex);
+        return Ok{};
+    }
+};
+
+std::string Render(const std::vector<Hit>& hits, const PrimerList& panel) {
+    std::string text;
+    for (const Hit& h : hits) WriteBlock(text, h, panel, CLocaleFormatter{});
+    return text;
+}
+
+struct RunResult {
+    RunSummary summary;
+    std::vector<Hit> hits;
+};
+
+RunResult DimerRun(const PrimerList& panel, Engine engine, unsigned threads, double threshold,
+             std::stop_token stop = {}, std::function<void(int)> afterPass = {}) {
+    TextConditions box;
+    ThermoConditions held;
+    Collector sink;
+    sink.afterPass = std::move(afterPass);
+    RunOptions options;
+    options.threshold = threshold;
+    options.engine = engine;
+    options.threads = threads;
+    auto summary = RunDimerScreen(panel, options, box, held, sink, stop);
+    EXPECT_TRUE(summary.ok());
+    return RunResult{summary.ok() ? *summary : RunSummary{}, std::move(sink.hits)};
+}
+
+// The pair a hit belongs to, as the run enumerates it.
+std::pair<int, int> PairOf(const Hit& h) {
+    return {std::min(h.first, h.second), std::max(h.first, h.second)};
+}
+
+// `part` is the report of `full` up to some pair: no hit changed, none of the
+// last pair's hits missing.
+::testing::AssertionResult EndsAtAPairBoundary(const std::vector<Hit>& part,
+                                               const std::vector<Hit>& full) {
+    if (part.size() > full.size() || !std::equal(part.begin(), part.end(), full.begin()))
+        return ::testing::AssertionFailure() << "not a prefix of the full run";
+    if (!part.empty() && part.size() < full.size() &&
+        PairOf(full[part.size()]) == PairOf(part.back()))
+        return ::testing::AssertionFailure() << "ends inside the hits of one pair";
+    return ::testing::AssertionSuccess();
+}
+
+PrimerList MixedPanel() {
+    testing::PanelShape shape;
+    shape.primers = 300;  // more partners than one kernel block
+    shape.shortest = 15;
+    shape.longest = 35;
+    shape.longOnes = 8;
+    return testing::RandomPanel(4242, shape);
+}
+
+TEST(FastEngineRun, ThreadsGiveTheReferenceReport) {
+    const PrimerList panel = MixedPanel();
+    const std::string expected = Render(DimerRun(panel, Engine::Reference, 1, 3.0).hits, panel);
+    ASSERT_GT(expected.size(), 10'000u);
+    for (const unsigned threads : {1u, 2u, 5u}) {
+        EXPECT_TRUE(Render(DimerRun(panel, Engine::Fast, threads, 3.0).hits, panel) == expected)
+            << threads << " threads";
+    }
+}
+
+TEST(FastEngineRun, StopBeforeTheRunKeepsOnlyTheFirstPair) {
+    // A stop seen inside an outer pass ends it after the pair under way; the
+    // first pair is always compared.
+    const PrimerList panel = MixedPanel();
+    const RunResult full = DimerRun(panel, Engine::Fast, 1, -2.0);
+    std::vector<Hit> firstPair;
+    for (const Hit& h : full.hits)
+        if (PairOf(h) == std::pair{0, 0}) firstPair.push_back(h);
+    ASSERT_FALSE(firstPair.empty());
+
+    for (const Engine engine : {Engine::Reference, Engine::Fast}) {
+        for (const unsigned threads : {1u, 3u}) {
+            std::stop_source stop;
+            stop.request_stop();
+            const RunResult part = DimerRun(panel, engine, threads, -2.0, stop.get_token());
+            EXPECT_TRUE(part.summary.stopped);
+            EXPECT_EQ(part.summary.passes, 1);
+            EXPECT_TRUE(part.hits == firstPair) << threads << " threads";
+        }
+    }
+}
+
+TEST(FastEngineRun, StopFromAnotherThreadGivesAPrefixOfTheReport) {
+    const PrimerList panel = MixedPanel();
+    const RunResult full = DimerRun(panel, Engine::Fast, 1, 1.0);
+    for (const int atPass : {1, 7, 150}) {
+        for (const unsigned threads : {1u, 2u, 4u}) {
+            std::stop_source stop;
+            std::jthread canceller;
+            const RunResult part =
+                DimerRun(panel, Engine::Fast, threads, 1.0, stop.get_token(), [&](int pass) {
+                    if (pass == atPass) canceller = std::jthread([&stop] { stop.request_stop(); });
+                });
+            canceller = {};
+            EXPECT_GE(part.summary.passes, atPass);
+            EXPECT_TRUE(EndsAtAPairBoundary(part.hits, full.hits))
+                << "pass " << atPass << ", " << threads << " threads";
+        }
+    }
+}
+
+TEST(FastEngineScanner, StopsBetweenPairsAndSaysWhere) {
+    const PrimerList panel = MixedPanel();
+    const int n = panel.count();
+    const auto scanner = MakeDimerScanner(Engine::Fast, panel, -1.0);
+    std::stop_source stop;
+    stop.request_stop();
+    for (const int row : {0, 100, n - 1}) {
+        std::vector<Hit> all;
+        ASSERT_EQ(scanner->ScanRow(row, all, {}), n);
+        std::vector<Hit> part;
+        EXPECT_EQ(scanner->ScanRow(row, part, stop.get_token()), std::min(row + 1, n));
+        EXPECT_TRUE(EndsAtAPairBoundary(part, all));
+        EXPECT_FALSE(part.empty());
+        for (const Hit& h : part) EXPECT_EQ(PairOf(h), (std::pair{row, row}));
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
