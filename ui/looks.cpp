@@ -1,0 +1,33 @@
+#include "ui/looks.hpp"
+
+#include <QApplication>
+#include <QPalette>
+#include <QWidget>
+
+namespace vantrel {
+
+QFont SizedFont(double points, bool bold) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+void SetButtonFace(QWidget* button, const QColor& face) {
+    QPalette palette = button->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Button, face);
+        palette.setColor(group, QPalette::ButtonText, Qt::white);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Button, face.lighter(160));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0xf4, 0xf4, 0xf4));
+    button->setPalette(palette);
+}
+
+void SetTextColour(QWidget* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+}  // namespace vantrel

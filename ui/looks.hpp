@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QWidget;
+
+namespace vantrel {
+
+// The colours of the window's coloured faces and texts.
+inline const QColor kRedFace{0xd8, 0x2c, 0x2c};
+inline const QColor kGreenFace{0x2e, 0x9e, 0x48};
+inline const QColor kDarkBlue{0x00, 0x00, 0x80};
+
+// The application's font at `points`, bold or not.
+QFont SizedFont(double points, bool bold);
+
+// Gives a push button a coloured face with white text; a disabled one keeps a
+// paler face so that it still reads as the same button.
+void SetButtonFace(QWidget* button, const QColor& face);
+
+// Sets the colour of a label's text.
+void SetTextColour(QWidget* label, const QColor& colour);
+
+}  // namespace vantrel

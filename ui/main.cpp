@@ -1,0 +1,51 @@
+// vantrel: the Vantrel Check window.
+#include <QApplication>
+#include <cstdio>
+#include <cstring>
+
+#include "ui/main_window.hpp"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: vantrel [OPTION]...\n"
+    "Opens the Vantrel Check window, which screens a list of PCR primers for\n"
+    "primer-dimers and hairpins: open a primer file (File/Open), choose the minimum\n"
+    "score, press \"Primer Dimer Screen\" or \"Hairpin Screen\", then save or print\n"
+    "the report.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help and exit\n"
+    "  -v, --version  show the version and exit\n"
+    "\n"
+    "Qt's own options, such as -platform NAME or -style NAME, are accepted as well.\n"
+    "The same screens run without a window in vantrel-cli.\n";
+
+// --help and --version print and end the program before any window, so they
+// work without a display.
+bool AnswersAndEnds(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::printf("vantrel %s\n", VANTREL_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (AnswersAndEnds(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("vantrel"));
+    vantrel::MainWindow window;
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,553 @@
+#include "ui/main_window.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/common/number_text.hpp"
+#include "core/primers/reader.hpp"
+#include "core/screens/report_lines.hpp"
+#include "ui/about_window.hpp"
+#include "ui/cancel_window.hpp"
+#include "ui/looks.hpp"
+#include "ui/report_printer.hpp"
+
+namespace vantrel {
+namespace {
+
+const QString kFileFilter = QStringLiteral("Sequence files (*.txt)");
+
+// The pane shows at most this much of the report: a screen with a low minimum
+// score can write gigabytes, which no text view holds. Saving and printing
+// always use the whole buffer file.
+constexpr std::int64_t kPaneLimitBytes = std::int64_t{16} << 20;
+
+QString FromPath(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+std::filesystem::path ToPath(const QString& text) {
+    return std::filesystem::path(text.toStdString());
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(caption) + 28);
+    button->setAutoDefault(true);  // Enter, like the space bar, presses the focused button
+    return button;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+// A box of the band: bold 12 pt, centred.
+QLineEdit* MakeBox(QWidget* parent, const char* name, const QString& text,
+                   const QString& accessible, bool readOnly) {
+    auto* box = new QLineEdit(text, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setFont(SizedFont(12, true));
+    box->setAlignment(Qt::AlignCenter);
+    box->setReadOnly(readOnly);
+    box->setAccessibleName(accessible);
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 12);
+    return box;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(std::unique_ptr<UserDialogs> dialogs, std::filesystem::path bufferPath,
+                       QWidget* parent)
+    : QMainWindow(parent),
+      dialogs_(std::move(dialogs)),
+      buffer_(std::move(bufferPath)),
+      conditions_(this, WindowConditions::Actions{
+                            [this](Condition which, const QString& text) {
+                                if (closing_) return;
+                                QLineEdit* box = which == Condition::Salt ? salt_
+                                                 : which == Condition::Ct ? ct_
+                                                                          : dgTemp_;
+                                box->setText(text);
+                            },
+                            [this] {
+                                if (!closing_) QApplication::beep();
+                            },
+                            [this](const QString& text) {
+                                if (!closing_) ShowNote(text);
+                            },
+                        }) {
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(tr("Vantrel Check"));
+    BuildControls();
+    BuildMenu();
+    StartUp();
+}
+
+MainWindow::~MainWindow() {
+    ShutDown();
+}
+
+void MainWindow::SetEngine(Engine engine, unsigned threads) {
+    engine_ = engine;
+    threads_ = threads;
+}
+
+void MainWindow::BuildControls() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+
+    auto* band = new QWidget(central);
+    band->setObjectName(QStringLiteral("band"));
+
+    dimerButton_ = MakeButton(band, "Vantrel_Check", tr("Primer Dimer Screen"));
+    hairpinButton_ = MakeButton(band, "HairpinCompare", tr("Hairpin Screen"));
+    cancelButton_ = MakeButton(band, "cmdCancel", tr("Cancel"));
+    SetButtonFace(cancelButton_, kRedFace);
+    cancelButton_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    saveButton_ = MakeButton(band, "SaveDataButton", tr("SAVE DATA"));
+
+    thresholdLabel_ = MakeLabel(band, "Label1", tr("Minimum SCORE Requirement"));
+    thresholdBox_ = new QComboBox(band);
+    thresholdBox_->setObjectName(QStringLiteral("Combo1"));
+    thresholdBox_->setEditable(true);
+    thresholdBox_->setInsertPolicy(QComboBox::NoInsert);  // a typed score is used, not listed
+    thresholdBox_->setAccessibleName(thresholdLabel_->text());
+    thresholdLabel_->setBuddy(thresholdBox_);
+
+    auto* hitsLabel = MakeLabel(band, "Label4", tr("# of Hits"));
+    auto* sequencesLabel = MakeLabel(band, "Label3", tr("# of Sequences"));
+    hits_ = MakeBox(band, "txtHits", QString(), hitsLabel->text(), true);
+    sequences_ = MakeBox(band, "Text2", QString(), sequencesLabel->text(), true);
+    comparisons_ = MakeBox(band, "txtComparisons", QString(), tr("Number of Comparisons"), true);
+    comparisonsLabel_ = MakeLabel(band, "Label2", QString());
+    comparisonsLabel_->setFont(SizedFont(QApplication::font().pointSizeF(), true));
+    comparisonsLabel_->setWordWrap(true);
+    comparisonsLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    for (QLabel* label : {hitsLabel, sequencesLabel}) label->setAlignment(Qt::AlignCenter);
+
+    saltLabel_ = MakeLabel(band, "Label5", tr("Na+ (Molar)"));
+    saltLabel_->setAlignment(Qt::AlignCenter);
+    ctLabel_ = MakeLabel(band, "Label6", tr("Total Strand Conc (micromolar)"));
+    dgTempLabel_ = MakeLabel(band, "Label7", tr("Temp for dG calc (oC)"));
+    // The two long captions take two lines rather than widen the window.
+    const auto wrapAfter = [](QLabel* label, const QString& firstLine) {
+        label->setWordWrap(true);
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(firstLine) + 4);
+    };
+    wrapAfter(thresholdLabel_, QStringLiteral("Minimum SCORE"));
+    wrapAfter(ctLabel_, QStringLiteral("Total Strand Conc"));
+    salt_ = MakeBox(band, "Salt", QString::fromLatin1(kDefaultSaltText), saltLabel_->text(), false);
+    ct_ = MakeBox(band, "Ct", QString::fromLatin1(kDefaultCtText), ctLabel_->text(), false);
+    dgTemp_ = MakeBox(band, "dGTemp", QString::fromLatin1(kDefaultDgTempText), dgTempLabel_->text(),
+                      false);
+    saltLabel_->setBuddy(salt_);
+    ctLabel_->setBuddy(ct_);
+    dgTempLabel_->setBuddy(dgTemp_);
+
+    progress_ = new QProgressBar(band);
+    progress_->setObjectName(QStringLiteral("ProgressBar1"));
+    progress_->setAccessibleName(tr("Progress"));
+    progress_->setRange(0, 1);
+    progress_->setValue(0);
+    progress_->setTextVisible(false);  // no percentage before the first screen
+    // The bar takes the width its columns have; it does not widen the band.
+    progress_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    fileName_ = MakeLabel(band, "lblFileName", QString());
+    SetTextColour(fileName_, kDarkBlue);
+    fileName_->setAccessibleName(tr("Primer file"));
+    fileName_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fileName_->setVisible(false);
+
+    // The band: screens and Cancel, the threshold, the counters, the conditions.
+    auto* grid = new QGridLayout(band);
+    grid->setContentsMargins(8, 8, 8, 4);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(dimerButton_, 0, 0);
+    grid->addWidget(hairpinButton_, 1, 0);
+    grid->addWidget(cancelButton_, 0, 1, 2, 1);
+    grid->addWidget(thresholdLabel_, 0, 2);
+    grid->addWidget(thresholdBox_, 1, 2);
+    grid->addWidget(saveButton_, 2, 2);
+    grid->addWidget(hitsLabel, 0, 3);
+    grid->addWidget(sequencesLabel, 0, 4);
+    grid->addWidget(hits_, 1, 3);
+    grid->addWidget(sequences_, 1, 4);
+    grid->addWidget(comparisons_, 2, 3, 1, 2);
+    grid->addWidget(comparisonsLabel_, 3, 3, 1, 2);
+    grid->addWidget(saltLabel_, 0, 5);
+    grid->addWidget(salt_, 1, 5);
+    grid->addWidget(dgTemp_, 2, 5);
+    grid->addWidget(dgTempLabel_, 2, 6, Qt::AlignVCenter);
+    grid->addWidget(ct_, 3, 5);
+    grid->addWidget(ctLabel_, 3, 6, Qt::AlignVCenter);
+    grid->addWidget(progress_, 3, 0, 1, 3, Qt::AlignVCenter);
+    grid->addWidget(fileName_, 4, 0, 1, 7);
+    grid->setColumnStretch(6, 1);
+
+    pane_ = new QPlainTextEdit(central);
+    pane_->setObjectName(QStringLiteral("RichTextBox1"));
+    pane_->setAccessibleName(tr("Report"));
+    QFont paneFont(QStringLiteral("Courier New"));
+    paneFont.setStyleHint(QFont::TypeWriter);
+    paneFont.setPointSizeF(9.75);
+    pane_->setFont(paneFont);
+    pane_->setReadOnly(true);
+    pane_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    pane_->setLineWrapMode(QPlainTextEdit::NoWrap);  // a wrapped drawing loses its columns
+    pane_->setUndoRedoEnabled(false);
+
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(band);
+    layout->addWidget(pane_, 1);
+
+    setTabOrder(dimerButton_, hairpinButton_);
+    setTabOrder(hairpinButton_, cancelButton_);
+    setTabOrder(cancelButton_, thresholdBox_);
+    setTabOrder(thresholdBox_, saveButton_);
+    setTabOrder(saveButton_, hits_);
+    setTabOrder(hits_, sequences_);
+    setTabOrder(sequences_, comparisons_);
+    setTabOrder(comparisons_, salt_);
+    setTabOrder(salt_, dgTemp_);
+    setTabOrder(dgTemp_, ct_);
+    setTabOrder(ct_, pane_);
+
+    connect(dimerButton_, &QPushButton::clicked, this, [this] { StartScreen(ScreenKind::Dimer); });
+    connect(hairpinButton_, &QPushButton::clicked, this,
+            [this] { StartScreen(ScreenKind::Hairpin); });
+    connect(cancelButton_, &QPushButton::clicked, this, &MainWindow::ShowCancelWindow);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { SaveReport(true); });
+
+    // Every edit reaches the copy the running screen reads.
+    const auto follow = [this](QLineEdit* box, Condition which) {
+        conditions_.Update(which, box->text());
+        connect(box, &QLineEdit::textChanged, this,
+                [this, which](const QString& text) { conditions_.Update(which, text); });
+    };
+    follow(salt_, Condition::Salt);
+    follow(ct_, Condition::Ct);
+    follow(dgTemp_, Condition::DGTemp);
+}
+
+void MainWindow::BuildMenu() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->setObjectName(QStringLiteral("mnuItemFile"));
+    openItem_ = file->addAction(tr("&Open"), this, &MainWindow::OpenPrimerFile);
+    openItem_->setObjectName(QStringLiteral("mnuItemOpen"));
+    saveAsItem_ = file->addAction(tr("&SaveAs"), this, [this] { SaveReport(false); });
+    saveAsItem_->setObjectName(QStringLiteral("mnuItemSaveAs"));
+    printItem_ = file->addAction(tr("&Print"), this, &MainWindow::PrintReport);
+    printItem_->setObjectName(QStringLiteral("nmuItemPrint"));
+    exitItem_ = file->addAction(tr("E&xit"), this, &QWidget::close);
+    exitItem_->setObjectName(QStringLiteral("mnuItemExit"));
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->setObjectName(QStringLiteral("mnuItemHelp"));
+    aboutItem_ = help->addAction(tr("&About"), this, &MainWindow::ShowAbout);
+    aboutItem_->setObjectName(QStringLiteral("mnuItemAbout"));
+}
+
+void MainWindow::StartUp() {
+    for (int score = -20; score <= 20; ++score) thresholdBox_->addItem(QString::number(score));
+    thresholdBox_->setCurrentText(QString::fromLatin1(kDefaultThresholdText));
+
+    dimerButton_->setEnabled(false);
+    hairpinButton_->setEnabled(false);
+    cancelButton_->setEnabled(false);
+    saveButton_->setEnabled(false);
+    saveAsItem_->setEnabled(false);
+
+    resize(740, 630);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area(QPoint(0, 0), size().expandedTo(minimumSizeHint()));
+        area.moveCenter(screen->availableGeometry().center());
+        move(area.topLeft());
+    }
+
+    if (Status created = buffer_.Create(); !created) {
+        // Told once the window is up; each screen tries to create it again.
+        startUpError_ = created.error();
+        QTimer::singleShot(0, this, [this] {
+            if (startUpError_) ShowError(*startUpError_);
+        });
+    }
+}
+
+void MainWindow::OpenPrimerFile() {
+    if (running()) return;
+    const QString chosen = dialogs_->OpenFileName(this, kFileFilter);
+    // A dismissed dialog reads the file of the last load again.
+    const std::string path = chosen.isEmpty() ? primers_.fileName : chosen.toStdString();
+    auto loaded = ReadPrimerFile(path);
+    if (!loaded) {
+        // Nothing changes: no screen ever runs on a half-read list.
+        ShowError(loaded.error());
+        return;
+    }
+    primers_ = std::move(*loaded);
+    primers_.fileName = path;
+    fileName_->setText(QString::fromStdString(path));
+    fileName_->setVisible(true);
+    sequences_->setText(QString::number(primers_.count()));
+    dimerButton_->setEnabled(true);
+    hairpinButton_->setEnabled(true);
+}
+
+std::optional<double> MainWindow::NumberIn(const QString& text, const QString& boxName) {
+    if (const auto value = ParseNumber(text.toStdString())) return value;
+    ShowNote(tr("%1 is not a number: \"%2\". Please type a number.").arg(boxName, text));
+    return std::nullopt;
+}
+
+void MainWindow::StartScreen(ScreenKind kind) {
+    if (running() || closing_ || primers_.empty()) return;
+    const auto threshold = NumberIn(thresholdBox_->currentText(), thresholdLabel_->text());
+    if (!threshold) return;
+    // Not-positive concentrations are the estimates' to correct, with their
+    // own messages; a text that is no number at all is refused here.
+    for (const auto& [box, label] : {std::pair{salt_, saltLabel_}, std::pair{ct_, ctLabel_},
+                                     std::pair{dgTemp_, dgTempLabel_}}) {
+        if (!NumberIn(box->text(), label->text())) return;
+    }
+    if (Status emptied = buffer_.Create(); !emptied) {
+        ShowError(emptied.error());
+        return;
+    }
+    startUpError_.reset();
+
+    const bool dimer = kind == ScreenKind::Dimer;
+    const int n = primers_.count();
+    runKind_ = kind;
+    threshold_ = *threshold;
+    hitCount_ = 0;
+    hits_->clear();  // no count of the last screen beside the new report
+    comparisons_->setText(QString::number(dimer ? DimerComparisonCount(n) : n));
+    comparisonsLabel_->setText(dimer ? tr("Total Number of Primer-Primer Comparisons")
+                                     : tr("Total Number of Hairpin Comparisons"));
+    comparisons_->setAccessibleName(comparisonsLabel_->text());
+    ClearPane();
+    progress_->setRange(0, n);
+    progress_->setValue(0);
+    progress_->setVisible(true);
+    progress_->setTextVisible(true);
+    cancelButton_->setEnabled(true);
+    HoldCommands(true);
+    setCursor(Qt::BusyCursor);
+
+    RunSetup setup;
+    setup.kind = kind;
+    setup.primers = std::make_shared<const PrimerList>(primers_);
+    setup.options.threshold = threshold_;
+    setup.options.engine = engine_;
+    setup.options.threads = threads_;
+    setup.buffer = buffer_;
+    setup.source = &conditions_;
+    setup.conditions = &thermo_;
+    std::stop_source giveUp;
+    conditions_.SetGiveUpToken(giveUp.get_token());
+    run_ = std::make_unique<ScreenRun>(
+        std::move(setup), giveUp, this,
+        [this](int passes, std::int64_t hits) { OnProgress(passes, hits); },
+        [this](const RunEnd& end) { OnScreenEnded(end); });
+}
+
+void MainWindow::OnProgress(int passes, std::int64_t /*hitsWritten*/) {
+    if (closing_ || !running()) return;
+    progress_->setValue(passes);
+    RefreshPane();
+}
+
+void MainWindow::OnScreenEnded(const RunEnd& end) {
+    run_.reset();  // the thread has finished: this only joins it
+    if (closing_) return;
+
+    hitCount_ = end.hitsWritten;
+    RefreshPane();
+    const bool dimer = runKind_ == ScreenKind::Dimer;
+    if (!end.result) {
+        const Error& error = end.result.error();
+        pane_->appendPlainText(
+            tr("The screen ended early: %1").arg(QString::fromStdString(error.Text())));
+        if (error.code == kConditionNotANumber) {
+            ShowNote(QString::fromStdString(error.message));
+        } else {
+            ShowError(error);
+        }
+    } else if (hitCount_ == 0) {
+        pane_->setPlainText(QString::fromLatin1(dimer ? kNoDimerHitsText : kNoHairpinHitsText));
+    }
+    progress_->setValue(end.passes);
+    hits_->setText(QString::number(hitCount_));
+    HoldCommands(false);
+    saveButton_->setEnabled(true);
+    saveAsItem_->setEnabled(true);
+    unsetCursor();
+    emit screenEnded();
+}
+
+void MainWindow::ClearPane() {
+    pane_->clear();
+    paneBytes_ = 0;
+    paneFull_ = false;
+}
+
+void MainWindow::RefreshPane() {
+    if (paneFull_) return;
+    QFile file(FromPath(buffer_.path()));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const qint64 size = file.size();
+    if (size < paneBytes_) ClearPane();  // emptied behind the pane's back
+    const qint64 available = size - paneBytes_;
+    if (available <= 0 || !file.seek(paneBytes_)) return;
+    const qint64 room = kPaneLimitBytes - paneBytes_;
+    const bool capped = available > room;
+
+    QByteArray gained = file.read(std::min(available, room));
+    // Only whole lines: the worker may be in the middle of an append.
+    const qsizetype lineEnd = gained.lastIndexOf('\n');
+    if (lineEnd < 0 && !capped) return;
+    gained.truncate(lineEnd + 1);
+    paneBytes_ += gained.size();
+    gained.replace("\r\n", "\n");
+
+    QTextCursor cursor(pane_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QString::fromUtf8(gained));
+    if (capped) {
+        paneFull_ = true;
+        cursor.insertText(
+            tr("[The report goes on beyond what this pane shows. SAVE DATA, "
+               "File/SaveAs and File/Print use all of it.]\n"));
+    }
+}
+
+void MainWindow::HoldCommands(bool hold) {
+    if (hold) {
+        held_ =
+            Held{dimerButton_->isEnabled(), hairpinButton_->isEnabled(), openItem_->isEnabled(),
+                 saveButton_->isEnabled(),  saveAsItem_->isEnabled(),    printItem_->isEnabled()};
+        for (QPushButton* button : {dimerButton_, hairpinButton_, saveButton_})
+            button->setEnabled(false);
+        for (QAction* action : {openItem_, saveAsItem_, printItem_}) action->setEnabled(false);
+        return;
+    }
+    if (!held_) return;
+    dimerButton_->setEnabled(held_->dimer);
+    hairpinButton_->setEnabled(held_->hairpin);
+    openItem_->setEnabled(held_->open);
+    saveButton_->setEnabled(held_->save);
+    saveAsItem_->setEnabled(held_->saveAs);
+    printItem_->setEnabled(held_->print);
+    held_.reset();
+}
+
+void MainWindow::ShowCancelWindow() {
+    if (cancelWindow_ == nullptr) {
+        cancelWindow_ = new CancelWindow(this);
+        connect(cancelWindow_, &CancelWindow::endRunRequested, this, [this] {
+            if (run_) run_->RequestStop();
+        });
+    }
+    cancelWindow_->show();
+    cancelWindow_->raise();
+    cancelWindow_->activateWindow();
+}
+
+void MainWindow::SaveReport(bool withThreshold) {
+    if (running()) return;
+    auto report = buffer_.ReadAll();
+    if (!report) {
+        ShowError(report.error());
+        return;
+    }
+    const QString target = dialogs_->SaveFileName(this, saveName_, kFileFilter);
+    if (target.isEmpty()) return;
+    saveName_ = target;
+
+    SaveHeader header;
+    header.hitCount = hitCount_;
+    header.primerCount = primers_.count();
+    header.naMolarity = thermo_.naMolarity;
+    header.ctText = ct_->text().toStdString();
+    header.withThreshold = withThreshold;
+    header.threshold = threshold_;
+    if (Status saved = vantrel::SaveReport(ToPath(target), header, *report); !saved) {
+        ShowError(saved.error());
+    }
+}
+
+void MainWindow::PrintReport() {
+    if (running()) return;
+    auto report = buffer_.ReadAll();
+    if (!report) {
+        ShowError(report.error());
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(tr("Vantrel report"));
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        // No printer: the dialog offers a PDF file in the documents folder.
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        printer.setOutputFileName(QDir(folder.isEmpty() ? QDir::homePath() : folder)
+                                      .filePath(QStringLiteral("vantrel-report.pdf")));
+    }
+    if (!dialogs_->ChoosePrinter(this, printer)) return;
+    const QStringList lines = PrintedLines(QString::fromStdString(primers_.fileName), *report);
+    if (Status printed = PrintLines(printer, lines); !printed) ShowError(printed.error());
+}
+
+void MainWindow::ShowAbout() {
+    if (aboutWindow_ == nullptr) aboutWindow_ = new AboutWindow(this);
+    aboutWindow_->show();
+    aboutWindow_->raise();
+    aboutWindow_->activateWindow();
+}
+
+void MainWindow::ShowError(const Error& error) {
+    dialogs_->Message(this, MessageKind::Error, tr("Error"), QString::fromStdString(error.Text()));
+}
+
+void MainWindow::ShowNote(const QString& text) {
+    dialogs_->Message(this, MessageKind::Note, QGuiApplication::applicationDisplayName(), text);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    ShutDown();
+    event->accept();
+}
+
+void MainWindow::ShutDown() {
+    if (closing_) return;
+    closing_ = true;
+    run_.reset();            // stops the screen after the pair under way and waits for it
+    (void)buffer_.Remove();  // already gone is fine; nothing is left to tell the user
+    if (cancelWindow_ != nullptr) cancelWindow_->close();
+    if (aboutWindow_ != nullptr) aboutWindow_->close();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "core/primers/primer_list.hpp"
+#include "core/screens/engine.hpp"
+#include "core/thermo/conditions.hpp"
+#include "report/report_buffer.hpp"
+#include "ui/screen_run.hpp"
+#include "ui/user_dialogs.hpp"
+#include "ui/window_conditions.hpp"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace vantrel {
+
+class AboutWindow;
+class CancelWindow;
+
+// The "Vantrel Check" window: the inputs of a screen, the commands, the
+// counters and the report pane, which shows the report buffer file.
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    explicit MainWindow(std::unique_ptr<UserDialogs> dialogs = MakePlatformDialogs(),
+                        std::filesystem::path bufferPath = ReportBuffer::DefaultPath(),
+                        QWidget* parent = nullptr);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Which engine the screens use, and on how many threads (0: every core).
+    void SetEngine(Engine engine, unsigned threads = 0);
+
+    [[nodiscard]] bool running() const { return run_ != nullptr; }
+    [[nodiscard]] const PrimerList& primers() const { return primers_; }
+    [[nodiscard]] const std::filesystem::path& bufferPath() const { return buffer_.path(); }
+
+  signals:
+    // A screen has ended and its end steps are done.
+    void screenEnded();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void BuildControls();
+    void BuildMenu();
+    void StartUp();
+
+    // The commands.
+    void OpenPrimerFile();
+    void StartScreen(ScreenKind kind);
+    void ShowCancelWindow();
+    void SaveReport(bool withThreshold);
+    void PrintReport();
+    void ShowAbout();
+    void ShutDown();
+
+    // A running screen's reports.
+    void OnProgress(int passes, std::int64_t hitsWritten);
+    void OnScreenEnded(const RunEnd& end);
+
+    // Appends to the pane what the buffer file gained since the last refresh.
+    void RefreshPane();
+    void ClearPane();
+    // Disables the commands that may not run in the middle of a screen, or
+    // gives them back the state they had.
+    void HoldCommands(bool hold);
+    // The number in a box's text, or nothing after telling the user what is wrong.
+    std::optional<double> NumberIn(const QString& text, const QString& boxName);
+    void ShowError(const Error& error);
+    void ShowNote(const QString& text);
+
+    std::unique_ptr<UserDialogs> dialogs_;
+    ReportBuffer buffer_;
+    PrimerList primers_;
+    ThermoConditions thermo_;  // naMolarity stays for the save header
+    double threshold_ = 0.0;   // the minimum score of the last screen
+    std::int64_t hitCount_ = 0;
+    ScreenKind runKind_ = ScreenKind::Dimer;  // of the last screen
+    Engine engine_ = Engine::Fast;
+    unsigned threads_ = 0;
+    QString saveName_;            // offered by the save dialog
+    std::int64_t paneBytes_ = 0;  // bytes of the buffer file the pane shows
+    bool paneFull_ = false;
+    bool closing_ = false;
+    std::optional<Error> startUpError_;
+
+    // The controls, owned by the window.
+    QPushButton* dimerButton_ = nullptr;    // Vantrel_Check
+    QPushButton* hairpinButton_ = nullptr;  // HairpinCompare
+    QPushButton* cancelButton_ = nullptr;   // cmdCancel
+    QPushButton* saveButton_ = nullptr;     // SaveDataButton
+    QComboBox* thresholdBox_ = nullptr;     // Combo1
+    QLineEdit* salt_ = nullptr;
+    QLineEdit* ct_ = nullptr;
+    QLineEdit* dgTemp_ = nullptr;
+    QLineEdit* hits_ = nullptr;           // txtHits
+    QLineEdit* sequences_ = nullptr;      // Text2
+    QLineEdit* comparisons_ = nullptr;    // txtComparisons
+    QLabel* thresholdLabel_ = nullptr;    // Label1
+    QLabel* comparisonsLabel_ = nullptr;  // Label2
+    QLabel* saltLabel_ = nullptr;         // Label5
+    QLabel* ctLabel_ = nullptr;           // Label6
+    QLabel* dgTempLabel_ = nullptr;       // Label7
+    QLabel* fileName_ = nullptr;          // lblFileName
+    QProgressBar* progress_ = nullptr;    // ProgressBar1
+    QPlainTextEdit* pane_ = nullptr;      // RichTextBox1
+    QAction* openItem_ = nullptr;
+    QAction* saveAsItem_ = nullptr;
+    QAction* printItem_ = nullptr;
+    QAction* exitItem_ = nullptr;
+    QAction* aboutItem_ = nullptr;
+
+    QPointer<CancelWindow> cancelWindow_;
+    QPointer<AboutWindow> aboutWindow_;
+
+    // The enabled states HoldCommands took away.
+    struct Held {
+        bool dimer, hairpin, open, save, saveAs, print;
+    };
+    std::optional<Held> held_;
+
+    WindowConditions conditions_;
+    std::unique_ptr<ScreenRun> run_;  // last: stopped and joined before the rest goes
+};
+
+}  // namespace vantrel

@@ -1,0 +1,61 @@
+#include "ui/screen_run.hpp"
+
+#include <QMetaObject>
+#include <exception>
+
+#include "ui/buffer_sink.hpp"
+#include "ui/locale_numbers.hpp"
+
+namespace vantrel {
+namespace {
+
+// The worker's own failure: something the core does not report as a value
+// (memory running out) ended the run.
+constexpr int kRunFailed = 1201;
+
+RunEnd Execute(const RunSetup& setup, std::stop_token stop, QObject* window,
+               const ScreenRun::Progress& onProgress) {
+    auto progress = [window, onProgress](int passes, std::int64_t hits) {
+        QMetaObject::invokeMethod(
+            window, [onProgress, passes, hits] { onProgress(passes, hits); }, Qt::QueuedConnection);
+    };
+    BufferSink sink(setup.buffer, *setup.primers, std::make_unique<LocaleFormatter>(), progress);
+    RunEnd end;
+    try {
+        end.result = setup.kind == ScreenKind::Dimer
+                         ? RunDimerScreen(*setup.primers, setup.options, *setup.source,
+                                          *setup.conditions, sink, stop)
+                         : RunHairpinScreen(*setup.primers, setup.options, *setup.source,
+                                            *setup.conditions, sink, stop);
+        if (end.result) {
+            if (Status flushed = sink.Flush(); !flushed) end.result = flushed.error();
+        }
+    } catch (const std::exception& e) {
+        end.result = Error{kRunFailed, e.what()};
+    } catch (...) {
+        end.result = Error{kRunFailed, "The screen failed"};
+    }
+    end.hitsWritten = sink.hitsWritten();
+    end.passes = sink.passes();
+    return end;
+}
+
+}  // namespace
+
+ScreenRun::ScreenRun(RunSetup setup, std::stop_source giveUp, QObject* window, Progress onProgress,
+                     End onEnd)
+    : giveUp_(std::move(giveUp)),
+      thread_([setup = std::move(setup), stop = stop_.get_token(), window,
+               onProgress = std::move(onProgress), onEnd = std::move(onEnd)] {
+          RunEnd end = Execute(setup, stop, window, onProgress);
+          QMetaObject::invokeMethod(
+              window, [onEnd, end = std::move(end)] { onEnd(end); }, Qt::QueuedConnection);
+      }) {}
+
+ScreenRun::~ScreenRun() {
+    stop_.request_stop();
+    giveUp_.request_stop();
+    // the jthread joins here
+}
+
+}  // namespace vantrel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QPrinter;
+class QWidget;
+
+namespace vantrel {
+
+// What a message box is for: its icon, nothing else.
+enum class MessageKind { Note, Error };
+
+// Every modal question the window asks the user. The window holds one and
+// never calls a file dialog, message box or print dialog by itself, so a test
+// can answer them in its place.
+class UserDialogs {
+  public:
+    virtual ~UserDialogs() = default;
+
+    // The file chosen in the open dialog, or an empty text when none was.
+    virtual QString OpenFileName(QWidget* parent, const QString& filter) = 0;
+    // The file chosen in the save dialog (`suggestion` is offered first), or
+    // an empty text when the dialog was cancelled.
+    virtual QString SaveFileName(QWidget* parent, const QString& suggestion,
+                                 const QString& filter) = 0;
+    // A modal box with an OK button only; returns once the user has closed it.
+    virtual void Message(QWidget* parent, MessageKind kind, const QString& title,
+                         const QString& text) = 0;
+    // Lets the user set up `printer` (a printer, or a PDF file); false when cancelled.
+    virtual bool ChoosePrinter(QWidget* parent, QPrinter& printer) = 0;
+};
+
+// The platform's own dialogs.
+std::unique_ptr<UserDialogs> MakePlatformDialogs();
+
+}  // namespace vantrel
