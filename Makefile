@@ -44,5 +44,14 @@ fuzz:
 	build-fuzz/fuzz/vantrel_fuzz_screens -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
 		-artifact_prefix=build-fuzz/ build-fuzz/corpus tests/fixtures/fuzz
 
+# The Debian package of the build, $(BUILD_DIR)/vantrel_<version>_<arch>.deb;
+# its dependencies are computed by dpkg-shlibdeps. package-test checks it.
+.PHONY: package package-test
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
+
+package-test: package
+	@cmake --build $(BUILD_DIR) --target vantrel_package_test
+
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-fuzz
