@@ -22,7 +22,7 @@ test: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 run: build
-	$(BUILD_DIR)/cli/vantrel-cli dimer examples/primers.txt
+	$(BUILD_DIR)/ui/vantrel
 
 # The core, the CLI and their tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
