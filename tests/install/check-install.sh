@@ -80,7 +80,7 @@ for page in "$prefix"/share/man/man1/*.1.gz; do
     expect_equal "warnings of man -l $name" "" "$(cat "$work/man.err")"
     wide=$(awk 'length > 80' <<<"$text")
     [[ -n $wide ]] && fail "man page $name is wider than 80 columns:"$'\n'"$wide"
-    expect_match "NAME of $name" "^ +$name - " "$(awk '/^NAME$/ { getline; print; exit }' <<<"$text")"
+    expect_match "NAME of $name" "^ +$name +- " "$(awk '/^NAME$/ { getline; print; exit }' <<<"$text")"
     expect_match "version in the footer of $name" "^$name $version " "$(tail -n 1 <<<"$text")"
     if [[ -x $prefix/bin/$name ]]; then
         while read -r option; do

@@ -25,22 +25,25 @@ complete_line() {
 }
 
 # line|expected completions. The folder holds panel.txt and sub/.
+screens=$("$1" --help | sed -n 's/^ *screen [A-Z]*:{\([^}]*\)}.*/\1/p' | tr , '\n' | sort | xargs)
+[[ $screens == *dimer*hairpin* ]] || fail "vantrel-cli --help lists no screens: \"$screens\""
 cases=(
-    "vantrel-cli |dimer hairpin"
+    "vantrel-cli |$screens"
     "vantrel-cli h|hairpin"
     "vantrel-cli --th|--threads --threshold"
     "vantrel-cli --engine |fast reference"
     "vantrel-cli --header s|save-as save-data"
     "vantrel-cli --header=save-d|save-data"
     "vantrel-cli --threshold |"
-    "vantrel-cli --threshold 8 --salt 0.05 |dimer hairpin"
-    "vantrel-cli --threshold=8 |dimer hairpin"
+    "vantrel-cli --threshold 8 --salt 0.05 |$screens"
+    "vantrel-cli --threshold=8 |$screens"
     "vantrel-cli dimer |panel.txt sub"
     "vantrel-cli hairpin p|panel.txt"
     "vantrel-cli -o |panel.txt sub"
     "vantrel-cli dimer panel.txt |"
     "vantrel-cli dimer panel.txt --eng|--engine"
-    "vantrel-cli -- |dimer hairpin"
+    "vantrel-cli -- |$screens"
+    "vantrel-cli -- --eng|"
 )
 for case in "${cases[@]}"; do
     expect_equal "completion of \"${case%%|*}\"" "${case#*|}" "$(complete_line "${case%%|*}")"
