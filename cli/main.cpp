@@ -1,17 +1,24 @@
-// vantrel-cli: the primer-dimer and hairpin screens from the command line.
+// vantrel-cli: the primer-dimer and hairpin screens and the interaction matrix
+// from the command line.
+#include <fmt/format.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
 
-#include <CLI/CLI.hpp>
-#include <fmt/format.h>
-
+#include "cli/png_file.hpp"
 #include "core/common/number_text.hpp"
-#include "core/primers/reader.hpp"
+#include "core/export/heat_map_image.hpp"
+#include "core/export/hit_export.hpp"
+#include "core/export/interaction_matrix.hpp"
+#include "core/primers/table_reader.hpp"
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
@@ -30,40 +37,55 @@ struct Failure {
     std::string message;
 };
 
-[[noreturn]] void Fail(int exitCode, std::string message) { throw Failure{exitCode, std::move(message)}; }
+[[noreturn]] void Fail(int exitCode, std::string message) {
+    throw Failure{exitCode, std::move(message)};
+}
 
 // The option values stand in for the window's boxes; messages go to standard error.
 class CliConditions final : public TextConditions {
-public:
+  public:
     void ShowMessage(const std::string& text) override { std::cerr << text << '\n'; }
 };
 
+// Turns one pass's hits into output text (or into nothing, for the matrix).
+using PassRenderer = std::function<void(std::string& out, std::span<const Hit> hits)>;
+
 // Renders each pass's hits and hands the text on; shows progress on a terminal.
-class ReportSink final : public ScreenSink {
-public:
-    ReportSink(const PrimerList& primers, int passes, std::FILE* stream, std::string* keep)
-        : primers_(primers), passes_(passes), stream_(stream), keep_(keep),
+class OutputSink final : public ScreenSink {
+  public:
+    OutputSink(int passes, std::FILE* stream, std::string* keep, PassRenderer render)
+        : passes_(passes),
+          stream_(stream),
+          keep_(keep),
+          render_(std::move(render)),
           progress_(passes > 1 && ::isatty(STDERR_FILENO) == 1) {}
 
-    ~ReportSink() override {
+    ~OutputSink() override {
         if (shown_) std::fputs("\r\033[K", stderr);
     }
-    ReportSink(const ReportSink&) = delete;
-    ReportSink& operator=(const ReportSink&) = delete;
+    OutputSink(const OutputSink&) = delete;
+    OutputSink& operator=(const OutputSink&) = delete;
 
     Status OnPass(int runIndex, std::span<const Hit> hits) override {
         text_.clear();
-        for (const Hit& hit : hits) WriteBlock(text_, hit, primers_, numbers_);
-        if (keep_ != nullptr) {
-            keep_->append(text_);
-        } else if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), stream_) != text_.size()) {
-            return Error{errno, fmt::format("Cannot write the report: {}", std::strerror(errno))};
-        }
+        render_(text_, hits);
+        if (Status s = Emit(text_); !s) return s;
         if (progress_) ShowProgress(runIndex);
         return Ok{};
     }
 
-private:
+    // Text outside the passes: a header before them, a closing after them.
+    Status Emit(std::string_view text) {
+        if (keep_ != nullptr) {
+            keep_->append(text);
+        } else if (!text.empty() &&
+                   std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) {
+            return Error{errno, fmt::format("Cannot write the report: {}", std::strerror(errno))};
+        }
+        return Ok{};
+    }
+
+  private:
     void ShowProgress(int runIndex) {
         const auto now = std::chrono::steady_clock::now();
         if (now - lastShown_ < std::chrono::milliseconds(200)) return;
@@ -73,14 +95,13 @@ private:
         std::fflush(stderr);
     }
 
-    const PrimerList& primers_;
     const int passes_;
     std::FILE* stream_;
     std::string* keep_;
+    PassRenderer render_;
     const bool progress_;
     bool shown_ = false;
     std::chrono::steady_clock::time_point lastShown_{};
-    CLocaleFormatter numbers_;
     std::string text_;
 };
 
@@ -90,9 +111,41 @@ double NumberOption(const std::string& text, const std::string& option) {
     return *value;
 }
 
+void WriteStdout(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+        Fail(kExitOutput, fmt::format("Cannot write the report: {}", std::strerror(errno)));
+}
+
+// Writes the matrix as TSV, row by row to standard output or whole to a file,
+// and the heat map as PNG when asked.
+void WriteMatrix(const InteractionMatrix& matrix, const PrimerList& primers,
+                 const std::string& output, const std::string& png) {
+    std::string text;
+    AppendMatrixTsvHeader(text, primers);
+    for (int r = 0; r < matrix.size(); ++r) {
+        AppendMatrixTsvRow(text, matrix, primers, r);
+        if (output.empty() && text.size() > (std::size_t{1} << 20)) {
+            WriteStdout(text);
+            text.clear();
+        }
+    }
+    if (output.empty()) {
+        WriteStdout(text);
+    } else if (Status s = WriteFileAtomically(output, text); !s) {
+        Fail(kExitOutput, s.error().Text());
+    }
+    if (!png.empty()) {
+        auto bytes = EncodePng(RenderHeatMap(matrix, MatrixValue::Score));
+        if (!bytes) Fail(kExitOutput, bytes.error().Text());
+        if (Status s = WriteFileAtomically(png, *bytes); !s) Fail(kExitOutput, s.error().Text());
+    }
+}
+
 int Run(int argc, char** argv) {
-    CLI::App app{"Screens a primer list for primer-dimers and hairpins and prints the report.",
-                 "vantrel-cli"};
+    CLI::App app{
+        "Screens a primer list for primer-dimers and hairpins. Prints the report, the hits "
+        "as TSV or JSON, or the matrix of the worst interaction of each primer pair.",
+        "vantrel-cli"};
     app.set_version_flag("--version", std::string("vantrel-cli ") + VANTREL_VERSION);
 
     std::string screen;
@@ -104,21 +157,41 @@ int Run(int argc, char** argv) {
     std::string output;
     std::string engine = "fast";
     unsigned threads = 0;
+    std::string format = "report";
+    std::string inputFormat = "auto";
+    std::string png;
 
-    app.add_option("screen", screen, "dimer or hairpin")
+    app.add_option("screen", screen,
+                   "dimer or hairpin: the screen's hits; matrix: the worst score of each pair of "
+                   "the primer-dimer screen, as TSV")
         ->required()
-        ->check(CLI::IsMember({"dimer", "hairpin"}));
-    app.add_option("primer_file", file, "the primer list file")->required();
+        ->check(CLI::IsMember({"dimer", "hairpin", "matrix"}));
+    app.add_option("primer_file", file,
+                   "the primer list file, or a primer table: BED (name in column 4, sequence in "
+                   "column 7), or TSV or CSV with a header row naming a name and a sequence column")
+        ->required();
     app.add_option("--threshold,-t", threshold, "minimum score (default 7)");
     app.add_option("--salt", conditions.salt, "Na+ concentration, mol/L (default 0.085)");
     app.add_option("--ct", conditions.ct, "total strand concentration, micromolar (default 1.0)");
     app.add_option("--temp", conditions.dgTemp,
                    "temperature of the free energy, degrees Celsius (default 37.0)");
-    app.add_option("--header", header, "write the saved report's header before the report")
+    app.add_option("--format", format,
+                   "dimer and hairpin output: report (the report's text), tsv (a row per hit) or "
+                   "json (default report)")
+        ->check(CLI::IsMember({"report", "tsv", "json"}));
+    app.add_option("--input-format", inputFormat,
+                   "list, bed, tsv, csv, or auto: by the file's extension (.bed, .tsv, .csv; "
+                   "anything else is a primer list) (default auto)")
+        ->check(CLI::IsMember({"list", "bed", "tsv", "csv", "auto"}));
+    app.add_option("--header", header,
+                   "write the saved report's header before the report (--format report only)")
         ->check(CLI::IsMember({"save-data", "save-as"}));
     app.add_option("--max-primers", maxPrimers, "the most primers a file may hold (default 1500)")
         ->check(CLI::Range(1, 10'000'000));
     app.add_option("-o,--output", output, "write to FILE instead of standard output");
+    app.add_option(
+        "--png", png,
+        "matrix only: also draw the matrix as a heat map with its legend into FILE (PNG)");
     app.add_option("--engine", engine, "reference or fast (default fast)")
         ->check(CLI::IsMember({"reference", "fast"}));
     app.add_option("--threads", threads, "threads of the primer-dimer screen (default: all cores)");
@@ -130,6 +203,18 @@ int Run(int argc, char** argv) {
         return rc == 0 ? 0 : kExitUsage;
     }
 
+    const bool matrix = screen == "matrix";
+    if (matrix && app.count("--format") > 0)
+        Fail(kExitUsage, "--format applies to the dimer and hairpin screens; the matrix is TSV");
+    if (matrix && !header.empty())
+        Fail(kExitUsage, "--header applies to the report of the dimer and hairpin screens");
+    if (!matrix && format != "report" && !header.empty())
+        Fail(kExitUsage,
+             fmt::format("--header applies to --format report, not to --format {}", format));
+    if (!matrix && app.count("--png") > 0) Fail(kExitUsage, "--png applies to the matrix screen");
+    if (matrix && app.count("--png") > 0 && png.empty())
+        Fail(kExitUsage, "--png needs a file name");
+
     const double thresholdValue = NumberOption(threshold, "--threshold");
     NumberOption(conditions.salt, "--salt");
     NumberOption(conditions.ct, "--ct");
@@ -137,16 +222,45 @@ int Run(int argc, char** argv) {
 
     ReadOptions readOptions;
     readOptions.capacity = maxPrimers;
-    auto primers = ReadPrimerFile(file, readOptions);
+    auto primers = ReadAnyPrimerFile(
+        file, inputFormat == "auto" ? std::nullopt : ParsePrimerFileFormat(inputFormat),
+        readOptions);
     if (!primers) Fail(kExitUsage, primers.error().Text());
 
-    // The report goes straight to standard output unless a header has to come
+    // The output goes straight to standard output unless a header has to come
     // first or a file has to be replaced as a whole.
     const bool keep = !header.empty() || !output.empty();
     std::string report;
-    const bool dimer = screen == "dimer";
-    ReportSink sink(*primers, primers->count(), stdout,
-                    keep ? &report : nullptr);
+    const bool dimer = screen != "hairpin";
+
+    PassRenderer render;
+    std::string head;
+    JsonHitsWriter json;
+    std::optional<InteractionMatrixBuilder> builder;
+    std::int64_t hitIndex = 0;
+    if (matrix) {
+        builder.emplace(primers->count());
+        render = [&](std::string&, std::span<const Hit> hits) {
+            for (const Hit& hit : hits) builder->Add(hit, hitIndex++);
+        };
+    } else if (format == "tsv") {
+        head = kHitTsvHeader;
+        render = [&](std::string& out, std::span<const Hit> hits) {
+            for (const Hit& hit : hits) AppendHitTsvRow(out, MakeHitRow(hit, *primers));
+        };
+    } else if (format == "json") {
+        head = JsonHitsWriter::Head();
+        render = [&](std::string& out, std::span<const Hit> hits) {
+            for (const Hit& hit : hits) json.Append(out, MakeHitRow(hit, *primers));
+        };
+    } else {
+        CLocaleFormatter numbers;
+        render = [&primers, numbers](std::string& out, std::span<const Hit> hits) {
+            for (const Hit& hit : hits) WriteBlock(out, hit, *primers, numbers);
+        };
+    }
+    OutputSink sink(primers->count(), stdout, keep ? &report : nullptr, std::move(render));
+    if (Status s = sink.Emit(head); !s) Fail(kExitOutput, s.error().Text());
 
     RunOptions options;
     options.threshold = thresholdValue;
@@ -155,26 +269,48 @@ int Run(int argc, char** argv) {
     ThermoConditions thermo;
     auto summary = dimer ? RunDimerScreen(*primers, options, conditions, thermo, sink)
                          : RunHairpinScreen(*primers, options, conditions, thermo, sink);
-    if (!summary) Fail(summary.error().code == kConditionNotANumber ? kExitUsage : kExitOutput,
-                       summary.error().Text());
+    if (!summary)
+        Fail(summary.error().code == kConditionNotANumber ? kExitUsage : kExitOutput,
+             summary.error().Text());
 
-    if (keep) {
-        std::string content;
-        if (!header.empty()) {
-            SaveHeader h;
-            h.hitCount = summary->hits;
-            h.primerCount = primers->count();
-            h.naMolarity = thermo.naMolarity;
-            h.ctText = conditions.ct;
-            h.withThreshold = header == "save-data";
-            h.threshold = thresholdValue;
-            content = SaveHeaderText(h);
+    if (matrix) {
+        WriteMatrix(std::move(*builder).Build(), *primers, output, png);
+    } else {
+        if (format == "json") {
+            ExportSettings settings;
+            settings.screen = screen;
+            settings.primerFile = primers->fileName;
+            settings.thresholdText = threshold;
+            settings.threshold = thresholdValue;
+            settings.saltText = conditions.salt;
+            settings.ctText = conditions.ct;
+            settings.dgTempText = conditions.dgTemp;
+            ExportCounts counts;
+            counts.primers = primers->count();
+            counts.comparisons = summary->comparisons;
+            counts.hits = summary->hits;
+            if (Status s = sink.Emit(JsonHitsWriter::Tail(settings, counts)); !s)
+                Fail(kExitOutput, s.error().Text());
         }
-        content += report;
-        if (!output.empty()) {
-            if (Status s = WriteFileAtomically(output, content); !s) Fail(kExitOutput, s.error().Text());
-        } else if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size()) {
-            Fail(kExitOutput, fmt::format("Cannot write the report: {}", std::strerror(errno)));
+        if (keep) {
+            std::string content;
+            if (!header.empty()) {
+                SaveHeader h;
+                h.hitCount = summary->hits;
+                h.primerCount = primers->count();
+                h.naMolarity = thermo.naMolarity;
+                h.ctText = conditions.ct;
+                h.withThreshold = header == "save-data";
+                h.threshold = thresholdValue;
+                content = SaveHeaderText(h);
+            }
+            content += report;
+            if (!output.empty()) {
+                if (Status s = WriteFileAtomically(output, content); !s)
+                    Fail(kExitOutput, s.error().Text());
+            } else {
+                WriteStdout(content);
+            }
         }
     }
     if (std::fflush(stdout) != 0)

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libcli11-dev nlohmann-json3-dev
+  libpng-dev
   qt6-base-dev libgl-dev
   fonts-liberation xvfb xauth poppler-utils
   help2man librsvg2-bin desktop-file-utils bash-completion man-db dpkg-dev

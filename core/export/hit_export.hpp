@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/export/hit_table.hpp"
+#include "core/primers/primer_list.hpp"
+#include "core/screens/hit.hpp"
+
+namespace vantrel {
+
+// ---- Tab-separated hits -------------------------------------------------
+// One header line, then one line per hit; LF line ends. A field never holds a
+// raw tab or line end: backslash, tab, LF and CR are written as \\, \t, \n
+// and \r, so every line splits on tabs into the header's columns.
+
+inline constexpr std::string_view kHitTsvHeader =
+    "first_index\tfirst_name\tsecond_index\tsecond_name\tkind\toffset\tmatches\tscore\ttm\t"
+    "delta_g\tpaired\tthree_prime_end\n";
+
+// The escaped form of one field, and its inverse (an unknown escape stays as written).
+std::string TsvField(std::string_view text);
+std::string TsvUnescape(std::string_view field);
+
+// Appends one line; primer indices are written 1-based, as the report counts.
+void AppendHitTsvRow(std::string& out, const HitRow& row);
+
+// The header and a row per hit, in the order given.
+std::string HitsTsv(std::span<const Hit> hits, const PrimerList& primers);
+
+// ---- JSON ----------------------------------------------------------------
+// One object: {"hits": [{...}, ...], "settings": {...}, "counts": {...}}, one
+// hit per line. The settings and counts come last so that a run can stream
+// its hits and still record the conditions as the estimates finally read
+// them. Tm and delta G are the floats' shortest exact texts. Strings that are
+// not valid UTF-8 (an 8-bit file's names) are read as Latin-1.
+
+struct ExportSettings {
+    std::string screen;         // "dimer" or "hairpin"
+    std::string primerFile;     // as the list records it
+    std::string thresholdText;  // as typed
+    double threshold = 0.0;
+    std::string saltText;    // Na+, mol/L, as the estimates last read it
+    std::string ctText;      // strand concentration, micromolar
+    std::string dgTempText;  // temperature of the free energy, degrees Celsius
+};
+
+struct ExportCounts {
+    int primers = 0;
+    std::int64_t comparisons = 0;  // pairs (dimer) or primers (hairpin)
+    std::int64_t hits = 0;
+};
+
+// Writes the document in pieces, so a long run can stream its hits.
+class JsonHitsWriter {
+  public:
+    // The opening, up to and including the '[' of the hits.
+    [[nodiscard]] static std::string Head();
+    // One hit object, preceded by a comma after the first.
+    void Append(std::string& out, const HitRow& row);
+    // The closing, with the settings and the counts.
+    [[nodiscard]] static std::string Tail(const ExportSettings& settings,
+                                          const ExportCounts& counts);
+
+  private:
+    bool any_ = false;
+};
+
+std::string HitsJson(const ExportSettings& settings, const ExportCounts& counts,
+                     std::span<const Hit> hits, const PrimerList& primers);
+
+// Valid UTF-8 unchanged; anything else read as Latin-1 and re-encoded.
+std::string Utf8Text(std::string_view text);
+
+}  // namespace vantrel

@@ -1,0 +1,105 @@
+#include "core/export/hit_table.hpp"
+
+#include <array>
+#include <charconv>
+
+namespace vantrel {
+namespace {
+
+constexpr std::array<std::pair<HitKind, std::string_view>, 5> kKindTexts{{
+    {HitKind::FivePrimeEnd, "5'-end"},
+    {HitKind::ThreePrimeEnd, "3'-end"},
+    {HitKind::Internal, "internal"},
+    {HitKind::HairpinLoop4, "hairpin 4-base loop"},
+    {HitKind::HairpinLoop5, "hairpin 5-base loop"},
+}};
+
+int LengthOf(const PrimerList& primers, int index) {
+    return static_cast<int>(primers.sequences[static_cast<std::size_t>(index)].size());
+}
+
+}  // namespace
+
+std::string_view KindText(HitKind kind) {
+    for (const auto& [k, text] : kKindTexts)
+        if (k == kind) return text;
+    return "unknown";
+}
+
+std::optional<HitKind> KindFromText(std::string_view text) {
+    for (const auto& [k, t] : kKindTexts)
+        if (t == text) return k;
+    return std::nullopt;
+}
+
+std::vector<FacingBases> FacingPositions(const Hit& hit, int firstLength, int secondLength) {
+    // With S the first primer's sequence and L the second's, position w
+    // (1-based) of each alignment compares:
+    //   5'-end overlap of length k:  L[w]          with S[k+1-w]
+    //   3'-end overlap of length k:  L[|L|+1-w]    with S[|S|-k+w]
+    //   internal at offset W:        L[W-1+w]      with S[|S|+1-w]
+    //   fold at j, four-base loop:   5' arm base j+1-w with base j+w
+    //   fold at j, five-base loop:   5' arm base j+1-w with base j+1+w
+    const int s = firstLength;
+    const int l = secondLength;
+    const int k = hit.offset;
+    std::vector<FacingBases> out;
+    out.reserve(hit.marker.size());
+    for (int w = 1; w <= static_cast<int>(hit.marker.size()); ++w) {
+        switch (hit.kind) {
+            case HitKind::FivePrimeEnd:
+                out.push_back({k + 1 - w, w});
+                break;
+            case HitKind::ThreePrimeEnd:
+                out.push_back({s - k + w, l + 1 - w});
+                break;
+            case HitKind::Internal:
+                out.push_back({s + 1 - w, k - 1 + w});
+                break;
+            case HitKind::HairpinLoop4:
+                out.push_back({k + 1 - w, k + w});
+                break;
+            case HitKind::HairpinLoop5:
+                out.push_back({k + 1 - w, k + 1 + w});
+                break;
+        }
+    }
+    return out;
+}
+
+bool TouchesThreePrimeEnd(const Hit& hit, const PrimerList& primers) {
+    const int firstLength = LengthOf(primers, hit.first);
+    const int secondLength = LengthOf(primers, hit.second);
+    const auto facing = FacingPositions(hit, firstLength, secondLength);
+    for (std::size_t w = 0; w < facing.size(); ++w) {
+        if (hit.marker[w] != '|') continue;
+        if (facing[w].first == firstLength || facing[w].second == secondLength) return true;
+    }
+    return false;
+}
+
+HitRow MakeHitRow(const Hit& hit, const PrimerList& primers) {
+    HitRow row;
+    row.first = hit.first;
+    row.second = hit.second;
+    row.firstName = primers.names[static_cast<std::size_t>(hit.first)];
+    row.secondName = primers.names[static_cast<std::size_t>(hit.second)];
+    row.kind = hit.kind;
+    row.offset = hit.offset;
+    row.matches = hit.matches;
+    row.score = hit.score;
+    row.tm = hit.tm;
+    row.deltaG = hit.deltaG;
+    row.paired = hit.paired;
+    row.threePrimeEnd = TouchesThreePrimeEnd(hit, primers);
+    return row;
+}
+
+std::string FloatText(float value) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (ec != std::errc{}) return "?";
+    return std::string(buffer, end);
+}
+
+}  // namespace vantrel

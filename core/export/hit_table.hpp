@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/primers/primer_list.hpp"
+#include "core/screens/hit.hpp"
+
+namespace vantrel {
+
+// The kind as tables and exports name it: "5'-end", "3'-end", "internal",
+// "hairpin 4-base loop", "hairpin 5-base loop". Files written by one version
+// are read by pipelines written against it, so these words never change.
+std::string_view KindText(HitKind kind);
+std::optional<HitKind> KindFromText(std::string_view text);
+
+// The two bases that one position of a hit's marker sets against each other,
+// numbered from 1 at the 5' end of their primers. For a primer-dimer hit
+// `first` is a base of the primer that gave S and `second` one of the primer
+// that gave L; for a hairpin, `first` lies on the 5' arm and `second` on the
+// 3' arm of the same primer.
+struct FacingBases {
+    int first = 0;
+    int second = 0;
+    friend bool operator==(const FacingBases&, const FacingBases&) = default;
+};
+
+// One entry per marker character, in marker order (a hairpin's two loop
+// positions included). `firstLength` and `secondLength` are the lengths of
+// the two primers' sequences (equal for a hairpin).
+std::vector<FacingBases> FacingPositions(const Hit& hit, int firstLength, int secondLength);
+
+// Whether a paired position of the hit holds the 3'-terminal base of either
+// primer: the polymerase can extend such a dimer or fold, which is what ruins
+// a multiplex reaction.
+bool TouchesThreePrimeEnd(const Hit& hit, const PrimerList& primers);
+
+// One row of the hits table: a hit with its primers' names and the flag.
+struct HitRow {
+    int first = 0;   // 0-based index of the primer that gave S, or of the folded primer
+    int second = 0;  // 0-based index of the primer that gave L; equal to `first` for a hairpin
+    std::string firstName;
+    std::string secondName;
+    HitKind kind = HitKind::FivePrimeEnd;
+    int offset = 0;  // k, W or the fold point j, 1-based, as Hit::offset
+    int matches = 0;
+    int score = 0;
+    float tm = 0.0f;      // degrees Celsius
+    float deltaG = 0.0f;  // kcal/mol
+    std::string paired;   // DuplexString or StemString
+    bool threePrimeEnd = false;
+
+    friend bool operator==(const HitRow&, const HitRow&) = default;
+};
+
+HitRow MakeHitRow(const Hit& hit, const PrimerList& primers);
+
+// The shortest decimal text that reads back as the same float ("52.3", not
+// "52.29999923706055"); "nan" and "inf" stay as such.
+std::string FloatText(float value);
+
+}  // namespace vantrel

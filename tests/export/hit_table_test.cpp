@@ -1,0 +1,227 @@
+// The hits table's rows: kind words, the geometry of paired bases, the 3'-end
+// flag on hand-drawn duplexes and folds, and the rows against the report blocks.
+#include "core/export/hit_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/common/number_text.hpp"
+#include "core/primers/reverse.hpp"
+#include "core/screens/fold_scan.hpp"
+#include "core/screens/pair_compare.hpp"
+#include "core/screens/report_lines.hpp"
+#include "tests/export/support.hpp"
+
+namespace vantrel {
+namespace {
+
+using testing::Panel;
+using testing::Screen;
+using testing::Split;
+
+TEST(KindText, WordsAreStableAndReadBack) {
+    const std::pair<HitKind, const char*> cases[] = {
+        {HitKind::FivePrimeEnd, "5'-end"},
+        {HitKind::ThreePrimeEnd, "3'-end"},
+        {HitKind::Internal, "internal"},
+        {HitKind::HairpinLoop4, "hairpin 4-base loop"},
+        {HitKind::HairpinLoop5, "hairpin 5-base loop"},
+    };
+    for (const auto& [kind, text] : cases) {
+        EXPECT_EQ(KindText(kind), text);
+        EXPECT_EQ(KindFromText(text), kind);
+    }
+    EXPECT_EQ(KindFromText("5' end"), std::nullopt);
+}
+
+// The worked 3'-end example: S = AGCTTAGGCA (fwd1), L = CGATGCCTTA (rev1), k = 7.
+//
+//          3'-ATTCCGTAGC-5'     L read backwards: L[10] .. L[1]
+//             |x|||||
+//       5'-AGCTTAGGCA-3'        S[4] .. S[10] under the marks
+TEST(FacingPositions, ThreePrimeEndOverlapOfTheWorkedExample) {
+    const PairComparison pc = ComparePair("AGCTTAGGCA", "CGATGCCTTA", 5);
+    ASSERT_EQ(pc.hits.size(), 1u);
+    const Hit& hit = pc.hits[0];
+    ASSERT_EQ(hit.kind, HitKind::ThreePrimeEnd);
+    const std::vector<FacingBases> expected{{4, 10}, {5, 9}, {6, 8}, {7, 7},
+                                            {8, 6},  {9, 5}, {10, 4}};
+    EXPECT_EQ(FacingPositions(hit, 10, 10), expected);
+}
+
+// Every hit of both screens on random sequences: the facing bases pair exactly
+// where the marker says so, and the paired string holds the reference base.
+TEST(FacingPositions, AgreeWithTheScreensOnRandomSequences) {
+    std::mt19937 random(20240611);
+    auto sequence = [&](int length) {
+        std::string s;
+        for (int i = 0; i < length; ++i) s.push_back("ACGT"[random() % 4]);
+        return s;
+    };
+    int checked = 0;
+    for (int round = 0; round < 300; ++round) {
+        const std::string a = sequence(6 + static_cast<int>(random() % 20));
+        const std::string b = sequence(6 + static_cast<int>(random() % 20));
+        const PairComparison pc = ComparePair(a, b, 0);
+        for (const Hit& hit : pc.hits) {
+            const auto facing =
+                FacingPositions(hit, static_cast<int>(pc.S.size()), static_cast<int>(pc.L.size()));
+            ASSERT_EQ(facing.size(), hit.marker.size());
+            for (std::size_t w = 0; w < facing.size(); ++w) {
+                const char s = pc.S[static_cast<std::size_t>(facing[w].first - 1)];
+                const char l = pc.L[static_cast<std::size_t>(facing[w].second - 1)];
+                EXPECT_EQ(Pairs(l, s), hit.marker[w] == '|')
+                    << KindText(hit.kind) << " " << hit.offset;
+                const char reference = hit.kind == HitKind::ThreePrimeEnd ? s : l;
+                EXPECT_EQ(hit.paired[w], hit.marker[w] == '|' ? reference : 'N');
+                ++checked;
+            }
+        }
+        const std::string seq = sequence(9 + static_cast<int>(random() % 25));
+        for (const Hit& hit : ScanFolds(seq, -100)) {
+            const int n = static_cast<int>(seq.size());
+            const auto facing = FacingPositions(hit, n, n);
+            for (std::size_t w = 2; w < hit.marker.size(); ++w) {
+                const char five = seq[static_cast<std::size_t>(facing[w].first - 1)];
+                const char three = seq[static_cast<std::size_t>(facing[w].second - 1)];
+                EXPECT_EQ(Pairs(five, three), hit.marker[w] == '|')
+                    << KindText(hit.kind) << " " << hit.offset;
+                EXPECT_LE(facing[w].second, n);
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 10000);
+}
+
+struct ThreePrimeCase {
+    const char* name;
+    const char* first;   // becomes S (the shorter, or the first on a tie)
+    const char* second;  // becomes L; empty for a fold of `first`
+    double threshold;
+    HitKind kind;
+    int offset;
+    bool expected;
+};
+
+// Each case draws its duplex or fold; the flag says whether a '|' holds the
+// last base of either primer.
+const ThreePrimeCase kThreePrimeCases[] = {
+    //       5'-AAAAGGGGGGGG-3'     the 5' ends pair, both 3' ends hang free
+    //          ||||
+    // 3'-CCCCCCTTTT-5'             S = TTTTCCCCCC read backwards
+    {"five-prime ends only", "TTTTCCCCCC", "AAAAGGGGGGGG", 4, HitKind::FivePrimeEnd, 4, false},
+    // 3'-GTTTTGCCCCCC-5'     L backwards; its 3' end G faces S's G
+    //    x||||x
+    // 5'-CCCCGAAAAG-3'       S's 3' end G faces L's G
+    {"3'-end overlap, both ends unpaired", "CCCCGAAAAG", "CCCCCCGTTTTG", 2, HitKind::ThreePrimeEnd,
+     6, false},
+    // as above, but S ends in C, which pairs with L's G
+    {"3'-end overlap, S's end paired", "CCCCGAAAAC", "CCCCCCGTTTTG", 3, HitKind::ThreePrimeEnd, 6,
+     true},
+    // 5'-TTAGCATGCAA-3'
+    //       ||||||           S's 3' end C faces L's G at the first mark
+    //    3'-CGTACG-5'
+    {"internal, S's end paired", "GCATGC", "TTAGCATGCAA", 5, HitKind::Internal, 4, true},
+    // 5'-TTAGCATGCAA-3'
+    //       x|||||           S's 3' end A faces L's G: unpaired
+    //    3'-AGTACG-5'
+    {"internal, S's end unpaired", "GCATGA", "TTAGCATGCAA", 3, HitKind::Internal, 4, false},
+    // 5'-GAATTC-3'           full length: S's 3' end C faces L's 5' G
+    //    ||||||
+    // 3'-CTTAAG-5'
+    {"full-length self dimer", "GAATTC", "GAATTC", 6, HitKind::FivePrimeEnd, 6, true},
+    // 5'-GAAAAC-3'           L = GAAAAC; only L's 3' end C pairs at the last mark
+    //    x|||||
+    // 3'-ATTTTG-5'           S = GTTTTA read backwards
+    {"full length, only L's end paired", "GTTTTA", "GAAAAC", 4, HitKind::FivePrimeEnd, 6, true},
+    // fold at j = 6, four-base loop: 5' arm AACGCG, 3' arm AAGCGC, marks at 3..6;
+    // position 6 holds base 12, the primer's last
+    {"hairpin reaching the 3' end", "GCGCAAAAGCGC", "", 4, HitKind::HairpinLoop4, 6, true},
+    {"five-base loop reaching the 3' end", "GCGCAAAAAGCGC", "", 4, HitKind::HairpinLoop5, 6, true},
+    // the 3' arm runs three bases past the 5' arm: its end is never compared
+    {"hairpin short of the 3' end", "GCGCAAAAGCGCTTT", "", 4, HitKind::HairpinLoop4, 6, false},
+    // the last compared pair G (base 1) with A (base 12) does not form
+    {"hairpin with its 3' end unpaired", "GCGCAAAAGCGA", "", 2, HitKind::HairpinLoop4, 6, false},
+};
+
+TEST(TouchesThreePrimeEnd, HandDrawnCases) {
+    for (const ThreePrimeCase& c : kThreePrimeCases) {
+        SCOPED_TRACE(c.name);
+        PrimerList primers;
+        const bool fold = std::string_view(c.second).empty();
+        primers.names = fold ? std::vector<std::string>{"p"} : std::vector<std::string>{"s", "l"};
+        primers.sequences =
+            fold ? std::vector<std::string>{c.first} : std::vector<std::string>{c.first, c.second};
+        std::vector<Hit> hits;
+        if (fold) {
+            hits = ScanFolds(c.first, c.threshold);
+        } else {
+            PairComparison pc = ComparePair(c.first, c.second, c.threshold);
+            ASSERT_TRUE(pc.firstGaveS);
+            hits = pc.hits;
+            for (Hit& h : hits) h.second = 1;
+        }
+        const auto it = std::find_if(hits.begin(), hits.end(), [&](const Hit& h) {
+            return h.kind == c.kind && h.offset == c.offset;
+        });
+        ASSERT_NE(it, hits.end()) << "the drawn alignment is no hit";
+        EXPECT_EQ(TouchesThreePrimeEnd(*it, primers), c.expected) << it->marker;
+    }
+}
+
+TEST(HitRow, MatchesTheReportBlockOfEveryHit) {
+    const PrimerList primers = Panel();
+    CLocaleFormatter numbers;
+    for (const bool dimer : {true, false}) {
+        const auto hits = Screen(primers, 3, dimer);
+        ASSERT_FALSE(hits.empty());
+        for (const Hit& hit : hits) {
+            const HitRow row = MakeHitRow(hit, primers);
+            std::string block;
+            WriteBlock(block, hit, primers, numbers);
+            const auto lines = Split(block, '\n');
+            ASSERT_GE(lines.size(), 11u);
+            auto line = [&](std::size_t i) {
+                return lines[i].substr(0, lines[i].size() - 1);
+            };  // no CR
+            if (dimer) {
+                EXPECT_EQ(line(0),
+                          fmt::format(
+                              "{} {} versus {} {}", row.firstName,
+                              UpperCase(primers.sequences[static_cast<std::size_t>(row.first)]),
+                              row.secondName,
+                              UpperCase(primers.sequences[static_cast<std::size_t>(row.second)])));
+            } else {
+                EXPECT_EQ(line(0), row.firstName);
+                EXPECT_EQ(row.second, row.first);
+            }
+            EXPECT_EQ(line(1), fmt::format("Matches = {}", row.matches));
+            EXPECT_EQ(line(2), fmt::format("Score = {}", row.score));
+            EXPECT_EQ(line(3), row.paired);
+            if (row.tm > 0.0f) {
+                EXPECT_NE(line(4).find(numbers.Fixed(row.tm, 1)), std::string::npos) << line(4);
+            }
+            if (row.deltaG < 0.0f) {
+                EXPECT_NE(line(5).find(numbers.Fixed(row.deltaG, 2)), std::string::npos) << line(5);
+            }
+            EXPECT_EQ(row.kind, hit.kind);
+            EXPECT_EQ(row.offset, hit.offset);
+        }
+    }
+}
+
+TEST(FloatText, ShortestTextReadsBackAsTheSameFloat) {
+    for (const float value : {52.3f, -2.5f, 0.1f, 1e-30f, 3.4028235e38f, 1.4e-45f, 123456.79f}) {
+        const std::string text = FloatText(value);
+        float back = 0.0f;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        EXPECT_EQ(back, value) << text;
+    }
+    EXPECT_EQ(FloatText(52.3f), "52.3");
+    EXPECT_EQ(FloatText(-2.5f), "-2.5");
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/primers/primer_list.hpp"
+#include "core/primers/reader.hpp"
+#include "core/screens/hit.hpp"
+#include "core/screens/runs.hpp"
+#include "core/thermo/conditions.hpp"
+
+namespace vantrel::testing {
+
+inline std::string Fixture(const std::string& name) {
+    const char* root = std::getenv("VANTREL_FIXTURES");
+    return std::string(root != nullptr ? root : "tests/fixtures") + "/export/" + name;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t pos = 0; pos <= text.size(); ++pos) {
+        if (pos < text.size() && text[pos] != separator) continue;
+        out.push_back(text.substr(start, pos - start));
+        start = pos + 1;
+    }
+    return out;
+}
+
+// Lines of an LF text without the empty piece after the last line end.
+inline std::vector<std::string> Lines(const std::string& text) {
+    auto lines = Split(text, '\n');
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+class CollectingSink final : public ScreenSink {
+  public:
+    std::vector<Hit> hits;
+    Status OnPass(int, std::span<const Hit> pass) override {
+        hits.insert(hits.end(), pass.begin(), pass.end());
+        return Ok{};
+    }
+};
+
+// The hits of a screen with its estimates, as the CLI's run finds them.
+inline std::vector<Hit> Screen(const PrimerList& primers, double threshold, bool dimer) {
+    CollectingSink sink;
+    TextConditions conditions;
+    ThermoConditions thermo;
+    RunOptions options;
+    options.threshold = threshold;
+    options.threads = 1;
+    const auto summary = dimer ? RunDimerScreen(primers, options, conditions, thermo, sink)
+                               : RunHairpinScreen(primers, options, conditions, thermo, sink);
+    EXPECT_TRUE(summary.ok());
+    return sink.hits;
+}
+
+inline PrimerList Panel() {
+    auto list = ReadPrimerFile(Fixture("panel.txt"));
+    EXPECT_TRUE(list.ok()) << (list.ok() ? "" : list.error().Text());
+    return list.ok() ? *list : PrimerList{};
+}
+
+}  // namespace vantrel::testing

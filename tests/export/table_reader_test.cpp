@@ -1,0 +1,191 @@
+// Primer tables as design tools write them: BED, TSV and CSV.
+#include "core/primers/table_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/export/support.hpp"
+
+namespace vantrel {
+namespace {
+
+using testing::Fixture;
+
+TEST(PrimerFileFormat, ByNameAndByExtension) {
+    const std::pair<const char*, PrimerFileFormat> paths[] = {
+        {"scheme.bed", PrimerFileFormat::Bed},   {"SCHEME.BED", PrimerFileFormat::Bed},
+        {"dir.v2/x.tsv", PrimerFileFormat::Tsv}, {"x.Csv", PrimerFileFormat::Csv},
+        {"x.txt", PrimerFileFormat::List},       {"primers", PrimerFileFormat::List},
+        {"x.bed.txt", PrimerFileFormat::List},   {".bed", PrimerFileFormat::List},
+    };
+    for (const auto& [path, format] : paths) EXPECT_EQ(FormatForPath(path), format) << path;
+    for (const auto format : {PrimerFileFormat::List, PrimerFileFormat::Bed, PrimerFileFormat::Tsv,
+                              PrimerFileFormat::Csv}) {
+        EXPECT_EQ(ParsePrimerFileFormat(FormatName(format)), format);
+    }
+    EXPECT_EQ(ParsePrimerFileFormat("BED"), PrimerFileFormat::Bed);
+    EXPECT_EQ(ParsePrimerFileFormat("xlsx"), std::nullopt);
+}
+
+TEST(ReadPrimerTable, TheSourceTablesOfTheRealPanels) {
+    auto tsv = ReadAnyPrimerFile(Fixture("ncov2019_v3.tsv"), std::nullopt);
+    ASSERT_TRUE(tsv.ok()) << tsv.error().Text();
+    EXPECT_EQ(tsv->names, (std::vector<std::string>{"nCoV-2019_1_LEFT", "nCoV-2019_1_RIGHT",
+                                                    "nCoV-2019_2_LEFT", "nCoV-2019_2_RIGHT",
+                                                    "nCoV-2019_3_LEFT", "nCoV-2019_3_RIGHT"}));
+    EXPECT_EQ(tsv->sequences[0], "ACCAACCAACTTTCGATCTCTTGT");
+    EXPECT_EQ(tsv->sequences[5], "AAGGTGTCTGCAATTCATAGCTCT");
+    EXPECT_EQ(tsv->fileName, Fixture("ncov2019_v3.tsv"));
+
+    auto mpox = ReadAnyPrimerFile(Fixture("mpox_400.bed"), std::nullopt);  // opens with a '#' line
+    ASSERT_TRUE(mpox.ok()) << mpox.error().Text();
+    ASSERT_EQ(mpox->count(), 4);
+    EXPECT_EQ(mpox->names[0], "26b5d1c9_2_LEFT_1");
+    EXPECT_EQ(mpox->sequences[0], "CCCTACATGGATTTTACAGATCATTTATATTCCA");
+
+    // The BED source and the primer list made from it give the same list.
+    auto bed = ReadAnyPrimerFile(Fixture("wnv_400.bed"), std::nullopt);
+    auto list = ReadAnyPrimerFile(Fixture("wnv_400.txt"), std::nullopt);
+    ASSERT_TRUE(bed.ok()) << bed.error().Text();
+    ASSERT_TRUE(list.ok()) << list.error().Text();
+    EXPECT_EQ(bed->names, list->names);
+    EXPECT_EQ(bed->sequences, list->sequences);
+    EXPECT_EQ(bed->count(), 6);
+}
+
+TEST(ReadPrimerTable, CsvWithQuotedFields) {
+    auto csv = ReadAnyPrimerFile(Fixture("primers.csv"), std::nullopt);
+    ASSERT_TRUE(csv.ok()) << csv.error().Text();
+    EXPECT_EQ(csv->names, (std::vector<std::string>{"fwd, 1", "rev1", "say \"hi\""}));
+    // Spaces go, letter case stays, as in the primer list file.
+    EXPECT_EQ(csv->sequences, (std::vector<std::string>{"AGCTTAGGCA", "cgatgccttA", "GAATTC"}));
+
+    auto semicolons = ParsePrimerTable("id;Sequence;tm\np1;ACGT;60,5\n\"p;2\";TTGCA;61,0\n",
+                                       "s.csv", PrimerFileFormat::Csv);
+    ASSERT_TRUE(semicolons.ok()) << semicolons.error().Text();
+    EXPECT_EQ(semicolons->names, (std::vector<std::string>{"p1", "p;2"}));
+    EXPECT_EQ(semicolons->sequences, (std::vector<std::string>{"ACGT", "TTGCA"}));
+}
+
+TEST(ReadPrimerTable, HeaderWordsInAnyCaseAndTheBestNameColumn) {
+    struct Case {
+        const char* header;
+        const char* row;
+        const char* name;
+        const char* sequence;
+    };
+    const Case cases[] = {
+        {"name\tseq", "a\tACGT", "a", "ACGT"},
+        {"Primer_Name\tPRIMER_SEQUENCE", "a\tACGT", "a", "ACGT"},
+        {"Primer Name\tPrimer Sequence", "a\tACGT", "a", "ACGT"},
+        {"pool\tsequence\tprimer", "1\tACGT\ta", "a", "ACGT"},
+        {"id\tseq\tname", "7\tACGT\ta", "a", "ACGT"},  // "name" over "id"
+        {"\"name\"\t\"seq\"", "\"a\"\tACGT", "a", "ACGT"},
+        {" ID \t Seq ", " a \t AC GT ", "a", "ACGT"},
+    };
+    for (const Case& c : cases) {
+        auto list = ParsePrimerTable(fmt::format("{}\r\n{}\r\n", c.header, c.row), "t.tsv",
+                                     PrimerFileFormat::Tsv);
+        ASSERT_TRUE(list.ok()) << c.header << ": " << list.error().Text();
+        EXPECT_EQ(list->names, std::vector<std::string>{c.name}) << c.header;
+        EXPECT_EQ(list->sequences, std::vector<std::string>{c.sequence}) << c.header;
+    }
+    // A byte-order mark, comment lines before the header and blank lines.
+    auto list = ParsePrimerTable("\xEF\xBB\xBF# made by hand\n\nname,seq\n\np,ACGT\n", "t.csv",
+                                 PrimerFileFormat::Csv);
+    ASSERT_TRUE(list.ok()) << list.error().Text();
+    EXPECT_EQ(list->count(), 1);
+}
+
+struct ErrorCase {
+    const char* what;
+    PrimerFileFormat format;
+    std::string text;
+    int code;
+    const char* message;  // a piece of the message
+};
+
+TEST(ReadPrimerTable, ErrorsNameTheFileLineAndColumn) {
+    using F = PrimerFileFormat;
+    const ErrorCase cases[] = {
+        {"BED line of six columns", F::Bed, "chr\t1\t20\tp1\t1\t+\n", kMissingColumn,
+         "\"t\", line 1, column 7: the line has 6 columns"},
+        {"BED header without '#'", F::Bed, "chrom\tstart\tend\tname\tpool\tstrand\tseq\n",
+         kBadField, "line 1, column 2: the start coordinate \"start\" is not a whole number"},
+        {"BED end coordinate", F::Bed, "# scheme\nchr\t1\tx\tp\t1\t+\tACGT\n", kBadField,
+         "line 2, column 3"},
+        {"BED empty sequence", F::Bed, "chr\t1\t5\tp\t1\t+\t\n", kBadField,
+         "line 1, column 7: the sequence is empty"},
+        {"BED digit in the sequence", F::Bed, "chr\t1\t5\tp\t1\t+\tAC5T\n", kBadField,
+         "line 1, column 7: the sequence \"AC5T\" holds '5'"},
+        {"BED separated by blanks", F::Bed, "chr 1 5 p 1 + ACGT\n", kMissingColumn,
+         "separated by tabs"},
+        {"TSV without a sequence column", F::Tsv, "name\tpool\np\t1\n", kMissingColumn,
+         "line 1: the header row names no sequence column"},
+        {"TSV without either column", F::Tsv, "a\tb\n", kMissingColumn,
+         "names no name or sequence columns"},
+        {"TSV row too short", F::Tsv, "name\tpool\tseq\np1\t1\n", kMissingColumn,
+         "line 2, column 3: the row has 2 columns; \"seq\" is column 3"},
+        {"TSV sequence swapped with a number", F::Tsv, "name\tseq\np1\t60.5\n", kBadField,
+         "line 2, column 2: the seq \"60.5\" holds '6'"},
+        {"CSV quote not closed", F::Csv, "name,seq\n\"p1,ACGT\n", kBadQuote,
+         "line 2, column 1: the quote at character 1 is not closed"},
+        {"CSV text after the quote", F::Csv, "name,seq\np1,\"AC\"GT\n", kBadQuote,
+         "line 2, column 2: text follows the closing quote"},
+        {"control byte", F::Csv, "name,seq\np\x01,ACGT\n", kNotText, "line 2: control byte 0x01"},
+        {"header only", F::Csv, "name,seq\n", kNoSequences, "\"t\" holds no primer"},
+        {"empty file", F::Tsv, "", kNoSequences, "holds no primer (and no header row)"},
+        {"sequence too long", F::Tsv,
+         "name\tseq\np\t" + std::string(kMaxSequenceLength + 1, 'A') + "\n", kSequenceTooLong,
+         "line 2, column 2: primer 1 \"p\" is 32768 characters long"},
+    };
+    for (const ErrorCase& c : cases) {
+        const auto list = ParsePrimerTable(c.text, "t", c.format);
+        ASSERT_FALSE(list.ok()) << c.what;
+        EXPECT_EQ(list.error().code, c.code) << c.what << ": " << list.error().message;
+        EXPECT_NE(list.error().message.find(c.message), std::string::npos)
+            << c.what << ": " << list.error().message;
+    }
+}
+
+TEST(ReadPrimerTable, TheLimitsOfThePrimerListFile) {
+    ReadOptions two;
+    two.capacity = 2;
+    const auto tooMany =
+        ParsePrimerTable("name,seq\na,AC\nb,GT\nc,TT\n", "t", PrimerFileFormat::Csv, two);
+    ASSERT_FALSE(tooMany.ok());
+    EXPECT_EQ(tooMany.error().code, kTooManyPrimers);
+    EXPECT_NE(tooMany.error().message.find("line 4: more than 2 primers"), std::string::npos)
+        << tooMany.error().message;
+    EXPECT_TRUE(ParsePrimerTable("name,seq\na,AC\nb,GT\n", "t", PrimerFileFormat::Csv, two).ok());
+
+    ReadOptions small;
+    small.maxFileBytes = 10;
+    const auto large = ParsePrimerTable("name,seq\na,ACGT\n", "t", PrimerFileFormat::Csv, small);
+    ASSERT_FALSE(large.ok());
+    EXPECT_EQ(large.error().code, kFileTooLarge);
+}
+
+TEST(ReadAnyPrimerFile, AnExplicitFormatWinsOverTheExtension) {
+    // The BED file read as TSV: its first line is taken for the header.
+    const auto asTsv = ReadAnyPrimerFile(Fixture("wnv_400.bed"), PrimerFileFormat::Tsv);
+    ASSERT_FALSE(asTsv.ok());
+    EXPECT_EQ(asTsv.error().code, kMissingColumn);
+    EXPECT_NE(asTsv.error().message.find("wnv_400.bed\", line 1"), std::string::npos)
+        << asTsv.error().message;
+
+    // The primer list file stays what it was, whatever its name.
+    const auto list = ReadAnyPrimerFile(Fixture("panel.txt"), PrimerFileFormat::List);
+    ASSERT_TRUE(list.ok());
+    EXPECT_EQ(list->count(), 6);
+
+    const auto missing = ReadAnyPrimerFile(Fixture("no-such-file.tsv"), std::nullopt);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().code, 2);
+    EXPECT_NE(missing.error().message.find("no-such-file.tsv"), std::string::npos);
+
+    const auto directory = ReadAnyPrimerFile(testing::Fixture(""), PrimerFileFormat::Csv);
+    EXPECT_FALSE(directory.ok());
+}
+
+}  // namespace
+}  // namespace vantrel
