@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 
 #include "core/screens/engine.hpp"
@@ -9,36 +10,50 @@
 namespace vantrel::detail {
 namespace {
 
-// The bit-parallel primer-dimer screen. Pairs of primers that together fit
-// one 64-bit word of diagonals (|a| + |b| <= 65, the usual primers) go
-// through the diagonal kernel, which finds the placements that reach the
-// threshold for four partners at once; only those get their strings built.
-// Longer pairs count the pairs of each placement a word at a time.
+// The bit-parallel primer-dimer screen. Pairs of primers of at most 64 bases
+// (the usual primers) go through the diagonal kernel, which finds the
+// placements that reach the threshold for several partners at once; only
+// those get their strings built. Longer pairs count the pairs of each
+// placement a word at a time.
 class FastDimerScanner final : public DimerRowScanner {
   public:
     FastDimerScanner(const PrimerList& primers, double threshold)
-        : panel_(primers), leastScore_(LeastScore(threshold)), need_(panel_, leastScore_) {}
+        : panel_(primers),
+          leastScore_(LeastScore(threshold)),
+          narrow_(panel_, leastScore_, 1),
+          wide_(panel_, leastScore_, 2) {}
 
     int ScanRow(int i, std::vector<Hit>& out, std::stop_token stop) const override {
+        constexpr int kFits = EncodedPanel::kKernelLength;
         const int n = panel_.count();
         const int rowLength = panel_.length(i);
-        const bool rowFits = rowLength >= 1 && rowLength <= EncodedPanel::kKernelLength;
-        std::array<std::uint64_t, kBlock> diagonals{};
+        const std::uint8_t* lengths = panel_.clippedLengths();
+        std::array<std::uint64_t, 2 * kBlock> diagonals;
         for (int begin = i; begin < n; begin += kBlock) {
             const int end = std::min(n, begin + kBlock);
-            if (rowFits)
-                FindHitDiagonals(panel_.codes(i), rowLength, panel_, need_.row(rowLength), begin,
-                                 end, diagonals.data());
+            // One word of diagonals when the block's pairs fit it, else two.
+            const int longest = *std::max_element(lengths + begin, lengths + end);
+            std::size_t words = 0;
+            if (rowLength >= 1 && rowLength <= kFits) {
+                words = rowLength + longest <= kFits + 1 ? 1 : 2;
+                if (words == 1)
+                    FindHitDiagonals(panel_.codes(i), rowLength, panel_, narrow_.row(rowLength),
+                                     begin, end, diagonals.data());
+                else
+                    FindHitDiagonalsWide(panel_.codes(i), rowLength, panel_, wide_.row(rowLength),
+                                         begin, end, diagonals.data());
+            }
             for (int j = begin; j < end; ++j) {
                 if (j > i && stop.stop_requested()) return j;
-                const int partnerLength = panel_.length(j);
-                const PairRoles pair = RolesOf(panel_, i, j);
-                if (rowFits && partnerLength >= 1 &&
-                    rowLength + partnerLength <= EncodedPanel::kKernelLength + 1) {
-                    if (const std::uint64_t marked = diagonals[static_cast<std::size_t>(j - begin)])
-                        AppendMarkedPlacements(panel_, pair, marked, leastScore_, out);
+                const auto at = static_cast<std::size_t>(j);
+                if (words != 0 && lengths[at] >= 1 && lengths[at] <= kFits) {
+                    const std::uint64_t* marked =
+                        diagonals.data() + static_cast<std::size_t>(j - begin) * words;
+                    if ((marked[0] | marked[words - 1]) != 0)
+                        AppendMarkedPlacements(panel_, RolesOf(panel_, i, j), marked, leastScore_,
+                                               out);
                 } else {
-                    AppendCountedPlacements(panel_, pair, leastScore_, out);
+                    AppendCountedPlacements(panel_, RolesOf(panel_, i, j), leastScore_, out);
                 }
             }
         }
@@ -46,11 +61,12 @@ class FastDimerScanner final : public DimerRowScanner {
     }
 
   private:
-    static constexpr int kBlock = 256;  // partners per kernel call; a multiple of 4
+    static constexpr int kBlock = 256;  // partners per kernel call; a multiple of 8
 
     EncodedPanel panel_;
     std::int64_t leastScore_;
-    NeedTable need_;
+    NeedTable narrow_;  // one word of diagonals
+    NeedTable wide_;    // two words
 };
 
 class FastFoldScanner final : public FoldScanner {

@@ -7,11 +7,7 @@
 namespace vantrel::detail {
 namespace {
 
-// The kernel's helpers pass vectors by value; they are inlined and never
-// cross a library boundary, so the ABI note GCC gives for them does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-constexpr int kLanes = 4;
+constexpr std::size_t kLanes = 4;
 using Lanes = std::uint64_t __attribute__((vector_size(kLanes * sizeof(std::uint64_t))));
 
 }  // namespace
@@ -21,7 +17,10 @@ std::int64_t LeastScore(double threshold) {
     return static_cast<std::int64_t>(std::ceil(std::clamp(threshold, -kFar, kFar)));
 }
 
-NeedTable::NeedTable(const EncodedPanel& panel, std::int64_t leastScore) {
+NeedTable::NeedTable(const EncodedPanel& panel, std::int64_t leastScore, int words) {
+    const int planes = static_cast<int>(Planes(static_cast<std::size_t>(words)));
+    const int diagonals = 64 * words;
+    const int impossible = (1 << planes) - 1;
     std::array<bool, EncodedPanel::kKernelLength + 1> present{};
     for (int i = 0; i < panel.count(); ++i)
         if (const int a = panel.length(i); a >= 1 && a <= EncodedPanel::kKernelLength)
@@ -35,86 +34,124 @@ NeedTable::NeedTable(const EncodedPanel& panel, std::int64_t leastScore) {
         rowOf_[static_cast<std::size_t>(a)] = rows_.size();
         rows_.resize(rows_.size() + kRowWords, ~std::uint64_t{0});
         std::uint64_t* row = rows_.data() + rowOf_[static_cast<std::size_t>(a)];
-        for (int b = 1; a + b <= EncodedPanel::kKernelLength + 1; ++b) {
+        for (int b = 1; b <= EncodedPanel::kKernelLength && a + b - 1 <= diagonals; ++b) {
             if (!present[static_cast<std::size_t>(b)]) continue;
             std::uint64_t* entry = row + static_cast<std::size_t>(b) * kEntryWords;
-            std::fill(entry, entry + kPlanes, std::uint64_t{0});
+            std::fill(entry, entry + planes * words, std::uint64_t{0});
             const int s = std::min(a, b);
             const int l = std::max(a, b);
-            for (int c = 0; c < 64; ++c) {
-                int need = kImpossible;
+            for (int c = 0; c < diagonals; ++c) {
+                int need = impossible;
                 if (c <= s + l - 2) {
                     const int k = std::min({c + 1, s, s + l - 1 - c});
                     const std::int64_t twice = leastScore + k;  // 2 * pairs must reach this
                     const std::int64_t least = twice <= 0 ? 0 : (twice + 1) / 2;
                     if (least <= k) need = static_cast<int>(least);
                 }
-                for (int plane = 0; plane < kPlanes; ++plane)
-                    if ((need >> plane) & 1) entry[plane] |= std::uint64_t{1} << c;
+                for (int plane = 0; plane < planes; ++plane)
+                    if ((need >> plane) & 1)
+                        entry[plane * words + c / 64] |= std::uint64_t{1} << (c % 64);
             }
         }
     }
 }
 
-// The pair counts of all diagonals are summed bit-sliced, four partners at a
-// time: each base q of the row primer adds the partner's mask for q's code,
-// moved to the diagonals it touches, through carry-save adders.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#endif
-void FindHitDiagonals(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
-                      const std::uint64_t* need, int begin, int end, std::uint64_t* out) {
+namespace {
+
+// The pair counts of all diagonals are summed bit-sliced, several partners at
+// a time: each base q of the row primer adds the partner's mask for q's code,
+// moved to the diagonals it touches, through carry-save adders. Then the
+// counts are compared with the least numbers the diagonals need, bit-sliced too.
+template <std::size_t Words>
+[[gnu::always_inline]] inline void Kernel(const std::uint8_t* rowCodes, int rowLength,
+                                          const EncodedPanel& panel, const std::uint64_t* need,
+                                          int begin, int end, std::uint64_t* out) {
+    constexpr std::size_t kPlanes = NeedTable::Planes(Words);
     // The row's bases, padded to a multiple of four with bases that pair with nothing.
-    std::array<const std::uint64_t*, EncodedPanel::kKernelLength + kLanes> rows{};
-    const int inputs = (rowLength + kLanes - 1) / kLanes * kLanes;
+    std::array<const std::uint64_t*, EncodedPanel::kKernelLength + 4> rows{};
+    const int inputs = (rowLength + 3) / 4 * 4;
     for (int q = 0; q < inputs; ++q)
         rows[static_cast<std::size_t>(q)] = panel.partnerRow(q < rowLength ? rowCodes[q] : kNoCode);
     const std::uint8_t* lengths = panel.clippedLengths();
 
-    for (int j = begin; j < end; j += kLanes) {
+    // Full adder: (high, low) = a + b + c, bit by bit; low may be a. Vectors
+    // go by reference: by value they would change the ABI between variants.
+    const auto add3 = [](Lanes& high, Lanes& low, const Lanes& a, const Lanes& b, const Lanes& c) {
+        const Lanes u = a ^ b;
+        const Lanes carry = (a & b) | (u & c);
+        low = u ^ c;
+        high = carry;
+    };
+
+    for (int j = begin; j < end; j += static_cast<int>(kLanes)) {
         const auto at = static_cast<std::size_t>(j);
-        const auto load = [&](int q) {
-            Lanes v;
-            std::memcpy(&v, rows[static_cast<std::size_t>(q)] + at, sizeof v);
-            return v << static_cast<std::uint64_t>(q);
+        // Partner masks moved by q: diagonals q to q + 63, over one or two words.
+        const auto load = [&](Lanes(&x)[Words], int q) {
+            Lanes mask;
+            std::memcpy(&mask, rows[static_cast<std::size_t>(q)] + at, sizeof mask);
+            const auto shift = static_cast<std::uint64_t>(q);
+            x[0] = mask << shift;
+            if constexpr (Words == 2) x[1] = (mask >> 1) >> (63 - shift);  // q = 0 moves nothing up
         };
-        // Full adder: (high, low) = a + b + c, bit by bit.
-        const auto add3 = [](Lanes& high, Lanes& low, Lanes a, Lanes b, Lanes c) {
-            const Lanes u = a ^ b;
-            high = (a & b) | (u & c);
-            low = u ^ c;
-        };
-        Lanes ones{}, twos{}, fours{}, eights{}, sixteens{}, thirtyTwos{};
-        for (int q = 0; q < inputs; q += kLanes) {
-            Lanes twosA, twosB, foursA;
-            add3(twosA, ones, ones, load(q), load(q + 1));
-            add3(twosB, ones, ones, load(q + 2), load(q + 3));
-            add3(foursA, twos, twos, twosA, twosB);
-            const Lanes carry8 = fours & foursA;
-            fours ^= foursA;
-            const Lanes carry16 = eights & carry8;
-            eights ^= carry8;
-            const Lanes carry32 = sixteens & carry16;
-            sixteens ^= carry16;
-            thirtyTwos |= carry32;  // counts stay below 64 for the lengths that matter
+        Lanes count[kPlanes][Words] = {};
+        for (int q = 0; q < inputs; q += 4) {
+            Lanes x0[Words], x1[Words], x2[Words], x3[Words];
+            load(x0, q);
+            load(x1, q + 1);
+            load(x2, q + 2);
+            load(x3, q + 3);
+            for (std::size_t w = 0; w < Words; ++w) {
+                Lanes twosA, twosB, carry;
+                add3(twosA, count[0][w], count[0][w], x0[w], x1[w]);
+                add3(twosB, count[0][w], count[0][w], x2[w], x3[w]);
+                add3(carry, count[1][w], count[1][w], twosA, twosB);
+                for (std::size_t p = 2; p < kPlanes; ++p) {
+                    const Lanes next = count[p][w] & carry;
+                    count[p][w] ^= carry;
+                    carry = next;
+                }
+            }
         }
 
-        const Lanes counts[NeedTable::kPlanes] = {ones, twos, fours, eights, sixteens, thirtyTwos};
         const std::uint64_t* entries[kLanes];
         for (std::size_t lane = 0; lane < kLanes; ++lane)
             entries[lane] = need + std::size_t{lengths[at + lane]} * NeedTable::kEntryWords;
-        // counts >= need, compared bit-sliced from the top plane down.
-        Lanes greater{};
-        Lanes equal = ~Lanes{};
-        for (int plane = NeedTable::kPlanes - 1; plane >= 0; --plane) {
-            const auto p = static_cast<std::size_t>(plane);
-            const Lanes needed = {entries[0][p], entries[1][p], entries[2][p], entries[3][p]};
-            greater |= equal & counts[p] & ~needed;
-            equal &= ~(counts[p] ^ needed);
+        for (std::size_t w = 0; w < Words; ++w) {
+            // counts >= need, from the top plane down.
+            Lanes greater{};
+            Lanes equal = ~Lanes{};
+            for (std::size_t p = kPlanes; p-- > 0;) {
+                Lanes needed;
+                for (std::size_t lane = 0; lane < kLanes; ++lane)
+                    needed[lane] = entries[lane][p * Words + w];
+                greater |= equal & count[p][w] & ~needed;
+                equal &= ~(count[p][w] ^ needed);
+            }
+            const Lanes reached = greater | equal;
+            for (std::size_t lane = 0; lane < kLanes; ++lane)
+                out[(at - static_cast<std::size_t>(begin) + lane) * Words + w] = reached[lane];
         }
-        const Lanes reached = greater | equal;
-        std::memcpy(out + (j - begin), &reached, sizeof reached);
     }
+}
+
+}  // namespace
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VANTREL_KERNEL_VARIANTS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define VANTREL_KERNEL_VARIANTS
+#endif
+
+VANTREL_KERNEL_VARIANTS
+void FindHitDiagonals(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
+                      const std::uint64_t* need, int begin, int end, std::uint64_t* out) {
+    Kernel<1>(rowCodes, rowLength, panel, need, begin, end, out);
+}
+
+VANTREL_KERNEL_VARIANTS
+void FindHitDiagonalsWide(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
+                          const std::uint64_t* need, int begin, int end, std::uint64_t* out) {
+    Kernel<2>(rowCodes, rowLength, panel, need, begin, end, out);
 }
 
 }  // namespace vantrel::detail

@@ -14,29 +14,33 @@ namespace vantrel::detail {
 std::int64_t LeastScore(double threshold);
 
 // Two primers laid antiparallel form one placement per diagonal c = p + q
-// (base p of one facing base q of the other, 0-based). The pair counts of a
-// diagonal do not depend on which primer is the shorter; how many bases face
-// each other (k) does not either. A placement reaches the threshold when
+// (base p of one facing base q of the other, 0-based). The pair count of a
+// diagonal does not depend on which primer is the shorter, and neither does
+// how many bases face each other (k). A placement reaches the threshold when
 // 2 * pairs - k >= least score, so each diagonal needs a least number of pairs.
 //
-// For each length a of the panel that fits the kernel, and each length b with
-// a + b <= kKernelLength + 1 (so that all a + b - 1 diagonals fit one word),
-// this table holds those least numbers for the 64 diagonals as six bit planes
-// (plane i holds bit i of the number); 63 marks a diagonal that cannot reach the
-// threshold or does not exist. Other lengths b hold 63 everywhere.
+// The kernel holds the diagonals of a pair in one word when the two lengths
+// add up to at most 65, and in two words when both are at most 64. For each
+// width, length a of the panel and length b (0 to 65) this table holds those
+// least numbers for every diagonal, bit-sliced: bit c of word `plane * words +
+// w` is bit `plane` of the number for diagonal 64 * w + c. All ones marks a
+// diagonal that cannot reach the threshold or does not exist, and so does
+// every diagonal of a length pair the width does not hold.
 class NeedTable {
   public:
-    static constexpr int kPlanes = 6;
-    static constexpr int kImpossible = 63;
-    static constexpr int kEntryWords = 8;                             // six planes, padded
+    static constexpr int kEntryWords = 16;  // up to seven planes of two words
     static constexpr int kEntries = EncodedPanel::kKernelLength + 2;  // b from 0 to 65
 
-    NeedTable(const EncodedPanel& panel, std::int64_t leastScore);
+    // words: 1 or 2.
+    NeedTable(const EncodedPanel& panel, std::int64_t leastScore, int words);
 
     // kEntries entries of kEntryWords words for primers of length a (1 to 64).
     [[nodiscard]] const std::uint64_t* row(int a) const {
         return rows_.data() + rowOf_[static_cast<std::size_t>(a)];
     }
+
+    // Bit planes the pair counts need: 6 for one word, 7 for two.
+    static constexpr std::size_t Planes(std::size_t words) { return words == 1 ? 6 : 7; }
 
   private:
     std::array<std::size_t, EncodedPanel::kKernelLength + 1> rowOf_{};
@@ -44,12 +48,18 @@ class NeedTable {
 };
 
 // The diagonals of the pairs (row primer, partner j) for j in [begin, end)
-// that reach the threshold: out[j - begin] gets bit c set when diagonal c has at
-// least the pairs it needs. `rowCodes` and `rowLength` (1 to 64) describe the
-// row primer; `need` is the NeedTable row of its length. The result is exact
-// for partners of length b >= 1 with rowLength + b <= 65 and meaningless for
-// the others. `out` must hold end - begin entries rounded up to a multiple of 4.
+// that reach the threshold: bit c of out[j - begin] is set when diagonal c
+// has at least the pairs it needs. `rowCodes` and `rowLength` (1 to 64)
+// describe the row primer; `need` is the one-word NeedTable row of its length.
+// Exact for partners of length b >= 1 with rowLength + b <= 65, meaningless
+// for others. `out` must hold end - begin entries rounded up to a multiple of 8.
 void FindHitDiagonals(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
                       const std::uint64_t* need, int begin, int end, std::uint64_t* out);
+
+// The same with two words of diagonals per partner (out[2 * (j - begin) + w]
+// holds diagonals 64 * w to 64 * w + 63) and the two-word NeedTable: exact for
+// partners of 1 to 64 bases.
+void FindHitDiagonalsWide(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
+                          const std::uint64_t* need, int begin, int end, std::uint64_t* out);
 
 }  // namespace vantrel::detail

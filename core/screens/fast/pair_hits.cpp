@@ -6,13 +6,6 @@
 
 namespace vantrel::detail {
 
-PairRoles RolesOf(const EncodedPanel& panel, int row, int partner) {
-    const int a = panel.length(row);
-    const int b = panel.length(partner);
-    if (a > b) return PairRoles{partner, row, b, a};
-    return PairRoles{row, partner, a, b};
-}
-
 void AppendPlacement(const EncodedPanel& panel, const PairRoles& pair, HitKind kind, int offset,
                      int k, std::int64_t leastScore, std::vector<Hit>& out) {
     const std::string_view S = panel.upper(pair.shorter);
@@ -60,10 +53,11 @@ void AppendPlacement(const EncodedPanel& panel, const PairRoles& pair, HitKind k
 }
 
 void AppendMarkedPlacements(const EncodedPanel& panel, const PairRoles& pair,
-                            std::uint64_t diagonals, std::int64_t leastScore,
+                            const std::uint64_t* diagonals, std::int64_t leastScore,
                             std::vector<Hit>& out) {
     ForEachPlacement(pair.s, pair.l, [&](HitKind kind, int offset, int sum, int k) {
-        if ((diagonals >> (sum - 2)) & 1)
+        const auto c = static_cast<unsigned>(sum - 2);
+        if ((diagonals[c / 64] >> (c % 64)) & 1)
             AppendPlacement(panel, pair, kind, offset, k, leastScore, out);
     });
 }

@@ -17,7 +17,12 @@ struct PairRoles {
     int l = 0;        // |L|
 };
 
-PairRoles RolesOf(const EncodedPanel& panel, int row, int partner);
+inline PairRoles RolesOf(const EncodedPanel& panel, int row, int partner) {
+    const int a = panel.length(row);
+    const int b = panel.length(partner);
+    if (a > b) return PairRoles{partner, row, b, a};
+    return PairRoles{row, partner, a, b};
+}
 
 // Calls f(kind, offset, sum, k) for every placement of S against L in report
 // order: the end overlaps by increasing k (5' end before 3' end), then S
@@ -38,9 +43,9 @@ void AppendPlacement(const EncodedPanel& panel, const PairRoles& pair, HitKind k
                      int k, std::int64_t leastScore, std::vector<Hit>& out);
 
 // Appends the hits of a pair whose placements reaching the threshold are known:
-// bit sum - 2 of `diagonals` for each.
+// bit sum - 2 of the words at `diagonals` for each.
 void AppendMarkedPlacements(const EncodedPanel& panel, const PairRoles& pair,
-                            std::uint64_t diagonals, std::int64_t leastScore,
+                            const std::uint64_t* diagonals, std::int64_t leastScore,
                             std::vector<Hit>& out);
 
 // Appends the hits of a pair of any lengths, counting the pairs of each
