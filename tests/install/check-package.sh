@@ -40,10 +40,11 @@ expect_match "Description" '^[A-Z].+' "$(field Description | head -n 1)"
 
 # Every library a program loads comes from a package that Depends names.
 depends=$(field Depends)
+ldconfig=$(command -v ldconfig || echo /sbin/ldconfig)
 dpkg-deb --extract "$deb" "$work/root"
 for program in "$work"/root/usr/bin/*; do
     while read -r soname; do
-        path=$(ldconfig -p | awk -v so="$soname" '$1 == so { print $NF; exit }')
+        path=$("$ldconfig" -p | awk -v so="$soname" '$1 == so { print $NF; exit }')
         [[ -n $path ]] || { fail "${program##*/} needs $soname, which this system lacks"; continue; }
         owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null ||
             dpkg -S "${path#/usr}" 2>/dev/null)
