@@ -1,10 +1,13 @@
+# shellcheck shell=bash
 # Loads the completion of vantrel-cli the way bash-completion does when the
 # command is first completed (from XDG_DATA_DIRS), then completes a table of
 # command lines in the current folder. Run by check-install.sh in bash.
 #
 #   completion-cases.sh PATH_OF_VANTREL_CLI
 set -u
+# shellcheck source=tests/install/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=/dev/null
 source /usr/share/bash-completion/bash_completion
 
 __load_completion vantrel-cli || fail "bash-completion found no completion for vantrel-cli"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Checks shared by the install and package tests. Each check reports what is
 # wrong and goes on, so one run lists every fault; finish sets the exit code.
 
