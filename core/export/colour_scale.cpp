@@ -10,9 +10,9 @@ namespace vantrel {
 namespace {
 
 // A sequential palette that stays readable in grey and for red-green colour
-// blindness: each step darker than the one before.
-constexpr std::array<Rgb, 8> kPalette{{
-    {0xff, 0xed, 0xa0},
+// blindness: each step darker than the one before. Its palest colour stays
+// clear of white, so a single mild cell among thousands of empty ones shows.
+constexpr std::array<Rgb, 7> kPalette{{
     {0xfe, 0xd9, 0x76},
     {0xfe, 0xb2, 0x4c},
     {0xfd, 0x8d, 0x3c},

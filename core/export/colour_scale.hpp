@@ -24,7 +24,7 @@ struct LegendTick {
     std::string label;      // C-locale decimal text, as many decimals as the step needs
 };
 
-// Maps a value to a colour from pale yellow (mild) through orange and red to
+// Maps a value to a colour from light orange (mild) through orange and red to
 // dark red (severe). The severe end may lie below the mild one, as for free
 // energies, where lower is worse. Values outside are held at the ends.
 class ColourScale {
