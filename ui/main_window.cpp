@@ -22,6 +22,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/common/number_text.hpp"
 #include "core/primers/reader.hpp"
@@ -516,8 +517,15 @@ void MainWindow::PrintReport() {
         printer.setOutputFileName(QDir(folder.isEmpty() ? QDir::homePath() : folder)
                                       .filePath(QStringLiteral("vantrel-report.pdf")));
     }
-    if (!dialogs_->ChoosePrinter(this, printer)) return;
     const QStringList lines = PrintedLines(QString::fromStdString(primers_.fileName), *report);
+    // Lines too wide for a portrait page fit better across a landscape one.
+    const auto longest =
+        std::max_element(lines.begin(), lines.end(),
+                         [](const QString& a, const QString& b) { return a.size() < b.size(); });
+    if (longest != lines.end() && longest->size() > PrintableColumns(printer)) {
+        printer.setPageOrientation(QPageLayout::Landscape);
+    }
+    if (!dialogs_->ChoosePrinter(this, printer)) return;
     if (Status printed = PrintLines(printer, lines); !printed) ShowError(printed.error());
 }
 

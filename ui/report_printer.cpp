@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
+#include <algorithm>
 
 namespace vantrel {
 
@@ -21,6 +22,39 @@ QStringList PrintedLines(const QString& primerFile, std::string_view report) {
     return lines;
 }
 
+namespace {
+
+QFont PrintFont() {
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSizeF(12);
+    return font;
+}
+
+int ColumnsIn(int width, const QFontMetrics& metrics) {
+    return std::max(1, width / std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))));
+}
+
+}  // namespace
+
+int PrintableColumns(QPrinter& printer) {
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    return ColumnsIn(page.width(), QFontMetrics(PrintFont(), &printer));
+}
+
+QStringList FitLines(const QStringList& lines, int columns) {
+    QStringList fitted;
+    for (const QString& line : lines) {
+        if (line.size() <= columns) {
+            fitted.append(line);
+            continue;
+        }
+        for (qsizetype from = 0; from < line.size(); from += columns)
+            fitted.append(line.mid(from, columns));
+    }
+    return fitted;
+}
+
 Status PrintLines(QPrinter& printer, const QStringList& lines) {
     const QString where = printer.outputFileName().isEmpty()
                               ? QStringLiteral("the printer \"%1\"").arg(printer.printerName())
@@ -29,15 +63,12 @@ Status PrintLines(QPrinter& printer, const QStringList& lines) {
     if (!painter.begin(&printer)) {
         return Error{kPrintFailed, QStringLiteral("Cannot print to %1").arg(where).toStdString()};
     }
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPointSizeF(12);
-    painter.setFont(font);
+    painter.setFont(PrintFont());
     const QFontMetrics metrics = painter.fontMetrics();
     const int pageHeight = painter.viewport().height();
 
     int baseline = metrics.ascent();
-    for (const QString& line : lines) {
+    for (const QString& line : FitLines(lines, ColumnsIn(painter.viewport().width(), metrics))) {
         if (baseline + metrics.descent() > pageHeight) {
             if (!printer.newPage()) {
                 painter.end();

@@ -1,0 +1,439 @@
+// The main window: its start-up state, File/Open, the refusals of a screen,
+// which commands a run holds, and the life of the report buffer file.
+#include <QAction>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+
+#include "core/primers/reader.hpp"
+#include "tests/ui/support.hpp"
+
+using vantrel::MessageKind;
+using vantrel::test::DataPath;
+using vantrel::test::RandomPanel;
+using vantrel::test::ReadBytes;
+using vantrel::test::TestWindow;
+using vantrel::test::WriteBytes;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+
+    void StartUpState();
+    void ThresholdListHoldsMinus20To20();
+    void AccessibleNamesAndKeyboard();
+    void OpenLoadsTheChosenFile();
+    void DismissedDialogReadsTheLastFileAgain();
+    void FailedLoadChangesNothing_data();
+    void FailedLoadChangesNothing();
+    void DismissedDialogWithNoFileEverChosen();
+    void NonNumberInputRefusesTheScreen_data();
+    void NonNumberInputRefusesTheScreen();
+    void CommandsHeldWhileAScreenRuns();
+    void BufferFileLifeCycle();
+    void BufferFolderMissing();
+
+  private:
+    std::filesystem::path BufferPath() const {
+        return std::filesystem::path(dir_->path().toStdString()) / "buffer.txt";
+    }
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void MainWindowTest::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+}
+
+void MainWindowTest::StartUpState() {
+    TestWindow t(BufferPath());
+    QCOMPARE(t.window->windowTitle(), QStringLiteral("Vantrel Check"));
+
+    struct Button {
+        const char* name;
+        const char* caption;
+    };
+    for (const Button& b : {Button{"Vantrel_Check", "Primer Dimer Screen"},
+                            Button{"HairpinCompare", "Hairpin Screen"},
+                            Button{"cmdCancel", "Cancel"}, Button{"SaveDataButton", "SAVE DATA"}}) {
+        auto* button = t.Find<QPushButton>(b.name);
+        QVERIFY2(button != nullptr, b.name);
+        QCOMPARE(button->text(), QString::fromLatin1(b.caption));
+        QVERIFY2(!button->isEnabled(), b.name);
+    }
+
+    struct Box {
+        const char* name;
+        const char* text;
+        bool readOnly;
+    };
+    for (const Box& b :
+         {Box{"Salt", "0.085", false}, Box{"Ct", "1.0", false}, Box{"dGTemp", "37.0", false},
+          Box{"txtHits", "", true}, Box{"Text2", "", true}, Box{"txtComparisons", "", true}}) {
+        auto* box = t.Find<QLineEdit>(b.name);
+        QVERIFY2(box != nullptr, b.name);
+        QCOMPARE(box->text(), QString::fromLatin1(b.text));
+        QCOMPARE(box->isReadOnly(), b.readOnly);
+        QVERIFY2(box->isEnabled(), b.name);
+        QVERIFY2(box->font().bold() && box->font().pointSizeF() == 12.0, b.name);
+        QCOMPARE(box->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    }
+
+    struct Label {
+        const char* name;
+        const char* caption;
+    };
+    for (const Label& l :
+         {Label{"Label1", "Minimum SCORE Requirement"}, Label{"Label2", ""},
+          Label{"Label3", "# of Sequences"}, Label{"Label4", "# of Hits"},
+          Label{"Label5", "Na+ (Molar)"}, Label{"Label6", "Total Strand Conc (micromolar)"},
+          Label{"Label7", "Temp for dG calc (oC)"}}) {
+        auto* label = t.Find<QLabel>(l.name);
+        QVERIFY2(label != nullptr, l.name);
+        QCOMPARE(label->text(), QString::fromLatin1(l.caption));
+    }
+    QVERIFY(t.Find<QLabel>("Label2")->font().bold());
+    QVERIFY(!t.Find<QLabel>("lblFileName")->isVisible());
+    QVERIFY(t.Find<QProgressBar>("ProgressBar1")->isVisible());
+
+    auto* pane = t.Find<QPlainTextEdit>("RichTextBox1");
+    QVERIFY(pane != nullptr);
+    QVERIFY(pane->toPlainText().isEmpty());
+    QCOMPARE(pane->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(pane->font().pointSizeF(), 9.75);
+    QVERIFY2(QFontInfo(pane->font()).fixedPitch(), "the drawings need a fixed-pitch face");
+
+    struct Item {
+        const char* name;
+        const char* caption;
+        bool enabled;
+    };
+    for (const Item& i :
+         {Item{"mnuItemOpen", "&Open", true}, Item{"mnuItemSaveAs", "&SaveAs", false},
+          Item{"nmuItemPrint", "&Print", true}, Item{"mnuItemExit", "E&xit", true},
+          Item{"mnuItemAbout", "&About", true}}) {
+        auto* action = t.Find<QAction>(i.name);
+        QVERIFY2(action != nullptr, i.name);
+        QCOMPARE(action->text(), QString::fromLatin1(i.caption));
+        QCOMPARE(action->isEnabled(), i.enabled);
+    }
+    QCOMPARE(t.Find<QMenu>("mnuItemFile")->title(), QStringLiteral("&File"));
+    QCOMPARE(t.Find<QMenu>("mnuItemHelp")->title(), QStringLiteral("&Help"));
+}
+
+void MainWindowTest::ThresholdListHoldsMinus20To20() {
+    TestWindow t(BufferPath());
+    auto* combo = t.Find<QComboBox>("Combo1");
+    QVERIFY(combo != nullptr);
+    QVERIFY(combo->isEditable());
+    QCOMPARE(combo->currentText(), QStringLiteral("7"));
+    QCOMPARE(combo->count(), 41);
+    for (int i = 0; i < 41; ++i) QCOMPARE(combo->itemText(i), QString::number(i - 20));
+}
+
+void MainWindowTest::AccessibleNamesAndKeyboard() {
+    TestWindow t(BufferPath());
+    struct Named {
+        const char* name;
+        const char* accessible;
+    };
+    for (const Named& n :
+         {Named{"Combo1", "Minimum SCORE Requirement"}, Named{"Salt", "Na+ (Molar)"},
+          Named{"Ct", "Total Strand Conc (micromolar)"}, Named{"dGTemp", "Temp for dG calc (oC)"},
+          Named{"txtHits", "# of Hits"}, Named{"Text2", "# of Sequences"},
+          Named{"RichTextBox1", "Report"}}) {
+        auto* widget = t.Find<QWidget>(n.name);
+        QVERIFY2(widget != nullptr, n.name);
+        QCOMPARE(widget->accessibleName(), QString::fromLatin1(n.accessible));
+    }
+    for (const char* name : {"txtComparisons", "ProgressBar1", "lblFileName"}) {
+        QVERIFY2(!t.Find<QWidget>(name)->accessibleName().isEmpty(), name);
+    }
+
+    // Every button takes the focus and answers Enter.
+    QVERIFY(t.Open(DataPath(QStringLiteral("ncov_40.txt"))));
+    for (const char* name : {"Vantrel_Check", "HairpinCompare", "cmdCancel", "SaveDataButton"}) {
+        QCOMPARE(t.Find<QPushButton>(name)->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    }
+    QSignalSpy ended(t.window.get(), &vantrel::MainWindow::screenEnded);
+    auto* hairpin = t.Find<QPushButton>("HairpinCompare");
+    hairpin->setFocus();
+    QTest::keyClick(hairpin, Qt::Key_Return);
+    QVERIFY(t.window->running());
+    QVERIFY(ended.wait(30000));
+}
+
+void MainWindowTest::OpenLoadsTheChosenFile() {
+    TestWindow t(BufferPath());
+    const QString path = DataPath(QStringLiteral("ncov_40.txt"));
+    QVERIFY(t.Open(path));
+    QCOMPARE(t.dialogs->filters(), QStringList{QStringLiteral("Sequence files (*.txt)")});
+    QCOMPARE(t.Text("Text2"), QStringLiteral("40"));
+    auto* fileName = t.Find<QLabel>("lblFileName");
+    QVERIFY(fileName->isVisible());
+    QCOMPARE(fileName->text(), path);
+    QVERIFY(t.Find<QPushButton>("Vantrel_Check")->isEnabled());
+    QVERIFY(t.Find<QPushButton>("HairpinCompare")->isEnabled());
+    QCOMPARE(t.window->primers().names.front(), std::string("nCoV-2019_1_LEFT"));
+    QCOMPARE(t.window->primers().fileName, path.toStdString());
+    // Nothing else moves: no report, no counters, saving still off.
+    QVERIFY(t.Find<QPlainTextEdit>("RichTextBox1")->toPlainText().isEmpty());
+    QVERIFY(t.Text("txtHits").isEmpty());
+    QVERIFY(!t.Find<QPushButton>("SaveDataButton")->isEnabled());
+    QVERIFY(!t.Find<QPushButton>("cmdCancel")->isEnabled());
+}
+
+void MainWindowTest::DismissedDialogReadsTheLastFileAgain() {
+    TestWindow t(BufferPath());
+    const QString path = dir_->filePath(QStringLiteral("panel.txt"));
+    WriteBytes(path, ">a\r\nACGTACGT\r\n");
+    QVERIFY(t.Open(path));
+    QCOMPARE(t.Text("Text2"), QStringLiteral("1"));
+
+    WriteBytes(path, ">a\r\nACGTACGT\r\n>b\r\nTTTTGGGG\r\n");
+    QVERIFY(t.Open(QString()));  // the dialog dismissed
+    QCOMPARE(t.Text("Text2"), QStringLiteral("2"));
+    QCOMPARE(t.window->primers().fileName, path.toStdString());
+}
+
+void MainWindowTest::FailedLoadChangesNothing_data() {
+    QTest::addColumn<QByteArray>("content");  // empty name: the file does not exist
+    QTest::addColumn<int>("code");
+    QTest::newRow("missing file") << QByteArray() << 2;
+    QTest::newRow("no sequence at all")
+        << QByteArray("\r\n>only a name\r\n  \r\n") << static_cast<int>(vantrel::kNoSequences);
+    QTest::newRow("a 1501st primer")
+        << RandomPanel(1501, 20, 1) << static_cast<int>(vantrel::kTooManyPrimers);
+    QTest::newRow("overlong sequence") << (">long\r\n" + QByteArray(32768, 'A') + "\r\n")
+                                       << static_cast<int>(vantrel::kSequenceTooLong);
+}
+
+void MainWindowTest::FailedLoadChangesNothing() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, code);
+    TestWindow t(BufferPath());
+    const QString good = DataPath(QStringLiteral("ncov_40.txt"));
+    QVERIFY(t.Open(good));
+    const vantrel::PrimerList before = t.window->primers();
+
+    const QString bad = dir_->filePath(QStringLiteral("bad.txt"));
+    if (!content.isEmpty()) WriteBytes(bad, content);
+    QVERIFY(!t.Open(bad));
+
+    QCOMPARE(t.dialogs->boxes().size(), std::size_t{1});
+    const auto& box = t.dialogs->boxes().front();
+    QCOMPARE(box.kind, MessageKind::Error);
+    QCOMPARE(box.title, QStringLiteral("Error"));
+    QVERIFY2(box.text.startsWith(QString::number(code) + QStringLiteral(": ")),
+             qPrintable(box.text));
+    QVERIFY2(box.text.contains(bad), qPrintable(box.text));
+
+    QVERIFY(t.window->primers() == before);
+    QCOMPARE(t.Text("Text2"), QStringLiteral("40"));
+    QCOMPARE(t.Find<QLabel>("lblFileName")->text(), good);
+    QVERIFY(t.Find<QPushButton>("Vantrel_Check")->isEnabled());
+    QVERIFY(t.Find<QPushButton>("HairpinCompare")->isEnabled());
+
+    // The file was released: it can be replaced and read at once.
+    WriteBytes(bad, ">x\r\nACGT\r\n");
+    QVERIFY(t.Open(bad));
+    QCOMPARE(t.Text("Text2"), QStringLiteral("1"));
+}
+
+void MainWindowTest::DismissedDialogWithNoFileEverChosen() {
+    TestWindow t(BufferPath());
+    QVERIFY(!t.Open(QString()));
+    QCOMPARE(t.dialogs->boxes().front().title, QStringLiteral("Error"));
+    QVERIFY(
+        t.dialogs->boxes().front().text.startsWith(QString::number(vantrel::kNoFileName) + ": "));
+    QVERIFY(t.window->primers().empty());
+    QVERIFY(!t.Find<QPushButton>("Vantrel_Check")->isEnabled());
+    QVERIFY(!t.Find<QLabel>("lblFileName")->isVisible());
+}
+
+void MainWindowTest::NonNumberInputRefusesTheScreen_data() {
+    QTest::addColumn<QByteArray>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QByteArray>("button");
+    QTest::newRow("threshold, dimer") << QByteArray("Combo1") << "seven"
+                                      << "Minimum SCORE Requirement" << QByteArray("Vantrel_Check");
+    QTest::newRow("threshold, hairpin")
+        << QByteArray("Combo1") << ""
+        << "Minimum SCORE Requirement" << QByteArray("HairpinCompare");
+    QTest::newRow("salt") << QByteArray("Salt") << "0,085"
+                          << "Na+ (Molar)" << QByteArray("Vantrel_Check");
+    QTest::newRow("strand concentration")
+        << QByteArray("Ct") << "1 uM"
+        << "Total Strand Conc (micromolar)" << QByteArray("HairpinCompare");
+    QTest::newRow("temperature") << QByteArray("dGTemp") << "warm"
+                                 << "Temp for dG calc (oC)" << QByteArray("Vantrel_Check");
+}
+
+void MainWindowTest::NonNumberInputRefusesTheScreen() {
+    QFETCH(QByteArray, box);
+    QFETCH(QString, text);
+    QFETCH(QString, boxName);
+    QFETCH(QByteArray, button);
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(DataPath(QStringLiteral("ncov_40.txt"))));
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    const QByteArray report = ReadBytes(t.window->bufferPath());
+    QVERIFY(!report.isEmpty());
+
+    if (box == "Combo1") {
+        t.Find<QComboBox>(box.constData())->setCurrentText(text);
+    } else {
+        t.Find<QLineEdit>(box.constData())->setText(text);
+    }
+    t.Click(button.constData());
+
+    QVERIFY(!t.window->running());
+    QCOMPARE(t.dialogs->boxes().size(), std::size_t{1});
+    const QString message = t.dialogs->boxes().front().text;
+    QVERIFY2(
+        message.contains(boxName) && message.contains(QLatin1Char('"') + text + QLatin1Char('"')),
+        qPrintable(message));
+    // The last report stands.
+    QCOMPARE(ReadBytes(t.window->bufferPath()), report);
+    QCOMPARE(t.Text("txtHits"), QStringLiteral("5"));
+}
+
+void MainWindowTest::CommandsHeldWhileAScreenRuns() {
+    TestWindow t(BufferPath());
+    const auto enabled = [&](const char* name) {
+        if (auto* action = t.Find<QAction>(name)) return action->isEnabled();
+        return t.Find<QWidget>(name)->isEnabled();
+    };
+    const char* const names[] = {"Vantrel_Check",  "HairpinCompare", "cmdCancel",
+                                 "SaveDataButton", "mnuItemSaveAs",  "mnuItemOpen",
+                                 "nmuItemPrint",   "mnuItemExit",    "mnuItemAbout",
+                                 "Combo1",         "Salt",           "Ct",
+                                 "dGTemp"};
+    const auto states = [&] {
+        QStringList on;
+        for (const char* name : names)
+            if (enabled(name)) on << QString::fromLatin1(name);
+        return on.join(QLatin1Char(' '));
+    };
+    const QString inputs = QStringLiteral("Combo1 Salt Ct dGTemp");
+    QCOMPARE(states(), "mnuItemOpen nmuItemPrint mnuItemExit mnuItemAbout " + inputs);
+
+    const QString panel = dir_->filePath(QStringLiteral("panel.txt"));
+    WriteBytes(panel, RandomPanel(300, 40, 7));
+    QVERIFY(t.Open(panel));
+    QCOMPARE(states(),
+             "Vantrel_Check HairpinCompare mnuItemOpen nmuItemPrint mnuItemExit "
+             "mnuItemAbout " +
+                 inputs);
+    QVERIFY(t.Find<QLabel>("lblFileName")->isVisible());
+
+    t.window->SetEngine(vantrel::Engine::Reference, 1);
+    QSignalSpy ended(t.window.get(), &vantrel::MainWindow::screenEnded);
+    t.Click("Vantrel_Check");
+    QVERIFY(t.window->running());
+    QCOMPARE(states(), "cmdCancel mnuItemExit mnuItemAbout " + inputs);
+    // Held commands do nothing even when reached another way.
+    t.Click("HairpinCompare");
+    t.Trigger("mnuItemOpen");
+    QVERIFY(t.dialogs->filters().size() == 1);  // no second open dialog
+    QVERIFY(ended.wait(60000));
+    const QString afterRun =
+        "Vantrel_Check HairpinCompare cmdCancel SaveDataButton mnuItemSaveAs "
+        "mnuItemOpen nmuItemPrint mnuItemExit mnuItemAbout " +
+        inputs;
+    QCOMPARE(states(), afterRun);
+    QCOMPARE(ended.size(), 1);
+
+    // A second screen holds the save commands too, and gives them back.
+    t.Click("HairpinCompare");
+    QVERIFY(t.window->running());
+    QCOMPARE(states(), "cmdCancel mnuItemExit mnuItemAbout " + inputs);
+    QVERIFY(ended.wait(60000));
+    QCOMPARE(states(), afterRun);
+}
+
+void MainWindowTest::BufferFileLifeCycle() {
+    const auto path = BufferPath();
+    {
+        TestWindow t(path);
+        QVERIFY(std::filesystem::exists(path));
+        QCOMPARE(std::filesystem::file_size(path), std::uintmax_t{0});
+
+        QVERIFY(t.Open(DataPath(QStringLiteral("ncov_40.txt"))));
+        QVERIFY(t.RunScreen("Vantrel_Check"));
+        QVERIFY(std::filesystem::file_size(path) > 0);
+
+        // A screen without hits empties it; the pane's message is not in it.
+        t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("20"));
+        QVERIFY(t.RunScreen("HairpinCompare"));
+        QCOMPARE(std::filesystem::file_size(path), std::uintmax_t{0});
+        QCOMPARE(t.Find<QPlainTextEdit>("RichTextBox1")->toPlainText(),
+                 QStringLiteral("NO HAIRPIN HITS FOR THIS Score NUMBER!!!"));
+        QCOMPARE(t.Text("txtHits"), QStringLiteral("0"));
+
+        // The close box ends the program: the file goes, the other windows close.
+        t.Click("cmdCancel");
+        t.Trigger("mnuItemAbout");
+        QPointer<QWidget> cancel = t.window->findChild<QWidget*>(QStringLiteral("frmCancel"));
+        QPointer<QWidget> about = t.window->findChild<QWidget*>(QStringLiteral("frmSplash"));
+        QVERIFY(cancel != nullptr && cancel->isVisible());
+        QVERIFY(about != nullptr && about->isVisible());
+        t.window->close();
+        QVERIFY(!std::filesystem::exists(path));
+        QVERIFY(cancel.isNull() || !cancel->isVisible());
+        QVERIFY(about.isNull() || !about->isVisible());
+    }
+    {
+        // File/Exit before any screen removes it as well.
+        TestWindow t(path);
+        QVERIFY(std::filesystem::exists(path));
+        t.Trigger("mnuItemExit");
+        QVERIFY(!t.window->isVisible());
+        QVERIFY(!std::filesystem::exists(path));
+    }
+    {
+        // By default the file is the running program's own, in the temporary folder.
+        vantrel::MainWindow window(std::make_unique<vantrel::test::ScriptedDialogs>());
+        const auto own = window.bufferPath();
+        QCOMPARE(own.parent_path(), std::filesystem::temp_directory_path());
+        QVERIFY(QString::fromStdString(own.filename().string())
+                    .contains(QString::number(QCoreApplication::applicationPid())));
+        QVERIFY(std::filesystem::exists(own));
+        window.close();
+        QVERIFY(!std::filesystem::exists(own));
+    }
+}
+
+void MainWindowTest::BufferFolderMissing() {
+    const auto path = BufferPath().parent_path() / "no such folder" / "buffer.txt";
+    TestWindow t(path);
+    QTRY_COMPARE(t.dialogs->boxes().size(), std::size_t{1});
+    QCOMPARE(t.dialogs->boxes().front().title, QStringLiteral("Error"));
+    QVERIFY(t.dialogs->boxes().front().text.startsWith(QStringLiteral("2: ")));
+
+    // A screen tries again, says why it cannot start, and changes nothing.
+    QVERIFY(t.Open(DataPath(QStringLiteral("ncov_40.txt"))));
+    t.Click("Vantrel_Check");
+    QVERIFY(!t.window->running());
+    QCOMPARE(t.dialogs->boxes().size(), std::size_t{2});
+    QVERIFY(t.dialogs->boxes().back().text.startsWith(QStringLiteral("2: ")));
+    QVERIFY(t.Find<QPushButton>("Vantrel_Check")->isEnabled());
+    QVERIFY(!t.Find<QPushButton>("SaveDataButton")->isEnabled());
+}
+
+VANTREL_UI_TEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,258 @@
+// SAVE DATA, File/SaveAs and File/Print: the saved file against the CLI's
+// header and report, failures that leave every file as it was, and a printout
+// to PDF read back as text.
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QObject>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+
+#include "tests/ui/support.hpp"
+#include "ui/report_printer.hpp"
+
+using vantrel::MessageKind;
+using vantrel::test::DataPath;
+using vantrel::test::ReadBytes;
+using vantrel::test::RunCli;
+using vantrel::test::TestWindow;
+using vantrel::test::WriteBytes;
+
+namespace {
+
+// The text of a PDF file printed in a 12 pt fixed-pitch face, laid out in its
+// columns (7.2 pt each).
+QString PdfText(const QString& pdf) {
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-fixed"), QStringLiteral("7.2"), pdf, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(60000) || pdftotext.exitCode() != 0) {
+        return QStringLiteral("<pdftotext failed: %1>")
+            .arg(QString::fromUtf8(pdftotext.readAllStandardError()));
+    }
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+// The printed lines that hold any text, without the page breaks and the
+// margin's columns that every line shares.
+QStringList PrintedTextLines(const QString& text) {
+    QStringList lines;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line.remove(QLatin1Char('\f'));
+        while (line.endsWith(QLatin1Char(' '))) line.chop(1);
+        if (!line.isEmpty()) lines.append(line);
+    }
+    qsizetype margin = std::numeric_limits<qsizetype>::max();
+    for (const QString& line : lines) {
+        qsizetype blanks = 0;
+        while (blanks < line.size() && line.at(blanks) == QLatin1Char(' ')) ++blanks;
+        margin = std::min(margin, blanks);
+    }
+    for (QString& line : lines) line.remove(0, margin);
+    return lines;
+}
+
+}  // namespace
+
+class SavePrintTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+
+    void SaveWritesTheHeaderAndTheReport_data();
+    void SaveWritesTheHeaderAndTheReport();
+    void HeaderShowsTheValuesAtSaveTime();
+    void CancelledSaveWritesNothing();
+    void FailedSaveKeepsTheOldFile();
+    void PrintoutCarriesHeadingAndReport();
+    void PrintBeforeAnyScreen();
+    void FailedPrintSaysSo();
+
+  private:
+    QString Path(const QString& name) const { return dir_->filePath(name); }
+    std::filesystem::path BufferPath() const {
+        return std::filesystem::path(dir_->path().toStdString()) / "buffer.txt";
+    }
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void SavePrintTest::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+}
+
+void SavePrintTest::SaveWritesTheHeaderAndTheReport_data() {
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("threshold");
+    QTest::newRow("SAVE DATA") << QByteArray("SaveDataButton") << "save-data"
+                               << "dimer"
+                               << "7";
+    QTest::newRow("File/SaveAs") << QByteArray("mnuItemSaveAs") << "save-as"
+                                 << "dimer"
+                                 << "7";
+    QTest::newRow("SAVE DATA, hairpin") << QByteArray("SaveDataButton") << "save-data"
+                                        << "hairpin"
+                                        << "3.5";
+    // No estimate has run: the Na+ value is still 0.
+    QTest::newRow("SAVE DATA, no hits") << QByteArray("SaveDataButton") << "save-data"
+                                        << "dimer"
+                                        << "20";
+}
+
+void SavePrintTest::SaveWritesTheHeaderAndTheReport() {
+    QFETCH(QByteArray, command);
+    QFETCH(QString, header);
+    QFETCH(QString, screen);
+    QFETCH(QString, threshold);
+    const QString ncov = DataPath(QStringLiteral("ncov_40.txt"));
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(ncov));
+    t.Find<QComboBox>("Combo1")->setCurrentText(threshold);
+    QVERIFY(t.RunScreen(screen == QStringLiteral("dimer") ? "Vantrel_Check" : "HairpinCompare"));
+
+    const QString target = Path(QStringLiteral("saved.txt"));
+    t.dialogs->SetNextFileName(target);
+    if (command == "SaveDataButton") {
+        t.Click("SaveDataButton");
+    } else {
+        t.Trigger("mnuItemSaveAs");
+    }
+    QVERIFY(t.dialogs->boxes().empty());
+    QCOMPARE(t.dialogs->filters().back(), QStringLiteral("Sequence files (*.txt)"));
+    QCOMPARE(ReadBytes(target),
+             RunCli({screen, ncov, "--threshold", threshold, "--header", header}));
+    // Saving changes neither the buffer nor anything else.
+    QCOMPARE(ReadBytes(t.window->bufferPath()), RunCli({screen, ncov, "--threshold", threshold}));
+}
+
+void SavePrintTest::HeaderShowsTheValuesAtSaveTime() {
+    const QString ncov = DataPath(QStringLiteral("ncov_40.txt"));
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(ncov));
+    t.Find<QLineEdit>("Salt")->setText(QStringLiteral("0.0850"));
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+
+    // Edits after the screen: the Ct text and the list count are read when saving.
+    t.Find<QLineEdit>("Ct")->setText(QStringLiteral("2.50"));
+    const QString small = Path(QStringLiteral("small.txt"));
+    WriteBytes(small, ">a\r\nACGT\r\n");
+    QVERIFY(t.Open(small));
+    const QString target = Path(QStringLiteral("header.txt"));
+    t.dialogs->SetNextFileName(target);
+    t.Click("SaveDataButton");
+    const QByteArray saved = ReadBytes(target);
+    QVERIFY2(saved.startsWith("Number of Hits = 5\r\nNumber of Sequences = 1\r\n"
+                              "Na+ = 0.085 Ct = 2.50\r\nThreshold Score = 7\r\n\r\n"),
+             saved.left(200).constData());
+    QCOMPARE(saved.mid(saved.indexOf("\r\n\r\n") + 4), RunCli({"dimer", ncov}));
+}
+
+void SavePrintTest::CancelledSaveWritesNothing() {
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(DataPath(QStringLiteral("ncov_40.txt"))));
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    const QString first = Path(QStringLiteral("first.txt"));
+    t.dialogs->SetNextFileName(first);
+    t.Click("SaveDataButton");
+    const QByteArray saved = ReadBytes(first);
+
+    t.dialogs->SetNextFileName(QString());  // cancelled
+    t.Trigger("mnuItemSaveAs");
+    QCOMPARE(t.dialogs->saveSuggestions(),
+             (QStringList{QString(), first}));  // the name chosen last
+    QCOMPARE(ReadBytes(first), saved);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(),
+             2);  // first and the buffer
+    QVERIFY(t.dialogs->boxes().empty());
+}
+
+void SavePrintTest::FailedSaveKeepsTheOldFile() {
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(DataPath(QStringLiteral("ncov_40.txt"))));
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+
+    // The temporary file beside a name this long cannot be made: the save
+    // fails before the existing file is touched.
+    const QString target = Path(QString(250, QLatin1Char('r')) + QStringLiteral(".txt"));
+    WriteBytes(target, "an earlier report\r\n");
+    t.dialogs->SetNextFileName(target);
+    t.Click("SaveDataButton");
+    QCOMPARE(t.dialogs->boxes().size(), std::size_t{1});
+    const auto& box = t.dialogs->boxes().front();
+    QCOMPARE(box.kind, MessageKind::Error);
+    QCOMPARE(box.title, QStringLiteral("Error"));
+    QVERIFY2(box.text.contains(QRegularExpression(QStringLiteral("^\\d+: "))),
+             qPrintable(box.text));
+    QCOMPARE(ReadBytes(target), QByteArray("an earlier report\r\n"));
+
+    // A folder that does not exist.
+    t.dialogs->SetNextFileName(Path(QStringLiteral("missing/report.txt")));
+    t.Trigger("mnuItemSaveAs");
+    QCOMPARE(t.dialogs->boxes().size(), std::size_t{2});
+    QVERIFY(t.dialogs->boxes().back().text.startsWith(QStringLiteral("2: ")));
+
+    // A buffer file gone before the command: the box comes before any dialog.
+    const auto dialogsBefore = t.dialogs->filters().size();
+    std::filesystem::remove(t.window->bufferPath());
+    t.Click("SaveDataButton");
+    QCOMPARE(t.dialogs->boxes().size(), std::size_t{3});
+    QVERIFY(t.dialogs->boxes().back().text.startsWith(QStringLiteral("2: ")));
+    QCOMPARE(t.dialogs->filters().size(), dialogsBefore);
+}
+
+void SavePrintTest::PrintoutCarriesHeadingAndReport() {
+    const QString ncov = DataPath(QStringLiteral("ncov_40.txt"));
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(ncov));
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    const QString pdf = Path(QStringLiteral("report.pdf"));
+    t.dialogs->SetPrintTarget(pdf);
+    t.Trigger("nmuItemPrint");
+    QVERIFY(t.dialogs->boxes().empty());
+
+    // Every line of the report, in its order and with its columns, after the heading.
+    QStringList expected{QStringLiteral("Data from file ") + ncov};
+    for (const QString& line :
+         QString::fromUtf8(ReadBytes(t.window->bufferPath())).split(QStringLiteral("\r\n"))) {
+        if (!line.isEmpty()) expected.append(line);
+    }
+    QVERIFY(expected.size() > 40);
+    QCOMPARE(PrintedTextLines(PdfText(pdf)), expected);
+}
+
+void SavePrintTest::PrintBeforeAnyScreen() {
+    TestWindow t(BufferPath());
+    const QString pdf = Path(QStringLiteral("empty.pdf"));
+    t.dialogs->SetPrintTarget(pdf);
+    t.Trigger("nmuItemPrint");
+    QVERIFY(t.dialogs->boxes().empty());
+    QCOMPARE(PrintedTextLines(PdfText(pdf)), QStringList{QStringLiteral("Data from file")});
+
+    // The printed lines themselves: two empty lines, the heading, one empty line.
+    QCOMPARE(vantrel::PrintedLines(QStringLiteral("/p.txt"), "a\r\n\r\nb\r\n"),
+             (QStringList{"", "", "Data from file /p.txt", "", "a", "", "b"}));
+    // A line wider than the page goes on in the next line rather than off the paper.
+    QCOMPARE(vantrel::FitLines({"abcdefg", "", "abc"}, 3),
+             (QStringList{"abc", "def", "g", "", "abc"}));
+}
+
+void SavePrintTest::FailedPrintSaysSo() {
+    TestWindow t(BufferPath());
+    t.dialogs->SetPrintTarget(Path(QStringLiteral("missing/report.pdf")));
+    t.Trigger("nmuItemPrint");
+    QCOMPARE(t.dialogs->boxes().size(), std::size_t{1});
+    QCOMPARE(t.dialogs->boxes().front().title, QStringLiteral("Error"));
+    QVERIFY2(
+        t.dialogs->boxes().front().text.startsWith(QString::number(vantrel::kPrintFailed) + ": "),
+        qPrintable(t.dialogs->boxes().front().text));
+}
+
+VANTREL_UI_TEST_MAIN(SavePrintTest)
+#include "save_print_test.moc"

@@ -1,0 +1,378 @@
+// Both screens as the window runs them: the report (bytes of the buffer file
+// and the pane) against the CLI's, the counters, End Run and Continue, edits
+// and corrections of the conditions during a run, and runs that fail or are
+// cut short by closing the window.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <vector>
+
+#include "core/primers/reader.hpp"
+#include "core/screens/report_lines.hpp"
+#include "core/screens/runs.hpp"
+#include "tests/ui/support.hpp"
+
+using vantrel::MessageKind;
+using vantrel::test::AsPaneText;
+using vantrel::test::DataPath;
+using vantrel::test::RandomPanel;
+using vantrel::test::ReadBytes;
+using vantrel::test::RunCli;
+using vantrel::test::TestWindow;
+using vantrel::test::WriteBytes;
+
+namespace {
+
+int Blocks(const QByteArray& report) {
+    return static_cast<int>(report.count("\r\n") / 11);
+}
+
+// The core's primer-dimer report of the first `passes` passes in the C locale,
+// and where each pass ends in it.
+struct CoreReport {
+    QByteArray text;
+    std::vector<qsizetype> passEnds;
+};
+
+class RecordingSink final : public vantrel::ScreenSink {
+  public:
+    RecordingSink(const vantrel::PrimerList& primers, int passes, std::stop_source stop)
+        : primers_(primers), passes_(passes), stop_(std::move(stop)) {}
+    vantrel::Status OnPass(int runIndex, std::span<const vantrel::Hit> hits) override {
+        std::string text;
+        for (const auto& hit : hits) vantrel::WriteBlock(text, hit, primers_, numbers_);
+        report.text.append(text.data(), static_cast<qsizetype>(text.size()));
+        report.passEnds.push_back(report.text.size());
+        if (runIndex >= passes_) stop_.request_stop();
+        return vantrel::Ok{};
+    }
+    CoreReport report;
+
+  private:
+    const vantrel::PrimerList& primers_;
+    int passes_;
+    std::stop_source stop_;
+    vantrel::CLocaleFormatter numbers_;
+};
+
+CoreReport CoreDimerReport(const QString& file, double threshold, int passes) {
+    auto primers = vantrel::ReadPrimerFile(file.toStdString());
+    if (!primers) return {};
+    vantrel::RunOptions options;
+    options.threshold = threshold;
+    options.engine = vantrel::Engine::Reference;
+    options.threads = 1;
+    vantrel::TextConditions conditions;
+    vantrel::ThermoConditions thermo;
+    std::stop_source stop;
+    RecordingSink sink(*primers, passes, stop);
+    (void)vantrel::RunDimerScreen(*primers, options, conditions, thermo, sink, stop.get_token());
+    return sink.report;
+}
+
+}  // namespace
+
+class ScreensTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+
+    void ReportIsTheCliReport_data();
+    void ReportIsTheCliReport();
+    void PaneAndProgressMoveDuringTheRun();
+    void EndRunKeepsTheHitsSoFar();
+    void ContinueChangesNothing();
+    void EndRunWithoutAScreenChangesNothing();
+    void EditsDuringARunReachTheHitsThatFollow();
+    void NonPositiveConcentrationsAreCorrected_data();
+    void NonPositiveConcentrationsAreCorrected();
+    void BufferLostDuringARun();
+    void ClosingDuringARunStopsIt();
+
+  private:
+    QString WritePanel(const QByteArray& content) {
+        const QString path = dir_->filePath(QStringLiteral("panel-%1.txt").arg(++panels_));
+        WriteBytes(path, content);
+        return path;
+    }
+    std::filesystem::path BufferPath() const {
+        return std::filesystem::path(dir_->path().toStdString()) / "buffer.txt";
+    }
+    std::unique_ptr<QTemporaryDir> dir_;
+    int panels_ = 0;
+};
+
+void ScreensTest::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+}
+
+void ScreensTest::ReportIsTheCliReport_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("threshold");
+    QTest::addColumn<QStringList>("conditions");  // Salt, Ct, dGTemp
+    const QStringList defaults{"0.085", "1.0", "37.0"};
+    const QString ncov = DataPath(QStringLiteral("ncov_40.txt"));
+    QTest::newRow("dimer") << "dimer" << ncov << "7" << defaults;
+    QTest::newRow("dimer, typed score") << "dimer" << ncov << "6.5" << defaults;
+    QTest::newRow("dimer, conditions")
+        << "dimer" << ncov << "5" << QStringList{"0.05", "0.25", "55.5"};
+    QTest::newRow("dimer, no hits") << "dimer" << ncov << "20" << defaults;
+    QTest::newRow("hairpin") << "hairpin" << ncov << "3" << defaults;
+    QTest::newRow("hairpin, conditions")
+        << "hairpin" << ncov << "2" << QStringList{"0.2", "3", "25"};
+    QTest::newRow("hairpin, no hits") << "hairpin" << ncov << "9" << defaults;
+}
+
+void ScreensTest::ReportIsTheCliReport() {
+    QFETCH(QString, screen);
+    QFETCH(QString, file);
+    QFETCH(QString, threshold);
+    QFETCH(QStringList, conditions);
+    const QByteArray expected =
+        RunCli({screen, file, "--threshold", threshold, "--salt", conditions[0], "--ct",
+                conditions[1], "--temp", conditions[2]});
+    const bool dimer = screen == QStringLiteral("dimer");
+
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(file));
+    t.Find<QComboBox>("Combo1")->setCurrentText(threshold);
+    t.Find<QLineEdit>("Salt")->setText(conditions[0]);
+    t.Find<QLineEdit>("Ct")->setText(conditions[1]);
+    t.Find<QLineEdit>("dGTemp")->setText(conditions[2]);
+    QVERIFY(t.RunScreen(dimer ? "Vantrel_Check" : "HairpinCompare"));
+
+    QCOMPARE(ReadBytes(t.window->bufferPath()), expected);
+    const QString pane = t.Find<QPlainTextEdit>("RichTextBox1")->toPlainText();
+    if (expected.isEmpty()) {
+        QCOMPARE(pane, QString::fromLatin1(dimer ? vantrel::kNoDimerHitsText
+                                                 : vantrel::kNoHairpinHitsText));
+    } else {
+        QCOMPARE(pane, AsPaneText(expected));
+    }
+    QCOMPARE(t.Text("txtHits"), QString::number(Blocks(expected)));
+    QCOMPARE(t.Text("txtComparisons"), dimer ? QStringLiteral("820") : QStringLiteral("40"));
+    QCOMPARE(t.Find<QLabel>("Label2")->text(),
+             dimer ? QStringLiteral("Total Number of Primer-Primer Comparisons")
+                   : QStringLiteral("Total Number of Hairpin Comparisons"));
+    // The primer-dimer screen writes the temperature back in its shortest form.
+    QCOMPARE(t.Text("dGTemp"), dimer ? QString::number(conditions[2].toDouble()) : conditions[2]);
+    auto* progress = t.Find<QProgressBar>("ProgressBar1");
+    QCOMPARE(progress->value(), progress->maximum());
+    QCOMPARE(progress->maximum(), 40);
+    QVERIFY(t.Find<QPushButton>("SaveDataButton")->isEnabled());
+    QVERIFY(t.Find<QPushButton>("cmdCancel")->isEnabled());
+    QVERIFY(t.dialogs->boxes().empty());
+}
+
+void ScreensTest::PaneAndProgressMoveDuringTheRun() {
+    const QString panel = WritePanel(RandomPanel(700, 30, 11));
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(panel));
+    t.window->SetEngine(vantrel::Engine::Reference, 1);
+    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("5"));
+    auto* pane = t.Find<QPlainTextEdit>("RichTextBox1");
+    auto* progress = t.Find<QProgressBar>("ProgressBar1");
+    QSignalSpy paneGrew(pane, &QPlainTextEdit::blockCountChanged);
+    QSignalSpy progressMoved(progress, &QProgressBar::valueChanged);
+    QVERIFY(t.RunScreen("Vantrel_Check", 120000));
+
+    // Several refreshes, not one at the end and not one per pair.
+    QVERIFY2(paneGrew.size() >= 3, qPrintable(QString::number(paneGrew.size())));
+    QVERIFY(paneGrew.size() < 700);
+    QVERIFY2(progressMoved.size() >= 3, qPrintable(QString::number(progressMoved.size())));
+    QCOMPARE(progress->value(), 700);
+    // The refreshes appended exactly the file.
+    QCOMPARE(pane->toPlainText(), AsPaneText(ReadBytes(t.window->bufferPath())));
+    QCOMPARE(ReadBytes(t.window->bufferPath()), RunCli({"dimer", panel, "--threshold", "5"}));
+}
+
+void ScreensTest::EndRunKeepsTheHitsSoFar() {
+    const int n = 1500;
+    const QString panel = WritePanel(RandomPanel(n, 60, 5));
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(panel));
+    t.window->SetEngine(vantrel::Engine::Reference, 1);
+    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("6"));
+    QSignalSpy ended(t.window.get(), &vantrel::MainWindow::screenEnded);
+    t.Click("Vantrel_Check");
+    auto* progress = t.Find<QProgressBar>("ProgressBar1");
+    QTRY_VERIFY_WITH_TIMEOUT(progress->value() >= 2, 60000);
+    QVERIFY(t.window->running());
+
+    t.Click("cmdCancel");
+    auto* cancel = t.window->findChild<QWidget*>(QStringLiteral("frmCancel"));
+    QVERIFY(cancel != nullptr && cancel->isVisible());
+    t.window->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    QVERIFY(!cancel->isVisible());
+    QVERIFY(ended.wait(10000));
+
+    const int passes = progress->value();
+    QVERIFY2(passes < n, "the run went on to its end");
+    const QByteArray report = ReadBytes(t.window->bufferPath());
+    QCOMPARE(t.Text("txtHits"), QString::number(Blocks(report)));
+    QVERIFY(t.Find<QPushButton>("SaveDataButton")->isEnabled());
+    QCOMPARE(t.Find<QPlainTextEdit>("RichTextBox1")->toPlainText(), AsPaneText(report));
+
+    // Every pass before the last is whole; the last ends after the pair under way.
+    const CoreReport core = CoreDimerReport(panel, 6, passes);
+    QCOMPARE(static_cast<int>(core.passEnds.size()), passes);
+    QVERIFY(core.text.startsWith(report));
+    QVERIFY(passes == 1 || report.size() >= core.passEnds[static_cast<std::size_t>(passes) - 2]);
+}
+
+void ScreensTest::ContinueChangesNothing() {
+    const QString panel = WritePanel(RandomPanel(500, 40, 3));
+    const QByteArray expected = RunCli({"dimer", panel, "--threshold", "6"});
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(panel));
+    t.window->SetEngine(vantrel::Engine::Reference, 1);
+    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("6"));
+    QSignalSpy ended(t.window.get(), &vantrel::MainWindow::screenEnded);
+    t.Click("Vantrel_Check");
+    QTRY_VERIFY_WITH_TIMEOUT(t.Find<QProgressBar>("ProgressBar1")->value() >= 1, 60000);
+    QVERIFY(t.window->running());
+
+    t.Click("cmdCancel");
+    auto* cancel = t.window->findChild<QWidget*>(QStringLiteral("frmCancel"));
+    t.window->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+    QVERIFY(!cancel->isVisible());
+    QVERIFY(t.window->running());
+    QVERIFY(ended.wait(60000));
+    QCOMPARE(ReadBytes(t.window->bufferPath()), expected);
+    QCOMPARE(t.Text("txtHits"), QString::number(Blocks(expected)));
+}
+
+void ScreensTest::EndRunWithoutAScreenChangesNothing() {
+    const QString ncov = DataPath(QStringLiteral("ncov_40.txt"));
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(ncov));
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    // Cancel stays enabled after a screen; End Run then only hides the window.
+    t.Click("cmdCancel");
+    t.window->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    QVERIFY(!t.window->findChild<QWidget*>(QStringLiteral("frmCancel"))->isVisible());
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QCOMPARE(ReadBytes(t.window->bufferPath()), RunCli({"dimer", ncov}));
+}
+
+void ScreensTest::EditsDuringARunReachTheHitsThatFollow() {
+    const QString panel = WritePanel(RandomPanel(1500, 60, 9));
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(panel));
+    t.window->SetEngine(vantrel::Engine::Reference, 1);
+    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("6"));
+    QSignalSpy ended(t.window.get(), &vantrel::MainWindow::screenEnded);
+    t.Click("Vantrel_Check");
+    auto* pane = t.Find<QPlainTextEdit>("RichTextBox1");
+    QTRY_VERIFY_WITH_TIMEOUT(pane->toPlainText().contains(QStringLiteral("DeltaG 37 degrees")),
+                             60000);
+
+    t.Find<QLineEdit>("dGTemp")->setText(QStringLiteral("50"));
+    QTRY_VERIFY_WITH_TIMEOUT(pane->toPlainText().contains(QStringLiteral("DeltaG 50 degrees")),
+                             60000);
+    t.Click("cmdCancel");
+    t.window->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    QVERIFY(ended.wait(10000));
+
+    const QString report = QString::fromUtf8(ReadBytes(t.window->bufferPath()));
+    const auto first50 = report.indexOf(QStringLiteral("DeltaG 50 degrees"));
+    QVERIFY(report.indexOf(QStringLiteral("DeltaG 37 degrees")) < first50);
+    QCOMPARE(report.indexOf(QStringLiteral("DeltaG 37 degrees"), first50), -1);
+}
+
+void ScreensTest::NonPositiveConcentrationsAreCorrected_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("dimer") << "dimer";
+    QTest::newRow("hairpin") << "hairpin";
+}
+
+void ScreensTest::NonPositiveConcentrationsAreCorrected() {
+    QFETCH(QString, screen);
+    const QString ncov = DataPath(QStringLiteral("ncov_40.txt"));
+    const bool dimer = screen == QStringLiteral("dimer");
+    const QString threshold = dimer ? QStringLiteral("7") : QStringLiteral("3");
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(ncov));
+    t.Find<QComboBox>("Combo1")->setCurrentText(threshold);
+    t.Find<QLineEdit>("Salt")->setText(QStringLiteral("-1"));
+    t.Find<QLineEdit>("Ct")->setText(QStringLiteral("0"));
+    QVERIFY(t.RunScreen(dimer ? "Vantrel_Check" : "HairpinCompare"));
+
+    const QStringList expected{
+        "Your salt concentration must be greater than zero!",
+        "Note: Salt concentration will be set to 0.085 M for this calculation",
+        "Total strand concentration must be greater than zero!",
+        "Note: Total strand concentration will be set to 1.0 micromolar for this calculation"};
+    QStringList shown;
+    for (const auto& box : t.dialogs->boxes()) {
+        QCOMPARE(box.kind, MessageKind::Note);
+        QCOMPARE(box.title, QStringLiteral("Vantrel"));  // the application's own title
+        shown << box.text;
+    }
+    QCOMPARE(shown, expected);
+    QCOMPARE(t.Text("Salt"), QStringLiteral("0.085"));
+    QCOMPARE(t.Text("Ct"), QStringLiteral("1"));
+    QCOMPARE(ReadBytes(t.window->bufferPath()),
+             RunCli({screen, ncov, "--threshold", threshold, "--salt", "-1", "--ct", "0"}));
+}
+
+void ScreensTest::BufferLostDuringARun() {
+    const QString panel = WritePanel(RandomPanel(1500, 60, 4));
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(panel));
+    t.window->SetEngine(vantrel::Engine::Reference, 1);
+    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("5"));
+    QSignalSpy ended(t.window.get(), &vantrel::MainWindow::screenEnded);
+    t.Click("Vantrel_Check");
+    auto* pane = t.Find<QPlainTextEdit>("RichTextBox1");
+    QTRY_VERIFY_WITH_TIMEOUT(!pane->toPlainText().isEmpty(), 60000);
+    const QByteArray before = ReadBytes(t.window->bufferPath());
+    QVERIFY(std::filesystem::remove(t.window->bufferPath()));
+    QVERIFY(ended.wait(60000));
+
+    QCOMPARE(t.dialogs->boxes().size(), std::size_t{1});
+    const auto& box = t.dialogs->boxes().front();
+    QCOMPARE(box.title, QStringLiteral("Error"));
+    QVERIFY2(box.text.startsWith(QStringLiteral("2: ")), qPrintable(box.text));
+    const QString shown = pane->toPlainText();
+    QVERIFY2(shown.endsWith(QStringLiteral("The screen ended early: ") + box.text),
+             qPrintable(shown.right(200)));
+    QVERIFY(shown.startsWith(AsPaneText(before)));
+    // The counters say what reached the file; the window is ready for the next screen.
+    QVERIFY(t.Text("txtHits").toInt() >= Blocks(before));
+    QVERIFY(t.Find<QPushButton>("Vantrel_Check")->isEnabled());
+    QVERIFY(!t.window->running());
+}
+
+void ScreensTest::ClosingDuringARunStopsIt() {
+    const QString panel = WritePanel(RandomPanel(1500, 60, 8));
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(panel));
+    t.window->SetEngine(vantrel::Engine::Reference, 1);
+    // The screen starts with the corrections' beep and messages, which the
+    // window can no longer show once it closes: the run must not wait for them.
+    t.Find<QLineEdit>("Salt")->setText(QStringLiteral("0"));
+    t.Click("Vantrel_Check");
+    QVERIFY(t.window->running());
+    QElapsedTimer clock;
+    clock.start();
+    t.window->close();
+    QVERIFY(!t.window->running());
+    QVERIFY2(clock.elapsed() < 10000, "closing waited for the whole run");
+    QVERIFY(!std::filesystem::exists(t.window->bufferPath()));
+    QTest::qWait(100);  // what the worker queued before it stopped does nothing now
+    QVERIFY(t.dialogs->boxes().empty());
+}
+
+VANTREL_UI_TEST_MAIN(ScreensTest)
+#include "screens_test.moc"

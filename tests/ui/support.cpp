@@ -1,0 +1,133 @@
+#include "tests/ui/support.hpp"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <random>
+
+namespace vantrel::test {
+
+QString ScriptedDialogs::NextAnswer() {
+    if (answers_.empty()) return QString();
+    QString answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+QString ScriptedDialogs::OpenFileName(QWidget*, const QString& filter) {
+    filters_.append(filter);
+    return NextAnswer();
+}
+
+QString ScriptedDialogs::SaveFileName(QWidget*, const QString& suggestion, const QString& filter) {
+    filters_.append(filter);
+    saveSuggestions_.append(suggestion);
+    return NextAnswer();
+}
+
+void ScriptedDialogs::Message(QWidget*, MessageKind kind, const QString& title,
+                              const QString& text) {
+    boxes_.push_back(Box{kind, title, text});
+}
+
+bool ScriptedDialogs::ChoosePrinter(QWidget*, QPrinter& printer) {
+    ++printDialogs_;
+    if (printTarget_.isEmpty()) return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printTarget_);
+    return true;
+}
+
+TestWindow::TestWindow(const std::filesystem::path& bufferPath) {
+    auto scripted = std::make_unique<ScriptedDialogs>();
+    dialogs = scripted.get();
+    window = std::make_unique<MainWindow>(std::move(scripted), bufferPath);
+    window->show();
+}
+
+TestWindow::~TestWindow() {
+    if (window) window->close();
+}
+
+void TestWindow::Click(const char* button) const {
+    auto* found = Find<QPushButton>(button);
+    QVERIFY2(found != nullptr, button);
+    QTest::mouseClick(found, Qt::LeftButton);
+}
+
+void TestWindow::Trigger(const char* menuItem) const {
+    auto* found = Find<QAction>(menuItem);
+    QVERIFY2(found != nullptr, menuItem);
+    found->trigger();
+}
+
+bool TestWindow::Open(const QString& path) const {
+    const auto before = dialogs->boxes().size();
+    dialogs->SetNextFileName(path);
+    Trigger("mnuItemOpen");
+    return dialogs->boxes().size() == before;
+}
+
+bool TestWindow::RunScreen(const char* button, int timeoutMs) const {
+    QSignalSpy ended(window.get(), &MainWindow::screenEnded);
+    Click(button);
+    if (!window->running()) return false;
+    return ended.wait(timeoutMs);
+}
+
+QString TestWindow::Text(const char* lineEdit) const {
+    const auto* box = Find<QLineEdit>(lineEdit);
+    return box != nullptr ? box->text() : QStringLiteral("<no %1>").arg(QLatin1String(lineEdit));
+}
+
+QString DataPath(const QString& name) {
+    return QStringLiteral(VANTREL_UI_TEST_DATA) + QLatin1Char('/') + name;
+}
+
+QByteArray RunCli(const QStringList& arguments) {
+    QProcess cli;
+    cli.start(QStringLiteral(VANTREL_CLI), arguments);
+    if (!cli.waitForFinished(120000) || cli.exitCode() != 0) {
+        qWarning() << "vantrel-cli" << arguments << "failed:" << cli.readAllStandardError();
+        return QByteArray("<vantrel-cli failed>");
+    }
+    return cli.readAllStandardOutput();
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray("<cannot read ") + path.toUtf8() + '>';
+    return file.readAll();
+}
+
+QByteArray ReadBytes(const std::filesystem::path& path) {
+    return ReadBytes(QString::fromStdString(path.string()));
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QString AsPaneText(QByteArray report) {
+    return QString::fromUtf8(report.replace("\r\n", "\n"));
+}
+
+QByteArray RandomPanel(int count, int length, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> base(0, 3);
+    QByteArray panel;
+    for (int i = 1; i <= count; ++i) {
+        panel += ">p" + QByteArray::number(i) + "\r\n";
+        for (int k = 0; k < length; ++k) panel += "ACGT"[base(random)];
+        panel += "\r\n";
+    }
+    return panel;
+}
+
+}  // namespace vantrel::test
