@@ -23,6 +23,10 @@ class FastDimerScanner final : public DimerRowScanner {
           narrow_(panel_, leastScore_, 1),
           wide_(panel_, leastScore_, 2) {}
 
+    // A stop request is looked at before each block of partners and before
+    // each pair that gives hits: a pair without hits leaves no trace in the
+    // report, so ending the row before the next pair with hits ends it where
+    // a check after every pair would have, as far as anyone can see.
     int ScanRow(int i, std::vector<Hit>& out, std::stop_token stop) const override {
         constexpr int kFits = EncodedPanel::kKernelLength;
         const int n = panel_.count();
@@ -30,29 +34,35 @@ class FastDimerScanner final : public DimerRowScanner {
         const std::uint8_t* lengths = panel_.clippedLengths();
         std::array<std::uint64_t, 2 * kBlock> diagonals;
         for (int begin = i; begin < n; begin += kBlock) {
+            if (begin > i && stop.stop_requested()) return begin;
             const int end = std::min(n, begin + kBlock);
-            // One word of diagonals when the block's pairs fit it, else two.
-            const int longest = *std::max_element(lengths + begin, lengths + end);
-            std::size_t words = 0;
-            if (rowLength >= 1 && rowLength <= kFits) {
-                words = rowLength + longest <= kFits + 1 ? 1 : 2;
-                if (words == 1)
-                    FindHitDiagonals(panel_.codes(i), rowLength, panel_, narrow_.row(rowLength),
-                                     begin, end, diagonals.data());
-                else
-                    FindHitDiagonalsWide(panel_.codes(i), rowLength, panel_, wide_.row(rowLength),
-                                         begin, end, diagonals.data());
+            const auto [shortest, longest] = std::minmax_element(lengths + begin, lengths + end);
+            if (rowLength < 1 || rowLength > kFits || *longest < 1) {
+                for (int j = begin; j < end; ++j) {
+                    if (j > i && stop.stop_requested()) return j;
+                    AppendCountedPlacements(panel_, RolesOf(panel_, i, j), leastScore_, out);
+                }
+                continue;
             }
+            // One word of diagonals when the block's pairs fit it, else two.
+            const std::size_t words = rowLength + *longest <= kFits + 1 ? 1 : 2;
+            if (words == 1)
+                FindHitDiagonals(panel_.codes(i), rowLength, panel_, narrow_.row(rowLength), begin,
+                                 end, diagonals.data());
+            else
+                FindHitDiagonalsWide(panel_.codes(i), rowLength, panel_, wide_.row(rowLength),
+                                     begin, end, diagonals.data());
+            const bool allFit = *shortest >= 1 && *longest <= kFits;
             for (int j = begin; j < end; ++j) {
-                if (j > i && stop.stop_requested()) return j;
-                const auto at = static_cast<std::size_t>(j);
-                if (words != 0 && lengths[at] >= 1 && lengths[at] <= kFits) {
-                    const std::uint64_t* marked =
-                        diagonals.data() + static_cast<std::size_t>(j - begin) * words;
-                    if ((marked[0] | marked[words - 1]) != 0)
-                        AppendMarkedPlacements(panel_, RolesOf(panel_, i, j), marked, leastScore_,
-                                               out);
+                const std::uint64_t* marked =
+                    diagonals.data() + static_cast<std::size_t>(j - begin) * words;
+                const std::uint8_t length = lengths[static_cast<std::size_t>(j)];
+                if (allFit || (length >= 1 && length <= kFits)) {
+                    if ((marked[0] | marked[words - 1]) == 0) continue;
+                    if (j > i && stop.stop_requested()) return j;
+                    AppendMarkedPlacements(panel_, RolesOf(panel_, i, j), marked, leastScore_, out);
                 } else {
+                    if (j > i && stop.stop_requested()) return j;
                     AppendCountedPlacements(panel_, RolesOf(panel_, i, j), leastScore_, out);
                 }
             }

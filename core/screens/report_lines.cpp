@@ -2,20 +2,69 @@
 
 #include <fmt/format.h>
 
-#include "core/primers/reverse.hpp"
+#include <iterator>
 
 namespace vantrel {
 namespace {
 
-void Line(std::string& out, std::string_view text) {
-    out.append(text);
+// The blocks are written straight into `out`, without temporary strings: a
+// screen with many hits spends much of its time here.
+
+void EndLine(std::string& out) {
     out.append(kLineEnd);
 }
 
-// A drawing line: an indent of n blanks, then the text.
-void Drawn(std::string& out, int indent, std::string_view text) {
-    out.append(static_cast<std::size_t>(indent), ' ');
-    Line(out, text);
+void Line(std::string& out, std::string_view text) {
+    out.append(text);
+    EndLine(out);
+}
+
+void Blanks(std::string& out, int count) {
+    out.append(static_cast<std::size_t>(count), ' ');
+}
+
+// UpperCase(text), appended.
+void AppendUpper(std::string& out, std::string_view text) {
+    const std::size_t at = out.size();
+    out.append(text);
+    for (std::size_t i = at; i < out.size(); ++i)
+        if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+}
+
+// ReverseSequence(text), appended.
+void AppendReversed(std::string& out, std::string_view text) {
+    for (auto it = text.rbegin(); it != text.rend(); ++it) {
+        switch (*it) {
+            case 'A':
+            case 'a':
+                out.push_back('A');
+                break;
+            case 'T':
+            case 't':
+                out.push_back('T');
+                break;
+            case 'G':
+            case 'g':
+                out.push_back('G');
+                break;
+            case 'C':
+            case 'c':
+                out.push_back('C');
+                break;
+            case 'U':
+            case 'u':
+                out.push_back('U');
+                break;
+            default:
+                out.push_back('N');
+                break;
+        }
+    }
+}
+
+void CountLines(std::string& out, const Hit& hit) {
+    fmt::format_to(std::back_inserter(out), "Matches = {}{}Score = {}{}", hit.matches, kLineEnd,
+                   hit.score, kLineEnd);
 }
 
 const std::string& At(const std::vector<std::string>& v, int i) {
@@ -26,74 +75,114 @@ const std::string& At(const std::vector<std::string>& v, int i) {
 
 void WriteHitBlock(std::string& out, const Hit& hit, const PrimerList& primers,
                    const NumberFormatter& numbers) {
-    const std::string S = UpperCase(At(primers.sequences, hit.first));
-    const std::string L = UpperCase(At(primers.sequences, hit.second));
+    const std::string& S = At(primers.sequences, hit.first);
+    const std::string& L = At(primers.sequences, hit.second);
     const int s = static_cast<int>(S.size());
     const bool ends = hit.kind == HitKind::FivePrimeEnd;
 
-    Line(out, fmt::format("{} {} versus {} {}", At(primers.names, hit.first), S,
-                          At(primers.names, hit.second), L));
-    Line(out, fmt::format("Matches = {}", hit.matches));
-    Line(out, fmt::format("Score = {}", hit.score));
+    out.append(At(primers.names, hit.first));
+    out.push_back(' ');
+    AppendUpper(out, S);
+    out.append(" versus ");
+    out.append(At(primers.names, hit.second));
+    out.push_back(' ');
+    AppendUpper(out, L);
+    EndLine(out);
+    CountLines(out, hit);
     Line(out, hit.paired);
-    if (hit.tm > 0.0f)
-        Line(out, fmt::format("est. tm =  {} oC", numbers.Fixed(static_cast<double>(hit.tm), 1)));
-    else
-        Line(out, ends ? "est. tm =  less than 0 oC" : "est. tm =  less than zero");
-    if (hit.deltaG < 0.0f) {
-        Line(out, fmt::format("DeltaG {} degrees =  {} kcal/mole", hit.dgTempText,
-                              numbers.Fixed(static_cast<double>(hit.deltaG), 2)));
+    if (hit.tm > 0.0f) {
+        out.append("est. tm =  ");
+        out.append(numbers.Fixed(static_cast<double>(hit.tm), 1));
+        Line(out, " oC");
     } else {
-        Line(out, fmt::format("DeltaG {} degrees =  {}", hit.dgTempText,
-                              ends ? "> 0 kcal/mole" : "greater than zero"));
+        Line(out, ends ? "est. tm =  less than 0 oC" : "est. tm =  less than zero");
     }
-    Line(out, "");
+    out.append("DeltaG ");
+    out.append(hit.dgTempText);
+    out.append(" degrees =  ");
+    if (hit.deltaG < 0.0f) {
+        out.append(numbers.Fixed(static_cast<double>(hit.deltaG), 2));
+        Line(out, " kcal/mole");
+    } else {
+        Line(out, ends ? "> 0 kcal/mole" : "greater than zero");
+    }
+    EndLine(out);
     switch (hit.kind) {
         case HitKind::FivePrimeEnd:
-            Drawn(out, s, fmt::format("5'-{}-3'", L));
-            Drawn(out, s, fmt::format("   {}", hit.marker));
-            Drawn(out, hit.offset, fmt::format("3'-{}-5'", ReverseSequence(S)));
+            Blanks(out, s);
+            out.append("5'-");
+            AppendUpper(out, L);
+            Line(out, "-3'");
+            Blanks(out, s + 3);
+            Line(out, hit.marker);
+            Blanks(out, hit.offset);
+            out.append("3'-");
+            AppendReversed(out, S);
+            Line(out, "-5'");
             break;
         case HitKind::ThreePrimeEnd:
-            Drawn(out, s, fmt::format("3'-{}-5'", ReverseSequence(L)));
-            Drawn(out, s, fmt::format("   {}", hit.marker));
-            Drawn(out, hit.offset, fmt::format("5'-{}-3'", S));
+            Blanks(out, s);
+            out.append("3'-");
+            AppendReversed(out, L);
+            Line(out, "-5'");
+            Blanks(out, s + 3);
+            Line(out, hit.marker);
+            Blanks(out, hit.offset);
+            out.append("5'-");
+            AppendUpper(out, S);
+            Line(out, "-3'");
             break;
         default:
-            Drawn(out, s, fmt::format("5'-{}-3'", L));
-            Drawn(out, s + hit.offset - 1, fmt::format("   {}", hit.marker));
-            Drawn(out, s + hit.offset - 1, fmt::format("3'-{}-5'", ReverseSequence(S)));
+            Blanks(out, s);
+            out.append("5'-");
+            AppendUpper(out, L);
+            Line(out, "-3'");
+            Blanks(out, s + hit.offset - 1 + 3);
+            Line(out, hit.marker);
+            Blanks(out, s + hit.offset - 1);
+            out.append("3'-");
+            AppendReversed(out, S);
+            Line(out, "-5'");
             break;
     }
-    Line(out, "");
+    EndLine(out);
 }
 
 void WriteHairpinBlock(std::string& out, const Hit& hit, const PrimerList& primers,
                        const NumberFormatter& numbers) {
-    const std::string& seq = At(primers.sequences, hit.first);
+    const std::string_view seq = At(primers.sequences, hit.first);
     const auto j = static_cast<std::size_t>(hit.offset);
     const bool loop4 = hit.kind == HitKind::HairpinLoop4;
 
     Line(out, At(primers.names, hit.first));
-    Line(out, fmt::format("Matches = {}", hit.matches));
-    Line(out, fmt::format("Score = {}", hit.score));
+    CountLines(out, hit);
     Line(out, hit.paired);
-    if (hit.tm > 0.0f)
-        Line(out, fmt::format("est. tm =  {} oC", numbers.Fixed(static_cast<double>(hit.tm), 1)));
-    else
-        Line(out, "est. tm =  less than zero");
-    const char* lead = loop4 ? "DeltaG @" : "DeltaG ";
-    if (hit.deltaG < 0.0f) {
-        Line(out, fmt::format("{}{} degrees =  {} kcal/mole", lead, hit.dgTempText,
-                              numbers.Fixed(static_cast<double>(hit.deltaG), 2)));
+    if (hit.tm > 0.0f) {
+        out.append("est. tm =  ");
+        out.append(numbers.Fixed(static_cast<double>(hit.tm), 1));
+        Line(out, " oC");
     } else {
-        Line(out, fmt::format("{}{} degrees =  greater than zero", lead, hit.dgTempText));
+        Line(out, "est. tm =  less than zero");
     }
-    Line(out, "");
-    Line(out, fmt::format(" {}-5'", ReverseSequence(std::string_view(seq).substr(0, j))));
-    Line(out, fmt::format("{}{}", loop4 ? '{' : seq[j], hit.marker));
-    Line(out, fmt::format(" {}-3'", UpperCase(std::string_view(seq).substr(loop4 ? j : j + 1))));
-    Line(out, "");
+    out.append(loop4 ? "DeltaG @" : "DeltaG ");
+    out.append(hit.dgTempText);
+    out.append(" degrees =  ");
+    if (hit.deltaG < 0.0f) {
+        out.append(numbers.Fixed(static_cast<double>(hit.deltaG), 2));
+        Line(out, " kcal/mole");
+    } else {
+        Line(out, "greater than zero");
+    }
+    EndLine(out);
+    out.push_back(' ');
+    AppendReversed(out, seq.substr(0, j));
+    Line(out, "-5'");
+    out.push_back(loop4 ? '{' : seq[j]);
+    Line(out, hit.marker);
+    out.push_back(' ');
+    AppendUpper(out, seq.substr(loop4 ? j : j + 1));
+    Line(out, "-3'");
+    EndLine(out);
 }
 
 void WriteBlock(std::string& out, const Hit& hit, const PrimerList& primers,

@@ -38,7 +38,7 @@ struct RunResult {
 };
 
 RunResult DimerRun(const PrimerList& panel, Engine engine, unsigned threads, double threshold,
-             std::stop_token stop = {}, std::function<void(int)> afterPass = {}) {
+                   std::stop_token stop = {}, std::function<void(int)> afterPass = {}) {
     TextConditions box;
     ThermoConditions held;
     Collector sink;
@@ -129,20 +129,33 @@ TEST(FastEngineRun, StopFromAnotherThreadGivesAPrefixOfTheReport) {
     }
 }
 
-TEST(FastEngineScanner, StopsBetweenPairsAndSaysWhere) {
+TEST(FastEngineScanner, StopEndsTheRowBeforeTheNextPairWithHits) {
+    // The first pair is always compared; a stop already requested then ends
+    // the row before any later pair adds a hit, and the scan says where.
     const PrimerList panel = MixedPanel();
     const int n = panel.count();
-    const auto scanner = MakeDimerScanner(Engine::Fast, panel, -1.0);
-    std::stop_source stop;
-    stop.request_stop();
-    for (const int row : {0, 100, n - 1}) {
-        std::vector<Hit> all;
-        ASSERT_EQ(scanner->ScanRow(row, all, {}), n);
-        std::vector<Hit> part;
-        EXPECT_EQ(scanner->ScanRow(row, part, stop.get_token()), std::min(row + 1, n));
-        EXPECT_TRUE(EndsAtAPairBoundary(part, all));
-        EXPECT_FALSE(part.empty());
-        for (const Hit& h : part) EXPECT_EQ(PairOf(h), (std::pair{row, row}));
+    for (const double threshold : {-1.0, 6.0}) {
+        const auto scanner = MakeDimerScanner(Engine::Fast, panel, threshold);
+        std::stop_source stop;
+        stop.request_stop();
+        for (const int row : {0, 100, 290, n - 1}) {
+            std::vector<Hit> all;
+            ASSERT_EQ(scanner->ScanRow(row, all, {}), n);
+            int nextWithHits = n;
+            for (const Hit& h : all)
+                if (PairOf(h).second > row) {
+                    nextWithHits = PairOf(h).second;
+                    break;
+                }
+            std::vector<Hit> part;
+            const int next = scanner->ScanRow(row, part, stop.get_token());
+            EXPECT_GT(next, row);
+            EXPECT_LE(next, nextWithHits) << "row " << row << " threshold " << threshold;
+            std::vector<Hit> firstPair;
+            for (const Hit& h : all)
+                if (PairOf(h).second == row) firstPair.push_back(h);
+            EXPECT_TRUE(part == firstPair) << "row " << row << " threshold " << threshold;
+        }
     }
 }
 
