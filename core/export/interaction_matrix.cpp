@@ -110,20 +110,22 @@ void InteractionMatrixBuilder::Add(const Hit& hit, std::int64_t index) {
 }
 
 InteractionMatrix InteractionMatrixBuilder::Build() && {
-    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    // Merging picks the same worst hit in any order, so an unstable sort
+    // serves, and it needs no second copy of the entries.
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
         return a.low != b.low ? a.low < b.low : a.high < b.high;
     });
-    // Merge the entries of a pair that arrived apart.
-    std::vector<Entry> pairs;
-    pairs.reserve(entries_.size());
-    for (const Entry& e : entries_) {
-        if (!pairs.empty() && pairs.back().low == e.low && pairs.back().high == e.high)
-            Merge(pairs.back().cell, e.cell);
+    // Merge the entries of a pair that arrived apart, in place.
+    std::vector<Entry>& pairs = entries_;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (kept > 0 && pairs[kept - 1].low == pairs[i].low &&
+            pairs[kept - 1].high == pairs[i].high)
+            Merge(pairs[kept - 1].cell, pairs[i].cell);
         else
-            pairs.push_back(e);
+            pairs[kept++] = pairs[i];
     }
-    entries_.clear();
-    entries_.shrink_to_fit();
+    pairs.resize(kept);
 
     InteractionMatrix m;
     m.size_ = size_;
@@ -149,6 +151,7 @@ InteractionMatrix InteractionMatrixBuilder::Build() && {
             m.cells_[next[static_cast<std::size_t>(e.high)]++] = cell;
         }
     }
+    entries_ = {};
     return m;
 }
 

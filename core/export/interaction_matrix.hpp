@@ -14,15 +14,16 @@ namespace vantrel {
 // The worst interaction of one pair of primers: what a heat-map cell shows
 // and its hover tells.
 struct PairCell {
-    int column = 0;      // the other primer, 0-based
-    int hits = 0;        // hits of the pair
-    int worstScore = 0;  // the highest score among them
-    std::int64_t worstHit =
-        -1;                // index of that hit (highest score, then lowest delta G, then first)
-    float worstTm = 0.0f;  // its estimates
+    std::int64_t worstHit = -1;  // index of the worst hit: highest score, then lowest
+                                 // delta G, then the first
+    std::int64_t lowestDeltaGHit =
+        -1;                // index of the hit of lowest free energy (the first of equals)
+    int column = 0;        // the other primer, 0-based
+    int hits = 0;          // hits of the pair
+    int worstScore = 0;    // the highest score among them
+    float worstTm = 0.0f;  // the worst hit's estimates
     float worstDeltaG = 0.0f;
-    float lowestDeltaG = 0.0f;          // the lowest free energy among the pair's hits
-    std::int64_t lowestDeltaGHit = -1;  // index of that hit (the first of equals)
+    float lowestDeltaG = 0.0f;  // the lowest free energy among the pair's hits
 
     friend bool operator==(const PairCell&, const PairCell&) = default;
 };

@@ -20,7 +20,7 @@ namespace vantrel::testing {
 
 inline std::string Fixture(const std::string& name) {
     const char* root = std::getenv("VANTREL_FIXTURES");
-    return std::string(root != nullptr ? root : "tests/fixtures") + "/export/" + name;
+    return std::string(root != nullptr ? root : VANTREL_FIXTURES_DIR) + "/export/" + name;
 }
 
 inline std::string ReadBytes(const std::string& path) {
