@@ -53,5 +53,22 @@ package: build
 package-test: package
 	@cmake --build $(BUILD_DIR) --target vantrel_package_test
 
+# Benchmarks (bench/): both engines on generated and real panels, the engines
+# alone by primer length, vantrel-cli as a user runs it, and primer3's ntthal
+# side by side. Builds in $(BENCH_DIR); the real panels are read from $(BENCH_DATA).
+BENCH_DIR ?= build-bench
+BENCH_DATA ?= ../shared/data
+.PHONY: bench
+bench:
+	@VANTREL_EXTRA_PACKAGES="primer3 time" bash scripts/install-deps.sh
+	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_WERROR=ON \
+		-DVANTREL_BUILD_BENCH=ON -DVANTREL_BUILD_GUI=OFF -DVANTREL_BUILD_TESTS=OFF
+	@cmake --build $(BENCH_DIR) -j $(JOBS) --target vantrel-bench vantrel-engine-bench vantrel-cli
+	$(BENCH_DIR)/bench/vantrel-bench --data $(BENCH_DATA) --write-panels $(BENCH_DIR)/panels
+	$(BENCH_DIR)/bench/vantrel-engine-bench --benchmark_min_time=0.5
+	bash bench/cli-times.sh $(BENCH_DIR)/cli/vantrel-cli $(BENCH_DIR)/panels/random-1500.txt \
+		$(BENCH_DIR)/panels/random-20000.txt $(wildcard $(BENCH_DATA)/yale_tb_2000_v1.0.0.txt)
+	bash bench/peer-ntthal.sh $(BENCH_DIR)/cli/vantrel-cli $(BENCH_DATA)/yale_tb_2000_v1.0.0.txt
+
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-fuzz
