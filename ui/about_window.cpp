@@ -48,16 +48,16 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Frame
     auto* credit =
         MakeLabel(frame_, "Label1", tr("Written by the Vantrel developers"), SizedFont(12, true));
     SetTextColour(credit, kDarkBlue);
-    auto* contact =
-        MakeLabel(frame_, "Label3", tr("Questions and reports: see the README that comes with it"),
-                  SizedFont(12, false));
+    auto* contact = MakeLabel(frame_, "Label3", tr("Help and contact: see the README of Vantrel"),
+                              SizedFont(12, false));
 
     auto* grid = new QGridLayout(frame_);
     grid->setContentsMargins(18, 14, 18, 14);
-    grid->addWidget(product, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
-    grid->addWidget(version, 0, 1, Qt::AlignRight | Qt::AlignBottom);
+    grid->addWidget(product, 0, 0, Qt::AlignLeft | Qt::AlignBaseline);
+    grid->addWidget(version, 0, 1, Qt::AlignRight | Qt::AlignBaseline);
     grid->setColumnStretch(0, 1);
     grid->setRowMinimumHeight(1, 10);
+    for (QLabel* line : {credit, contact}) line->setWordWrap(true);
     grid->addWidget(credit, 2, 0, 1, 2);
     grid->addWidget(contact, 3, 0, 1, 2);
     grid->setRowStretch(4, 1);

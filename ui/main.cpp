@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ui/main_window.hpp"
+#include "ui/quit_on_signals.hpp"
 
 namespace {
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
     vantrel::MainWindow window;
+    vantrel::CloseOnTerminationSignals(&window);
     window.show();
     return QApplication::exec();
 }

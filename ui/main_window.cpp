@@ -40,7 +40,7 @@ const QString kFileFilter = QStringLiteral("Sequence files (*.txt)");
 // The pane shows at most this much of the report: a screen with a low minimum
 // score can write gigabytes, which no text view holds. Saving and printing
 // always use the whole buffer file.
-constexpr std::int64_t kPaneLimitBytes = std::int64_t{16} << 20;
+constexpr std::int64_t kPaneLimitBytes = std::int64_t{8} << 20;
 
 QString FromPath(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());

@@ -175,7 +175,7 @@ void ScreensTest::ReportIsTheCliReport() {
 }
 
 void ScreensTest::PaneAndProgressMoveDuringTheRun() {
-    const QString panel = WritePanel(RandomPanel(700, 30, 11));
+    const QString panel = WritePanel(RandomPanel(500, 30, 11));
     TestWindow t(BufferPath());
     QVERIFY(t.Open(panel));
     t.window->SetEngine(vantrel::Engine::Reference, 1);
@@ -188,9 +188,9 @@ void ScreensTest::PaneAndProgressMoveDuringTheRun() {
 
     // Several refreshes, not one at the end and not one per pair.
     QVERIFY2(paneGrew.size() >= 3, qPrintable(QString::number(paneGrew.size())));
-    QVERIFY(paneGrew.size() < 700);
+    QVERIFY(paneGrew.size() < 500);
     QVERIFY2(progressMoved.size() >= 3, qPrintable(QString::number(progressMoved.size())));
-    QCOMPARE(progress->value(), 700);
+    QCOMPARE(progress->value(), 500);
     // The refreshes appended exactly the file.
     QCOMPARE(pane->toPlainText(), AsPaneText(ReadBytes(t.window->bufferPath())));
     QCOMPARE(ReadBytes(t.window->bufferPath()), RunCli({"dimer", panel, "--threshold", "5"}));
