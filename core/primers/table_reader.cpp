@@ -242,9 +242,10 @@ class TableParser {
             return AtLine(
                 kMissingColumn,
                 fmt::format(
-                    "the header row names no {} column{} (the first line that is "
+                    "the header row names no {} column{} (read as {}, the first line that is "
                     "not empty or a '#' comment is the header){}{}",
                     neither ? "name or sequence" : (name ? "sequence" : "name"), neither ? "s" : "",
+                    format_ == PrimerFileFormat::Tsv ? "TSV" : "CSV",
                     !name ? fmt::format("; a name column is called one of {}", WordList(kNameWords))
                           : "",
                     !sequence ? fmt::format("; a sequence column is called one of {}",
