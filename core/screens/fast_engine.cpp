@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "core/screens/engine.hpp"
 #include "core/screens/fast/diagonal_kernel.hpp"
@@ -31,13 +32,16 @@ class FastDimerScanner final : public DimerRowScanner {
         constexpr int kFits = EncodedPanel::kKernelLength;
         const int n = panel_.count();
         const int rowLength = panel_.length(i);
-        const std::uint8_t* lengths = panel_.clippedLengths();
-        std::array<std::uint64_t, 2 * kBlock> diagonals;
-        for (int begin = i; begin < n; begin += kBlock) {
+        const bool rowFits = rowLength >= 1 && rowLength <= kFits;
+        BlockDiagonals found;
+        for (int begin = i; begin < n; begin += BlockDiagonals::kPartners) {
             if (begin > i && stop.stop_requested()) return begin;
-            const int end = std::min(n, begin + kBlock);
-            const auto [shortest, longest] = std::minmax_element(lengths + begin, lengths + end);
-            if (rowLength < 1 || rowLength > kFits || *longest < 1) {
+            const int end = std::min(n, begin + BlockDiagonals::kPartners);
+            const LengthRange lengths =
+                rowLength + panel_.longestClipped() <= kFits + 1
+                    ? LengthRange{panel_.shortestClipped(), panel_.longestClipped()}
+                    : RangeOf(begin, end);
+            if (!rowFits || lengths.longest < 1) {
                 for (int j = begin; j < end; ++j) {
                     if (j > i && stop.stop_requested()) return j;
                     AppendCountedPlacements(panel_, RolesOf(panel_, i, j), leastScore_, out);
@@ -45,22 +49,36 @@ class FastDimerScanner final : public DimerRowScanner {
                 continue;
             }
             // One word of diagonals when the block's pairs fit it, else two.
-            const std::size_t words = rowLength + *longest <= kFits + 1 ? 1 : 2;
+            const std::size_t words = rowLength + lengths.longest <= kFits + 1 ? 1 : 2;
             if (words == 1)
                 FindHitDiagonals(panel_.codes(i), rowLength, panel_, narrow_.row(rowLength), begin,
-                                 end, diagonals.data());
+                                 end, found);
             else
                 FindHitDiagonalsWide(panel_.codes(i), rowLength, panel_, wide_.row(rowLength),
-                                     begin, end, diagonals.data());
-            const bool allFit = *shortest >= 1 && *longest <= kFits;
+                                     begin, end, found);
+            const auto mark = [&](int j) {
+                if (j > i && stop.stop_requested()) return false;
+                const auto first = static_cast<std::size_t>(j - begin) * words;
+                AppendMarkedPlacements(panel_, RolesOf(panel_, i, j), &found.diagonals[first],
+                                       leastScore_, out);
+                return true;
+            };
+            if (lengths.shortest >= 1 && lengths.longest <= kFits) {
+                // Every partner went through the kernel: visit those with hits.
+                for (std::size_t w = 0; w < found.withHits.size(); ++w) {
+                    for (std::uint64_t bits = found.withHits[w]; bits != 0; bits &= bits - 1) {
+                        const int j = begin + static_cast<int>(64 * w) + std::countr_zero(bits);
+                        if (!mark(j)) return j;
+                    }
+                }
+                continue;
+            }
+            const std::uint8_t* clipped = panel_.clippedLengths();
             for (int j = begin; j < end; ++j) {
-                const std::uint64_t* marked =
-                    diagonals.data() + static_cast<std::size_t>(j - begin) * words;
-                const std::uint8_t length = lengths[static_cast<std::size_t>(j)];
-                if (allFit || (length >= 1 && length <= kFits)) {
-                    if ((marked[0] | marked[words - 1]) == 0) continue;
-                    if (j > i && stop.stop_requested()) return j;
-                    AppendMarkedPlacements(panel_, RolesOf(panel_, i, j), marked, leastScore_, out);
+                const std::uint8_t length = clipped[static_cast<std::size_t>(j)];
+                if (length >= 1 && length <= kFits) {
+                    const auto bit = static_cast<std::size_t>(j - begin);
+                    if (((found.withHits[bit / 64] >> (bit % 64)) & 1) != 0 && !mark(j)) return j;
                 } else {
                     if (j > i && stop.stop_requested()) return j;
                     AppendCountedPlacements(panel_, RolesOf(panel_, i, j), leastScore_, out);
@@ -71,7 +89,22 @@ class FastDimerScanner final : public DimerRowScanner {
     }
 
   private:
-    static constexpr int kBlock = 256;  // partners per kernel call; a multiple of 8
+    struct LengthRange {
+        int shortest = 0;
+        int longest = 0;
+    };
+
+    // The clipped lengths of partners begin .. end - 1.
+    [[nodiscard]] LengthRange RangeOf(int begin, int end) const {
+        const std::uint8_t* clipped = panel_.clippedLengths();
+        std::uint8_t shortest = 255;
+        std::uint8_t longest = 0;
+        for (auto j = static_cast<std::size_t>(begin); j < static_cast<std::size_t>(end); ++j) {
+            shortest = std::min(shortest, clipped[j]);
+            longest = std::max(longest, clipped[j]);
+        }
+        return LengthRange{shortest, longest};
+    }
 
     EncodedPanel panel_;
     std::int64_t leastScore_;

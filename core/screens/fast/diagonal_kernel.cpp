@@ -65,7 +65,7 @@ namespace {
 template <std::size_t Words>
 [[gnu::always_inline]] inline void Kernel(const std::uint8_t* rowCodes, int rowLength,
                                           const EncodedPanel& panel, const std::uint64_t* need,
-                                          int begin, int end, std::uint64_t* out) {
+                                          int begin, int end, BlockDiagonals& out) {
     constexpr std::size_t kPlanes = NeedTable::Planes(Words);
     // The row's bases, padded to a multiple of four with bases that pair with nothing.
     std::array<const std::uint64_t*, EncodedPanel::kKernelLength + 4> rows{};
@@ -73,6 +73,7 @@ template <std::size_t Words>
     for (int q = 0; q < inputs; ++q)
         rows[static_cast<std::size_t>(q)] = panel.partnerRow(q < rowLength ? rowCodes[q] : kNoCode);
     const std::uint8_t* lengths = panel.clippedLengths();
+    out.withHits.fill(0);
 
     // Full adder: (high, low) = a + b + c, bit by bit; low may be a. Vectors
     // go by reference: by value they would change the ABI between variants.
@@ -94,28 +95,48 @@ template <std::size_t Words>
             if constexpr (Words == 2) x[1] = (mask >> 1) >> (63 - shift);  // q = 0 moves nothing up
         };
         Lanes count[kPlanes][Words] = {};
-        for (int q = 0; q < inputs; q += 4) {
-            Lanes x0[Words], x1[Words], x2[Words], x3[Words];
-            load(x0, q);
-            load(x1, q + 1);
-            load(x2, q + 2);
-            load(x3, q + 3);
+        // Adds `carry`, worth 2^from, into the planes from `from` up.
+        const auto ripple = [&](std::size_t w, const Lanes& in, std::size_t from) {
+            Lanes carry = in;
+            for (std::size_t p = from; p < kPlanes; ++p) {
+                const Lanes next = count[p][w] & carry;
+                count[p][w] ^= carry;
+                carry = next;
+            }
+        };
+        int q = 0;
+        for (; q + 8 <= inputs; q += 8) {
+            Lanes x[8][Words];
+            for (int t = 0; t < 8; ++t) load(x[t], q + t);
             for (std::size_t w = 0; w < Words; ++w) {
-                Lanes twosA, twosB, carry;
-                add3(twosA, count[0][w], count[0][w], x0[w], x1[w]);
-                add3(twosB, count[0][w], count[0][w], x2[w], x3[w]);
-                add3(carry, count[1][w], count[1][w], twosA, twosB);
-                for (std::size_t p = 2; p < kPlanes; ++p) {
-                    const Lanes next = count[p][w] & carry;
-                    count[p][w] ^= carry;
-                    carry = next;
-                }
+                Lanes twosA, twosB, foursA, foursB, eights;
+                add3(twosA, count[0][w], count[0][w], x[0][w], x[1][w]);
+                add3(twosB, count[0][w], count[0][w], x[2][w], x[3][w]);
+                add3(foursA, count[1][w], count[1][w], twosA, twosB);
+                add3(twosA, count[0][w], count[0][w], x[4][w], x[5][w]);
+                add3(twosB, count[0][w], count[0][w], x[6][w], x[7][w]);
+                add3(foursB, count[1][w], count[1][w], twosA, twosB);
+                add3(eights, count[2][w], count[2][w], foursA, foursB);
+                ripple(w, eights, 3);
+            }
+        }
+        if (q < inputs) {  // four more
+            Lanes x[4][Words];
+            for (int t = 0; t < 4; ++t) load(x[t], q + t);
+            for (std::size_t w = 0; w < Words; ++w) {
+                Lanes twosA, twosB, fours;
+                add3(twosA, count[0][w], count[0][w], x[0][w], x[1][w]);
+                add3(twosB, count[0][w], count[0][w], x[2][w], x[3][w]);
+                add3(fours, count[1][w], count[1][w], twosA, twosB);
+                ripple(w, fours, 2);
             }
         }
 
         const std::uint64_t* entries[kLanes];
         for (std::size_t lane = 0; lane < kLanes; ++lane)
             entries[lane] = need + std::size_t{lengths[at + lane]} * NeedTable::kEntryWords;
+        const std::size_t first = at - static_cast<std::size_t>(begin);
+        Lanes any{};
         for (std::size_t w = 0; w < Words; ++w) {
             // counts >= need, from the top plane down.
             Lanes greater{};
@@ -128,10 +149,20 @@ template <std::size_t Words>
                 equal &= ~(count[p][w] ^ needed);
             }
             const Lanes reached = greater | equal;
+            any |= reached;
             for (std::size_t lane = 0; lane < kLanes; ++lane)
-                out[(at - static_cast<std::size_t>(begin) + lane) * Words + w] = reached[lane];
+                out.diagonals[(first + lane) * Words + w] = reached[lane];
         }
+        std::uint64_t lanes = 0;
+        for (std::size_t lane = 0; lane < kLanes; ++lane)
+            lanes |= std::uint64_t{any[lane] != 0} << lane;
+        // Groups start at multiples of kLanes from begin, so never straddle a word.
+        out.withHits[first / 64] |= lanes << (first % 64);
     }
+    // Partners past the end of the panel are padding.
+    const auto partners = static_cast<std::size_t>(end - begin);
+    if (partners % 64 != 0)
+        out.withHits[partners / 64] &= (std::uint64_t{1} << (partners % 64)) - 1;
 }
 
 }  // namespace
@@ -144,13 +175,13 @@ template <std::size_t Words>
 
 VANTREL_KERNEL_VARIANTS
 void FindHitDiagonals(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
-                      const std::uint64_t* need, int begin, int end, std::uint64_t* out) {
+                      const std::uint64_t* need, int begin, int end, BlockDiagonals& out) {
     Kernel<1>(rowCodes, rowLength, panel, need, begin, end, out);
 }
 
 VANTREL_KERNEL_VARIANTS
 void FindHitDiagonalsWide(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
-                          const std::uint64_t* need, int begin, int end, std::uint64_t* out) {
+                          const std::uint64_t* need, int begin, int end, BlockDiagonals& out) {
     Kernel<2>(rowCodes, rowLength, panel, need, begin, end, out);
 }
 

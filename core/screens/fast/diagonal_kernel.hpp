@@ -47,19 +47,27 @@ class NeedTable {
     std::vector<std::uint64_t> rows_;
 };
 
-// The diagonals of the pairs (row primer, partner j) for j in [begin, end)
-// that reach the threshold: bit c of out[j - begin] is set when diagonal c
-// has at least the pairs it needs. `rowCodes` and `rowLength` (1 to 64)
-// describe the row primer; `need` is the one-word NeedTable row of its length.
-// Exact for partners of length b >= 1 with rowLength + b <= 65, meaningless
-// for others. `out` must hold end - begin entries rounded up to a multiple of 8.
-void FindHitDiagonals(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
-                      const std::uint64_t* need, int begin, int end, std::uint64_t* out);
+// What the kernel finds for a block of partners begin .. end - 1 of a row.
+struct BlockDiagonals {
+    static constexpr int kPartners = 256;  // at most, per block; a multiple of 64
+    // Per partner j, one or two words: bit c of word w, at (j - begin) * words
+    // + w, is set when diagonal 64 * w + c has at least the pairs it needs.
+    std::array<std::uint64_t, 2 * kPartners> diagonals;
+    // Bit j - begin set when partner j has such a diagonal at all.
+    std::array<std::uint64_t, kPartners / 64> withHits;
+};
 
-// The same with two words of diagonals per partner (out[2 * (j - begin) + w]
-// holds diagonals 64 * w to 64 * w + 63) and the two-word NeedTable: exact for
-// partners of 1 to 64 bases.
+// Finds, for the pairs (row primer, partner j) with j from begin to end - 1
+// (end - begin <= kPartners), the diagonals that reach the threshold.
+// `rowCodes` and `rowLength` (1 to 64) describe the row primer; `need` is the
+// one-word NeedTable row of its length. Exact for partners of length b >= 1
+// with rowLength + b <= 65; the others must be looked at another way.
+void FindHitDiagonals(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
+                      const std::uint64_t* need, int begin, int end, BlockDiagonals& out);
+
+// The same with two words of diagonals per partner and the two-word
+// NeedTable: exact for partners of 1 to 64 bases.
 void FindHitDiagonalsWide(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
-                          const std::uint64_t* need, int begin, int end, std::uint64_t* out);
+                          const std::uint64_t* need, int begin, int end, BlockDiagonals& out);
 
 }  // namespace vantrel::detail

@@ -74,6 +74,12 @@ EncodedPanel::EncodedPanel(const PrimerList& primers) {
         }
         clipped_[i] = static_cast<std::uint8_t>(std::min<std::size_t>(length, kKernelLength + 1));
     }
+    if (n > 0) {
+        const auto [shortest, longest] = std::minmax_element(
+            clipped_.begin(), clipped_.begin() + static_cast<std::ptrdiff_t>(n));
+        shortestClipped_ = *shortest;
+        longestClipped_ = *longest;
+    }
 }
 
 std::string_view EncodedPanel::upper(int i) const {

@@ -92,6 +92,9 @@ class EncodedPanel {
     [[nodiscard]] std::size_t stride() const { return lengths_.size() + kPad; }
     // min(length, kKernelLength + 1) per primer, then kPad zeros.
     [[nodiscard]] const std::uint8_t* clippedLengths() const { return clipped_.data(); }
+    // The least and the greatest of the clipped lengths (0 for no primers).
+    [[nodiscard]] int shortestClipped() const { return shortestClipped_; }
+    [[nodiscard]] int longestClipped() const { return longestClipped_; }
 
   private:
     static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
@@ -105,6 +108,8 @@ class EncodedPanel {
     std::vector<std::uint64_t> planes_;     // per primer: hi, lo, valid forward, then backward
     std::vector<std::uint64_t> partners_;   // five rows of stride() entries
     std::vector<std::uint8_t> clipped_;
+    int shortestClipped_ = 0;
+    int longestClipped_ = 0;
 };
 
 }  // namespace vantrel::detail
