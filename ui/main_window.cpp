@@ -178,6 +178,9 @@ void MainWindow::BuildControls() {
     SetTextColour(fileName_, kDarkBlue);
     fileName_->setAccessibleName(tr("Primer file"));
     fileName_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path is shortened rather than widen the window.
+    fileName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    fileName_->installEventFilter(this);
     fileName_->setVisible(false);
 
     // The band: screens and Cancel, the threshold, the counters, the conditions.
@@ -311,11 +314,28 @@ void MainWindow::OpenPrimerFile() {
     }
     primers_ = std::move(*loaded);
     primers_.fileName = path;
-    fileName_->setText(QString::fromStdString(path));
     fileName_->setVisible(true);
+    ShowFileName();
     sequences_->setText(QString::number(primers_.count()));
     dimerButton_->setEnabled(true);
     hairpinButton_->setEnabled(true);
+}
+
+void MainWindow::ShowFileName() {
+    const QString path = QString::fromStdString(primers_.fileName);
+    fileName_->setToolTip(path);
+    fileName_->setAccessibleDescription(path);
+    const int width = fileName_->width();
+    const bool laidOut = fileName_->isVisible() && width > 0;
+    fileName_->setText(laidOut ? fileName_->fontMetrics().elidedText(path, Qt::ElideMiddle, width)
+                               : path);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fileName_ && event->type() == QEvent::Resize && !primers_.fileName.empty()) {
+        ShowFileName();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 std::optional<double> MainWindow::NumberIn(const QString& text, const QString& boxName) {

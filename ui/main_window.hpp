@@ -55,6 +55,7 @@ class MainWindow final : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildControls();
@@ -76,6 +77,9 @@ class MainWindow final : public QMainWindow {
 
     // Appends to the pane what the buffer file gained since the last refresh.
     void RefreshPane();
+    // Shows the primer file's path in lblFileName, shortened in the middle
+    // when the window is too narrow for all of it.
+    void ShowFileName();
     void ClearPane();
     // Disables the commands that may not run in the middle of a screen, or
     // gives them back the state they had.
