@@ -35,7 +35,7 @@
 namespace vantrel {
 namespace {
 
-const QString kFileFilter = QStringLiteral("Sequence files (*.txt)");
+constexpr const char* kFileFilter = "Sequence files (*.txt)";
 
 // The pane shows at most this much of the report: a screen with a low minimum
 // score can write gigabytes, which no text view holds. Saving and printing
@@ -303,7 +303,7 @@ void MainWindow::StartUp() {
 
 void MainWindow::OpenPrimerFile() {
     if (running()) return;
-    const QString chosen = dialogs_->OpenFileName(this, kFileFilter);
+    const QString chosen = dialogs_->OpenFileName(this, QString::fromLatin1(kFileFilter));
     // A dismissed dialog reads the file of the last load again.
     const std::string path = chosen.isEmpty() ? primers_.fileName : chosen.toStdString();
     auto loaded = ReadPrimerFile(path);
@@ -505,7 +505,8 @@ void MainWindow::SaveReport(bool withThreshold) {
         ShowError(report.error());
         return;
     }
-    const QString target = dialogs_->SaveFileName(this, saveName_, kFileFilter);
+    const QString target =
+        dialogs_->SaveFileName(this, saveName_, QString::fromLatin1(kFileFilter));
     if (target.isEmpty()) return;
     saveName_ = target;
 
