@@ -1,13 +1,13 @@
 #include "core/screens/runs.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "core/common/number_text.hpp"
 #include "core/thermo/estimates.hpp"
@@ -27,13 +27,20 @@ struct Row {
 };
 
 // Computes rows on worker threads, a bounded number ahead of the consumer,
-// and hands them out strictly in row order.
+// and hands them out strictly in row order. The consumer scans rows too while
+// the one it needs next is not done, so `threads` threads keep the cores
+// busy with threads - 1 workers. Whoever claims rows takes consecutive ones
+// until they hold enough pairs to be worth a hand-off: the last rows of a
+// screen have few partners each. Threads are woken only when they can go on:
+// a worker that found the window full sleeps until half of it is free again.
 class OrderedRows {
-public:
+  public:
     OrderedRows(const DimerRowScanner& scanner, int rows, unsigned threads, std::stop_token stop)
-        : scanner_(scanner), rows_(rows), window_(static_cast<int>(std::max(16u, 4 * threads))),
+        : scanner_(scanner),
+          rows_(rows),
+          window_(static_cast<int>(std::max(16u, 4 * threads))),
           stop_(stop) {
-        for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+        for (unsigned t = 1; t < threads; ++t) workers_.emplace_back([this] { Work(); });
     }
 
     ~OrderedRows() {
@@ -42,44 +49,82 @@ public:
             closing_ = true;
         }
         cancel_.request_stop();
-        changed_.notify_all();
+        space_.notify_all();
         // jthreads join here.
     }
 
     OrderedRows(const OrderedRows&) = delete;
     OrderedRows& operator=(const OrderedRows&) = delete;
 
-    // Row `consumed_`, waiting until it is done.
+    // Row `consumed_`, scanning others meanwhile or waiting until it is done.
     Row Take() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !done_.empty() && done_.front().has_value(); });
+        while (done_.empty() || !done_.front().has_value()) {
+            if (CanClaim()) {
+                ScanChunk(lock);
+                continue;
+            }
+            consumerWaits_ = true;
+            ready_.wait(lock);
+            consumerWaits_ = false;
+        }
         Row row = std::move(*done_.front());
         done_.pop_front();
         ++consumed_;
-        changed_.notify_all();
+        const bool wake = workersWait_ > 0 && claimed_ - consumed_ <= window_ / 2;
+        lock.unlock();
+        if (wake) space_.notify_all();
         return row;
     }
 
-private:
-    void Work() {
-        for (;;) {
-            int r = 0;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return closing_ || (claimed_ < rows_ && claimed_ < consumed_ + window_); });
-                if (closing_) return;
-                r = claimed_++;
-                done_.emplace_back();  // slot for row r at index r - consumed_
-            }
-            Row row;
+  private:
+    // Pairs a hand-off should hold at least: some microseconds of scanning.
+    static constexpr std::int64_t kChunkPairs = 4096;
+
+    [[nodiscard]] bool CanClaim() const {
+        return claimed_ < rows_ && claimed_ - consumed_ < window_;
+    }
+
+    // Claims the next rows, scans them with the lock released and puts them
+    // in their slots; wakes the consumer if it waits for the first of them.
+    void ScanChunk(std::unique_lock<std::mutex>& lock) {
+        const int first = claimed_;
+        int last = first + 1;
+        std::int64_t pairs = rows_ - first;
+        while (last < rows_ && pairs < kChunkPairs) pairs += rows_ - last++;
+        claimed_ = last;
+        done_.resize(static_cast<std::size_t>(claimed_ - consumed_));  // slots up to last - 1
+        lock.unlock();
+
+        std::vector<Row> chunk(static_cast<std::size_t>(last - first));
+        {
             std::stop_callback forward(stop_, [this] { cancel_.request_stop(); });
-            row.next = scanner_.ScanRow(r, row.hits, cancel_.get_token());
-            {
-                std::lock_guard lock(mutex_);
-                if (closing_) return;
-                done_[static_cast<std::size_t>(r - consumed_)] = std::move(row);
+            for (int r = first; r < last; ++r) {
+                Row& row = chunk[static_cast<std::size_t>(r - first)];
+                row.next = scanner_.ScanRow(r, row.hits, cancel_.get_token());
             }
-            changed_.notify_all();
+        }
+
+        lock.lock();
+        if (closing_) return;
+        for (int r = first; r < last; ++r)
+            done_[static_cast<std::size_t>(r - consumed_)] =
+                std::move(chunk[static_cast<std::size_t>(r - first)]);
+        if (consumerWaits_ && first == consumed_) ready_.notify_one();
+    }
+
+    void Work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (!closing_ && claimed_ < rows_ && !CanClaim()) {
+                ++workersWait_;
+                space_.wait(lock, [&] {
+                    return closing_ || claimed_ >= rows_ || claimed_ - consumed_ <= window_ / 2;
+                });
+                --workersWait_;
+            }
+            if (closing_ || claimed_ >= rows_) return;
+            ScanChunk(lock);
         }
     }
 
@@ -89,10 +134,13 @@ private:
     std::stop_token stop_;
     std::stop_source cancel_;  // the caller's stop, or the end of the run
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable ready_;        // the consumer's: its next row is done
+    std::condition_variable space_;        // the workers': the window has room
     std::deque<std::optional<Row>> done_;  // rows consumed_ .. claimed_-1
     int claimed_ = 0;
     int consumed_ = 0;
+    bool consumerWaits_ = false;
+    int workersWait_ = 0;
     bool closing_ = false;
     std::vector<std::jthread> workers_;  // last: joined before the rest goes
 };
@@ -101,7 +149,8 @@ Error NotANumber(std::string_view what, std::string_view text) {
     return Error{kConditionNotANumber, fmt::format("{} is not a number: \"{}\"", what, text)};
 }
 
-void AddDuplexEstimates(std::vector<Hit>& hits, ConditionSource& source, ThermoConditions& conditions) {
+void AddDuplexEstimates(std::vector<Hit>& hits, ConditionSource& source,
+                        ThermoConditions& conditions) {
     for (Hit& hit : hits) {
         hit.tm = DuplexTm(hit.paired, source, conditions);
         hit.deltaG = DuplexDeltaG(hit.paired, source, conditions);
@@ -109,7 +158,8 @@ void AddDuplexEstimates(std::vector<Hit>& hits, ConditionSource& source, ThermoC
     }
 }
 
-void AddHairpinEstimates(std::vector<Hit>& hits, ConditionSource& source, ThermoConditions& conditions) {
+void AddHairpinEstimates(std::vector<Hit>& hits, ConditionSource& source,
+                         ThermoConditions& conditions) {
     for (Hit& hit : hits) {
         hit.tm = HairpinTm(hit.paired, source, conditions);
         hit.deltaG = HairpinDeltaG(hit.paired, source, conditions);
@@ -138,7 +188,8 @@ Result<RunSummary> RunDimerScreen(const PrimerList& primers, const RunOptions& o
     if (n == 0) return summary;
 
     const auto scanner = MakeDimerScanner(options.engine, primers, options.threshold);
-    const unsigned threads = std::min<unsigned>(ThreadCount(options.threads), static_cast<unsigned>(n));
+    const unsigned threads =
+        std::min<unsigned>(ThreadCount(options.threads), static_cast<unsigned>(n));
     std::optional<OrderedRows> pool;
     if (threads > 1) pool.emplace(*scanner, n, threads, stop);
 
