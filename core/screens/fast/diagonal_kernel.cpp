@@ -167,22 +167,61 @@ template <std::size_t Words>
 
 }  // namespace
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VANTREL_KERNEL_VARIANTS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define VANTREL_KERNEL_VARIANTS
-#endif
+namespace {
 
-VANTREL_KERNEL_VARIANTS
-void FindHitDiagonals(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
-                      const std::uint64_t* need, int begin, int end, BlockDiagonals& out) {
-    Kernel<1>(rowCodes, rowLength, panel, need, begin, end, out);
+using KernelFunction = void (*)(const std::uint8_t*, int, const EncodedPanel&, const std::uint64_t*,
+                                int, int, BlockDiagonals&);
+
+template <std::size_t Words>
+void PlainKernel(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
+                 const std::uint64_t* need, int begin, int end, BlockDiagonals& out) {
+    Kernel<Words>(rowCodes, rowLength, panel, need, begin, end, out);
 }
 
-VANTREL_KERNEL_VARIANTS
+// The kernel compiled for wider vector units too, picked once at run time.
+// (Not through ifunc: its resolvers run before a sanitizer's runtime is up.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+template <std::size_t Words>
+[[gnu::target("arch=x86-64-v4")]] void Avx512Kernel(const std::uint8_t* rowCodes, int rowLength,
+                                                    const EncodedPanel& panel,
+                                                    const std::uint64_t* need, int begin, int end,
+                                                    BlockDiagonals& out) {
+    Kernel<Words>(rowCodes, rowLength, panel, need, begin, end, out);
+}
+
+template <std::size_t Words>
+[[gnu::target("avx2")]] void Avx2Kernel(const std::uint8_t* rowCodes, int rowLength,
+                                        const EncodedPanel& panel, const std::uint64_t* need,
+                                        int begin, int end, BlockDiagonals& out) {
+    Kernel<Words>(rowCodes, rowLength, panel, need, begin, end, out);
+}
+
+template <std::size_t Words>
+KernelFunction BestKernel() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v4")) return Avx512Kernel<Words>;
+    if (__builtin_cpu_supports("avx2")) return Avx2Kernel<Words>;
+    return PlainKernel<Words>;
+}
+#else
+template <std::size_t Words>
+KernelFunction BestKernel() {
+    return PlainKernel<Words>;
+}
+#endif
+
+}  // namespace
+
+void FindHitDiagonals(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
+                      const std::uint64_t* need, int begin, int end, BlockDiagonals& out) {
+    static const KernelFunction kernel = BestKernel<1>();
+    kernel(rowCodes, rowLength, panel, need, begin, end, out);
+}
+
 void FindHitDiagonalsWide(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
                           const std::uint64_t* need, int begin, int end, BlockDiagonals& out) {
-    Kernel<2>(rowCodes, rowLength, panel, need, begin, end, out);
+    static const KernelFunction kernel = BestKernel<2>();
+    kernel(rowCodes, rowLength, panel, need, begin, end, out);
 }
 
 }  // namespace vantrel::detail
