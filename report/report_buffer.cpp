@@ -144,7 +144,9 @@ Status WriteFileAtomically(const std::filesystem::path& requested, std::string_v
 
     // The temporary file sits beside the target so that the rename is atomic.
     const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-    std::string temp = (dir / fmt::format(".{}.XXXXXX", target.filename().string())).string();
+    // A short name of its own, so that a target whose name is near the
+    // file system's limit can still be written.
+    std::string temp = (dir / ".vantrel-save-XXXXXX").string();
     Fd fd(::mkstemp(temp.data()));
     if (fd.get() < 0) return SystemError(errno, "Cannot write", target);
 

@@ -95,6 +95,10 @@ TEST_F(SaveTest, WritesHeaderThenReport) {
     EXPECT_EQ(Slurp(dir_ / "out.txt"), SaveHeaderText(header) + "x\r\n");
     // No temporary file is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+    // A name as long as the file system allows.
+    const fs::path longest = dir_ / (std::string(251, 'r') + ".txt");
+    ASSERT_TRUE(SaveReport(longest, header, "y\r\n").ok());
+    EXPECT_EQ(Slurp(longest), SaveHeaderText(header) + "y\r\n");
 }
 
 TEST_F(SaveTest, FailedSaveLeavesTheOldFileAlone) {

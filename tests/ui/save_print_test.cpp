@@ -9,7 +9,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <limits>
 
@@ -178,12 +181,19 @@ void SavePrintTest::FailedSaveKeepsTheOldFile() {
     QVERIFY(t.Open(DataPath(QStringLiteral("ncov_40.txt"))));
     QVERIFY(t.RunScreen("Vantrel_Check"));
 
-    // The temporary file beside a name this long cannot be made: the save
-    // fails before the existing file is touched.
-    const QString target = Path(QString(250, QLatin1Char('r')) + QStringLiteral(".txt"));
+    // A write that fails half way, as on a full disk: the file size limit
+    // stops it after a few bytes, whatever the rights of the test.
+    const QString target = Path(QStringLiteral("earlier.txt"));
     WriteBytes(target, "an earlier report\r\n");
     t.dialogs->SetNextFileName(target);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &small);
     t.Click("SaveDataButton");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
     QCOMPARE(t.dialogs->boxes().size(), std::size_t{1});
     const auto& box = t.dialogs->boxes().front();
     QCOMPARE(box.kind, MessageKind::Error);
