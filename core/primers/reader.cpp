@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <vector>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -109,7 +110,7 @@ Result<PrimerList> ParsePrimerText(std::string_view text, std::string_view sourc
     return std::move(reader).Finish();
 }
 
-Result<PrimerList> ReadPrimerFile(const std::filesystem::path& path, const ReadOptions& options) {
+Result<std::string> ReadPrimerFileText(const std::filesystem::path& path, std::size_t maxBytes) {
     const std::string name = path.string();
     if (name.empty()) return Error{kNoFileName, "No primer file has been chosen"};
 
@@ -121,17 +122,23 @@ Result<PrimerList> ReadPrimerFile(const std::filesystem::path& path, const ReadO
     std::ifstream in(path, std::ios::binary);
     if (!in) return SystemError(errno != 0 ? errno : EIO, "Cannot open", name);
 
-    // Reads at most one byte past the limit, so a huge file never fills memory.
     std::string text;
-    const std::size_t limit = options.maxFileBytes + 1;
-    char chunk[1 << 16];
-    while (text.size() < limit && in.read(chunk, sizeof chunk).gcount() > 0) {
+    const std::size_t limit = maxBytes + 1;
+    std::vector<char> chunk(std::size_t{1} << 16);
+    while (text.size() < limit &&
+           in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())).gcount() > 0) {
         const auto got = static_cast<std::size_t>(in.gcount());
-        text.append(chunk, std::min(got, limit - text.size()));
+        text.append(chunk.data(), std::min(got, limit - text.size()));
         if (!in) break;
     }
     if (in.bad()) return SystemError(errno != 0 ? errno : EIO, "Cannot read", name);
-    return ParsePrimerText(text, name, options);
+    return text;
+}
+
+Result<PrimerList> ReadPrimerFile(const std::filesystem::path& path, const ReadOptions& options) {
+    auto text = ReadPrimerFileText(path, options.maxFileBytes);
+    if (!text) return text.error();
+    return ParsePrimerText(*text, path.string(), options);
 }
 
 }  // namespace vantrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "core/common/result.hpp"
@@ -27,6 +28,10 @@ struct ReadOptions {
 // Reads a primer list file. On success the list's fileName is the path as given.
 // On failure nothing is returned but the error: callers keep what they had.
 Result<PrimerList> ReadPrimerFile(const std::filesystem::path& path, const ReadOptions& options = {});
+
+// The bytes of a primer file: at most maxBytes + 1 of them, so that a huge file
+// is refused by the parser without ever filling memory. Errors name the file.
+Result<std::string> ReadPrimerFileText(const std::filesystem::path& path, std::size_t maxBytes);
 
 // The same rules over text already in memory; `sourceName` names it in messages.
 Result<PrimerList> ParsePrimerText(std::string_view text, std::string_view sourceName,

@@ -316,10 +316,6 @@ class TableParser {
     std::string sequenceHeader_;
 };
 
-Error SystemError(int err, std::string_view what, std::string_view path) {
-    return Error{err, fmt::format("{} {}: {}", what, Quoted(path), std::strerror(err))};
-}
-
 }  // namespace
 
 std::string_view FormatName(PrimerFileFormat format) {
@@ -352,29 +348,9 @@ Result<PrimerList> ParsePrimerTable(std::string_view text, std::string_view sour
 Result<PrimerList> ReadPrimerTable(const std::filesystem::path& path, PrimerFileFormat format,
                                    const ReadOptions& options) {
     if (format == PrimerFileFormat::List) return ReadPrimerFile(path, options);
-    const std::string name = path.string();
-    if (name.empty()) return Error{kNoFileName, "No primer file has been chosen"};
-
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec) return SystemError(ec.value(), "Cannot open", name);
-    if (std::filesystem::is_directory(status)) return SystemError(EISDIR, "Cannot read", name);
-
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return SystemError(errno != 0 ? errno : EIO, "Cannot open", name);
-
-    // At most one byte past the limit, so a huge file never fills memory.
-    std::string text;
-    const std::size_t limit = options.maxFileBytes + 1;
-    std::vector<char> chunk(std::size_t{1} << 16);
-    while (text.size() < limit &&
-           in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())).gcount() > 0) {
-        const auto got = static_cast<std::size_t>(in.gcount());
-        text.append(chunk.data(), std::min(got, limit - text.size()));
-        if (!in) break;
-    }
-    if (in.bad()) return SystemError(errno != 0 ? errno : EIO, "Cannot read", name);
-    return ParsePrimerTable(text, name, format, options);
+    auto text = ReadPrimerFileText(path, options.maxFileBytes);
+    if (!text) return text.error();
+    return ParsePrimerTable(*text, path.string(), format, options);
 }
 
 Result<PrimerList> ReadAnyPrimerFile(const std::filesystem::path& path,
