@@ -11,6 +11,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <utility>
 #include <string>
 
 #include "cli/png_file.hpp"
@@ -50,19 +51,94 @@ class CliConditions final : public TextConditions {
 // Turns one pass's hits into output text (or into nothing, for the matrix).
 using PassRenderer = std::function<void(std::string& out, std::span<const Hit> hits)>;
 
+// Where the output goes: standard output, or a file that is replaced only once
+// everything is written (a failed run leaves the old file as it was).
+class Output {
+public:
+    explicit Output(const std::string& path) {
+        if (path.empty()) return;
+        auto file = ReplacingFile::Open(path);
+        if (!file) Fail(kExitOutput, file.error().Text());
+        file_.emplace(std::move(*file));
+    }
+
+    Status Write(std::string_view text) {
+        pending_.append(text);
+        return pending_.size() >= kFlushBytes ? Flush() : Status(Ok{});
+    }
+
+    // Everything written and, for a file, in its place.
+    void Finish() {
+        if (Status s = Flush(); !s) Fail(kExitOutput, s.error().Text());
+        if (file_) {
+            if (Status s = file_->Commit(); !s) Fail(kExitOutput, s.error().Text());
+        } else if (std::fflush(stdout) != 0) {
+            Fail(kExitOutput, fmt::format("Cannot write the report: {}", std::strerror(errno)));
+        }
+    }
+
+private:
+    static constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+
+    Status Flush() {
+        const std::string text = std::exchange(pending_, {});
+        if (file_) return file_->Write(text);
+        if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+            return Error{errno, fmt::format("Cannot write the report: {}", std::strerror(errno))};
+        return Ok{};
+    }
+
+    std::optional<ReplacingFile> file_;
+    std::string pending_;
+};
+
+// Holds the report in a temporary file while the run goes on, for when a
+// header that needs the run's counts has to come first.
+class Spool {
+public:
+    Spool() : file_(std::tmpfile()) {
+        if (file_ == nullptr)
+            Fail(kExitOutput, fmt::format("Cannot create a temporary file: {}", std::strerror(errno)));
+    }
+    ~Spool() { std::fclose(file_); }
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    Status Write(std::string_view text) {
+        if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+            return Error{errno, fmt::format("Cannot write a temporary file: {}", std::strerror(errno))};
+        return Ok{};
+    }
+
+    void CopyTo(Output& output) {
+        std::rewind(file_);
+        std::string chunk(std::size_t{1} << 20, '\0');
+        while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file_)) {
+            if (Status s = output.Write(std::string_view(chunk).substr(0, n)); !s)
+                Fail(kExitOutput, s.error().Text());
+        }
+        if (std::ferror(file_) != 0)
+            Fail(kExitOutput, fmt::format("Cannot read a temporary file: {}", std::strerror(errno)));
+    }
+
+private:
+    std::FILE* file_;
+};
+
+// Turns one pass's hits into output text (or into nothing, for the matrix).
+using PassRenderer = std::function<void(std::string& out, std::span<const Hit> hits)>;
+using Writer = std::function<Status(std::string_view)>;
+
 // Renders each pass's hits and hands the text on; shows progress on a terminal.
 class OutputSink final : public ScreenSink {
-  public:
-    OutputSink(int passes, std::FILE* stream, std::string* keep, PassRenderer render)
+public:
+    OutputSink(int passes, Writer write, PassRenderer render)
         : passes_(passes),
-          stream_(stream),
-          keep_(keep),
+          write_(std::move(write)),
           render_(std::move(render)),
           progress_(passes > 1 && ::isatty(STDERR_FILENO) == 1) {}
 
-    ~OutputSink() override {
-        if (shown_) std::fputs("\r\033[K", stderr);
-    }
+    ~OutputSink() override { EndProgress(); }
     OutputSink(const OutputSink&) = delete;
     OutputSink& operator=(const OutputSink&) = delete;
 
@@ -75,17 +151,15 @@ class OutputSink final : public ScreenSink {
     }
 
     // Text outside the passes: a header before them, a closing after them.
-    Status Emit(std::string_view text) {
-        if (keep_ != nullptr) {
-            keep_->append(text);
-        } else if (!text.empty() &&
-                   std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) {
-            return Error{errno, fmt::format("Cannot write the report: {}", std::strerror(errno))};
-        }
-        return Ok{};
+    Status Emit(std::string_view text) { return text.empty() ? Status(Ok{}) : write_(text); }
+
+    // Clears the progress line, so that what follows starts on a clean line.
+    void EndProgress() {
+        if (shown_) std::fputs("\r\033[K", stderr);
+        shown_ = false;
     }
 
-  private:
+private:
     void ShowProgress(int runIndex) {
         const auto now = std::chrono::steady_clock::now();
         if (now - lastShown_ < std::chrono::milliseconds(200)) return;
@@ -96,8 +170,7 @@ class OutputSink final : public ScreenSink {
     }
 
     const int passes_;
-    std::FILE* stream_;
-    std::string* keep_;
+    Writer write_;
     PassRenderer render_;
     const bool progress_;
     bool shown_ = false;
@@ -227,10 +300,13 @@ int Run(int argc, char** argv) {
         readOptions);
     if (!primers) Fail(kExitUsage, primers.error().Text());
 
-    // The output goes straight to standard output unless a header has to come
-    // first or a file has to be replaced as a whole.
-    const bool keep = !header.empty() || !output.empty();
-    std::string report;
+    // The report streams to its destination; only when the header has to come
+    // first does it wait in a temporary file until the run's counts are known.
+    std::optional<Output> destination;
+    if (!matrix) destination.emplace(output);
+    std::optional<Spool> spool;
+    if (!header.empty()) spool.emplace();
+    Writer write = [&](std::string_view text) { return spool ? spool->Write(text) : destination->Write(text); };
     const bool dimer = screen != "hairpin";
 
     PassRenderer render;
@@ -259,7 +335,7 @@ int Run(int argc, char** argv) {
             for (const Hit& hit : hits) WriteBlock(out, hit, *primers, numbers);
         };
     }
-    OutputSink sink(primers->count(), stdout, keep ? &report : nullptr, std::move(render));
+    OutputSink sink(primers->count(), std::move(write), std::move(render));
     if (Status s = sink.Emit(head); !s) Fail(kExitOutput, s.error().Text());
 
     RunOptions options;
@@ -292,30 +368,24 @@ int Run(int argc, char** argv) {
             if (Status s = sink.Emit(JsonHitsWriter::Tail(settings, counts)); !s)
                 Fail(kExitOutput, s.error().Text());
         }
-        if (keep) {
-            std::string content;
-            if (!header.empty()) {
-                SaveHeader h;
-                h.hitCount = summary->hits;
-                h.primerCount = primers->count();
-                h.naMolarity = thermo.naMolarity;
-                h.ctText = conditions.ct;
-                h.withThreshold = header == "save-data";
-                h.threshold = thresholdValue;
-                content = SaveHeaderText(h);
-            }
-            content += report;
-            if (!output.empty()) {
-                if (Status s = WriteFileAtomically(output, content); !s)
-                    Fail(kExitOutput, s.error().Text());
-            } else {
-                WriteStdout(content);
-            }
+        if (spool) {
+            SaveHeader h;
+            h.hitCount = summary->hits;
+            h.primerCount = primers->count();
+            h.naMolarity = thermo.naMolarity;
+            h.ctText = conditions.ct;
+            h.withThreshold = header == "save-data";
+            h.threshold = thresholdValue;
+            if (Status s = destination->Write(SaveHeaderText(h)); !s)
+                Fail(kExitOutput, s.error().Text());
+            spool->CopyTo(*destination);
         }
+        destination->Finish();
     }
     if (std::fflush(stdout) != 0)
         Fail(kExitOutput, fmt::format("Cannot write the report: {}", std::strerror(errno)));
 
+    sink.EndProgress();
     std::cerr << fmt::format("{} {} compared, {} hits\n", summary->comparisons,
                              dimer ? "pairs" : "primers", summary->hits);
     if (summary->hits == 0) std::cerr << (dimer ? kNoDimerHitsText : kNoHairpinHitsText) << '\n';

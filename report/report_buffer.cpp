@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fmt/format.h>
 
 #include "core/common/number_text.hpp"
@@ -124,7 +125,7 @@ Status SaveReport(const std::filesystem::path& target, const SaveHeader& header,
     return WriteFileAtomically(target, content);
 }
 
-Status WriteFileAtomically(const std::filesystem::path& requested, std::string_view content) {
+Result<ReplacingFile> ReplacingFile::Open(const std::filesystem::path& requested) {
     if (requested.empty()) return Error{ENOENT, "No file name was given"};
     std::error_code ec;
     // Through a link, replace the file it points to, not the link.
@@ -135,20 +136,24 @@ Status WriteFileAtomically(const std::filesystem::path& requested, std::string_v
     }
     const auto status = std::filesystem::status(target, ec);
     if (std::filesystem::is_directory(status)) return SystemError(EISDIR, "Cannot write", target);
+
+    ReplacingFile file;
+    file.target_ = target;
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
         // A device or a pipe cannot be replaced by renaming: write into it.
-        Fd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-        if (fd.get() < 0) return SystemError(errno, "Cannot write", target);
-        return WriteAndClose(fd, content, target, "Cannot write");
+        file.fd_ = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (file.fd_ < 0) return SystemError(errno, "Cannot write", target);
+        return file;
     }
 
-    // The temporary file sits beside the target so that the rename is atomic.
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-    // A short name of its own, so that a target whose name is near the
+    // The temporary file sits beside the target so that the rename is atomic,
+    // under a short name of its own, so that a target whose name is near the
     // file system's limit can still be written.
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
     std::string temp = (dir / ".vantrel-save-XXXXXX").string();
-    Fd fd(::mkstemp(temp.data()));
-    if (fd.get() < 0) return SystemError(errno, "Cannot write", target);
+    file.fd_ = ::mkstemp(temp.data());
+    if (file.fd_ < 0) return SystemError(errno, "Cannot write", target);
+    file.temp_ = temp;
 
     // Keep the permissions of a file we replace; a new one gets the usual ones.
     struct stat existing {};
@@ -160,17 +165,63 @@ Status WriteFileAtomically(const std::filesystem::path& requested, std::string_v
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    int err = 0;
-    if (::fchmod(fd.get(), mode) != 0) err = errno;
-    if (err == 0) err = WriteAll(fd.get(), content);
-    if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
-    if (fd.Close() != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        return SystemError(err, "Cannot write", target);
+    if (::fchmod(file.fd_, mode) != 0) return SystemError(errno, "Cannot write", target);
+    return file;
+}
+
+ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
+    : target_(std::move(other.target_)), temp_(std::move(other.temp_)), fd_(std::exchange(other.fd_, -1)) {
+    other.temp_.clear();
+}
+
+ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
+    if (this != &other) {
+        Discard();
+        target_ = std::move(other.target_);
+        temp_ = std::exchange(other.temp_, {});
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+ReplacingFile::~ReplacingFile() { Discard(); }
+
+void ReplacingFile::Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+Status ReplacingFile::Write(std::string_view text) {
+    if (fd_ < 0) return SystemError(EBADF, "Cannot write", target_);
+    if (const int err = WriteAll(fd_, text)) {
+        Discard();
+        return SystemError(err, "Cannot write", target_);
     }
     return Ok{};
+}
+
+Status ReplacingFile::Commit() {
+    if (fd_ < 0) return SystemError(EBADF, "Cannot write", target_);
+    int err = 0;
+    if (!temp_.empty() && ::fsync(fd_) != 0) err = errno;
+    if (::close(fd_) != 0 && err == 0) err = errno;
+    fd_ = -1;
+    if (err == 0 && !temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
+    if (err != 0) {
+        Discard();
+        return SystemError(err, "Cannot write", target_);
+    }
+    temp_.clear();
+    return Ok{};
+}
+
+Status WriteFileAtomically(const std::filesystem::path& target, std::string_view content) {
+    auto file = ReplacingFile::Open(target);
+    if (!file) return file.error();
+    if (Status s = file->Write(content); !s) return s;
+    return file->Commit();
 }
 
 }  // namespace vantrel

@@ -50,4 +50,29 @@ Status SaveReport(const std::filesystem::path& target, const SaveHeader& header,
 // Writes `content` to `target` the same way.
 Status WriteFileAtomically(const std::filesystem::path& target, std::string_view content);
 
+// A file written piece by piece that replaces its target only on Commit: until
+// then, and after any failure, the target stays as it was and the temporary
+// file beside it is removed. A device such as /dev/full is written directly.
+class ReplacingFile {
+public:
+    static Result<ReplacingFile> Open(const std::filesystem::path& target);
+
+    ReplacingFile(ReplacingFile&& other) noexcept;
+    ReplacingFile& operator=(ReplacingFile&& other) noexcept;
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+    ~ReplacingFile();
+
+    Status Write(std::string_view text);
+    Status Commit();
+
+private:
+    ReplacingFile() = default;
+    void Discard();
+
+    std::filesystem::path target_;
+    std::string temp_;  // empty when writing straight into a device
+    int fd_ = -1;
+};
+
 }  // namespace vantrel

@@ -132,6 +132,28 @@ TEST_F(SaveTest, FailedSaveLeavesTheOldFileAlone) {
     }
 }
 
+TEST_F(SaveTest, StreamedFileReplacesTheTargetOnlyOnCommit) {
+    const fs::path target = dir_ / "report.txt";
+    std::ofstream(target) << "old";
+    {
+        auto file = ReplacingFile::Open(target);
+        ASSERT_TRUE(file.ok());
+        ASSERT_TRUE(file->Write("half a ").ok());
+        EXPECT_EQ(Slurp(target), "old");
+        // Abandoned, as when a run fails: the old file stays, the temporary goes.
+    }
+    EXPECT_EQ(Slurp(target), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+
+    auto file = ReplacingFile::Open(target);
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE(file->Write("new ").ok());
+    ASSERT_TRUE(file->Write("report").ok());
+    ASSERT_TRUE(file->Commit().ok());
+    EXPECT_EQ(Slurp(target), "new report");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+}
+
 TEST_F(SaveTest, RefusesWhatCannotBeWritten) {
     EXPECT_EQ(WriteFileAtomically(dir_, "x").error().code, EISDIR);
     EXPECT_EQ(WriteFileAtomically(dir_ / "no" / "such.txt", "x").error().code, ENOENT);
