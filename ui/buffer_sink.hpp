@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/common/number_text.hpp"
 #include "core/primers/primer_list.hpp"
@@ -17,7 +18,8 @@ namespace vantrel {
 // Renders each pass's hits into the report buffer. The blocks are written in
 // batches (a file append per pass would cost more than the screen itself on a
 // fast engine), at least every `interval` and at the end, and after each batch
-// the window hears how far the run got.
+// the window hears how far the run got. The first `keepLimit` hits that reach
+// the file are kept as well, so that kept hit i is the file's block i.
 class BufferSink final : public ScreenSink {
   public:
     // Called after each batch: passes done so far, hits now in the file.
@@ -25,7 +27,8 @@ class BufferSink final : public ScreenSink {
 
     BufferSink(ReportBuffer buffer, const PrimerList& primers,
                std::unique_ptr<NumberFormatter> numbers, Progress progress,
-               std::chrono::milliseconds interval = std::chrono::milliseconds(150));
+               std::chrono::milliseconds interval = std::chrono::milliseconds(150),
+               std::size_t keepLimit = 0);
 
     Status OnPass(int runIndex, std::span<const Hit> hits) override;
     // Writes what is pending and reports it.
@@ -33,6 +36,8 @@ class BufferSink final : public ScreenSink {
 
     [[nodiscard]] std::int64_t hitsWritten() const { return hitsWritten_; }
     [[nodiscard]] int passes() const { return passes_; }
+    // The kept hits, in report order; the sink keeps no more after this.
+    [[nodiscard]] std::vector<Hit> TakeKeptHits();
 
   private:
     // A batch never grows past this, however fast the hits come.
@@ -46,6 +51,9 @@ class BufferSink final : public ScreenSink {
     std::chrono::steady_clock::time_point lastFlush_;
     std::string pending_;
     std::int64_t pendingHits_ = 0;
+    std::size_t keepLimit_;
+    std::vector<Hit> kept_;
+    std::vector<Hit> pendingKept_;  // kept once their blocks are in the file
     std::int64_t hitsWritten_ = 0;
     int passes_ = 0;
 };

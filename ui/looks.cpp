@@ -13,6 +13,13 @@ QFont SizedFont(double points, bool bold) {
     return font;
 }
 
+QFont ReportFont() {
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSizeF(9.75);
+    return font;
+}
+
 void SetButtonFace(QWidget* button, const QColor& face) {
     QPalette palette = button->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {

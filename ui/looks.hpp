@@ -19,6 +19,9 @@ QFont SizedFont(double points, bool bold);
 // paler face so that it still reads as the same button.
 void SetButtonFace(QWidget* button, const QColor& face);
 
+// The report's fixed-pitch face, in which the drawings of the blocks keep their columns.
+QFont ReportFont();
+
 // Sets the colour of a label's text.
 void SetTextColour(QWidget* label, const QColor& colour);
 

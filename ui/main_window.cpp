@@ -1,41 +1,92 @@
 #include "ui/main_window.hpp"
 
+#include <fmt/format.h>
+
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QStandardPaths>
+#include <QSvgGenerator>
+#include <QTabWidget>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <string_view>
 
 #include "core/common/number_text.hpp"
 #include "core/primers/reader.hpp"
 #include "core/screens/report_lines.hpp"
 #include "ui/about_window.hpp"
 #include "ui/cancel_window.hpp"
+#include "ui/heat_map.hpp"
+#include "ui/hits_tab.hpp"
 #include "ui/looks.hpp"
+#include "ui/matrix_tab.hpp"
 #include "ui/report_printer.hpp"
 
 namespace vantrel {
 namespace {
 
 constexpr const char* kFileFilter = "Sequence files (*.txt)";
+
+// File/Open's choices besides the primer list file, and the tables they read.
+// With the primer list's filter or "All files" the file's extension decides.
+struct TableFilter {
+    const char* filter;
+    PrimerFileFormat format;
+};
+constexpr TableFilter kTableFilters[] = {
+    {"BED primer schemes (*.bed)", PrimerFileFormat::Bed},
+    {"TSV tables with a header row (*.tsv)", PrimerFileFormat::Tsv},
+    {"CSV tables with a header row (*.csv)", PrimerFileFormat::Csv},
+};
+constexpr const char* kAllFilesFilter = "All files (*)";
+
+constexpr const char* kTsvFilter = "Tab-separated values (*.tsv)";
+constexpr const char* kJsonFilter = "JSON files (*.json)";
+constexpr const char* kPngFilter = "PNG pictures (*.png)";
+constexpr const char* kSvgFilter = "SVG pictures (*.svg)";
+
+// The window's own failures, beside the reader's and the file system's.
+constexpr int kPictureFailed = 1202;  // the picture could not be drawn or encoded
+
+// Lines of a hit's block in the report.
+constexpr std::int64_t kBlockLines = 11;
+
+// The one local file a drag carries, if that is what it carries.
+std::optional<QString> DroppedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
+    return urls.front().toLocalFile();
+}
 
 // The pane shows at most this much of the report: a screen with a low minimum
 // score can write gigabytes, which no text view holds. Saving and printing
@@ -210,23 +261,37 @@ void MainWindow::BuildControls() {
     grid->addWidget(fileName_, 4, 0, 1, 7);
     grid->setColumnStretch(6, 1);
 
-    pane_ = new QPlainTextEdit(central);
+    tabs_ = new QTabWidget(central);
+    tabs_->setObjectName(QStringLiteral("tabsResults"));
+    tabs_->setAccessibleName(tr("Report, hits and matrix"));
+    tabs_->setDocumentMode(true);
+    pane_ = new QPlainTextEdit(tabs_);
     pane_->setObjectName(QStringLiteral("RichTextBox1"));
     pane_->setAccessibleName(tr("Report"));
-    QFont paneFont(QStringLiteral("Courier New"));
-    paneFont.setStyleHint(QFont::TypeWriter);
-    paneFont.setPointSizeF(9.75);
-    pane_->setFont(paneFont);
+    pane_->setFont(ReportFont());
     pane_->setReadOnly(true);
     pane_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     pane_->setLineWrapMode(QPlainTextEdit::NoWrap);  // a wrapped drawing loses its columns
     pane_->setUndoRedoEnabled(false);
+    hitsTab_ = new HitsTab(tabs_);
+    matrixTab_ = new MatrixTab(tabs_);
+    tabs_->addTab(pane_, tr("Report"));
+    tabs_->addTab(hitsTab_, tr("Hits"));
+    tabs_->addTab(matrixTab_, tr("Matrix"));
+    tabs_->setTabToolTip(0, tr("The report of the last screen (Ctrl+1)"));
+    tabs_->setTabToolTip(1, tr("Every hit in a table that sorts and filters (Ctrl+2)"));
+    tabs_->setTabToolTip(2, tr("The worst interaction of each pair of primers (Ctrl+3)"));
+    for (int i = 0; i < 3; ++i) {
+        auto* shortcut =
+            new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)), this);
+        connect(shortcut, &QShortcut::activated, this, [this, i] { tabs_->setCurrentIndex(i); });
+    }
 
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(band);
-    layout->addWidget(pane_, 1);
+    layout->addWidget(tabs_, 1);
 
     setTabOrder(dimerButton_, hairpinButton_);
     setTabOrder(hairpinButton_, cancelButton_);
@@ -238,7 +303,29 @@ void MainWindow::BuildControls() {
     setTabOrder(comparisons_, salt_);
     setTabOrder(salt_, dgTemp_);
     setTabOrder(dgTemp_, ct_);
-    setTabOrder(ct_, pane_);
+    setTabOrder(ct_, tabs_);
+    setTabOrder(tabs_, pane_);
+    setTabOrder(pane_, hitsTab_->firstControl());
+    setTabOrder(hitsTab_->lastControl(), matrixTab_->firstControl());
+
+    connect(hitsTab_, &HitsTab::hitSelected, this,
+            [this](std::int64_t hit) { ShowHitsInPane(hit, hit); });
+    connect(hitsTab_, &HitsTab::hitActivated, this,
+            [this](std::int64_t hit) { OpenHitsInReport(hit, hit); });
+    connect(matrixTab_, &MatrixTab::pairChosen, this,
+            [this](const std::vector<std::int64_t>& hits) {
+                if (!hits.empty()) ShowHitsInPane(hits.front(), hits.back());
+            });
+    connect(matrixTab_, &MatrixTab::pairActivated, this,
+            [this](const std::vector<std::int64_t>& hits) {
+                if (!hits.empty()) OpenHitsInReport(hits.front(), hits.back());
+            });
+    connect(matrixTab_, &MatrixTab::savePngRequested, this, [this] { SaveMatrixPicture(false); });
+    connect(matrixTab_, &MatrixTab::saveSvgRequested, this, [this] { SaveMatrixPicture(true); });
+
+    // A file dragged over a box is the window's to open, not text for the box.
+    setAcceptDrops(true);
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
 
     connect(dimerButton_, &QPushButton::clicked, this, [this] { StartScreen(ScreenKind::Dimer); });
     connect(hairpinButton_, &QPushButton::clicked, this,
@@ -264,6 +351,14 @@ void MainWindow::BuildMenu() {
     openItem_->setObjectName(QStringLiteral("mnuItemOpen"));
     saveAsItem_ = file->addAction(tr("&SaveAs"), this, [this] { SaveReport(false); });
     saveAsItem_->setObjectName(QStringLiteral("mnuItemSaveAs"));
+    file->addSeparator();
+    exportTsvItem_ =
+        file->addAction(tr("Export Hits as &TSV..."), this, [this] { ExportHits(false); });
+    exportTsvItem_->setObjectName(QStringLiteral("mnuItemExportTsv"));
+    exportJsonItem_ =
+        file->addAction(tr("Export Hits as &JSON..."), this, [this] { ExportHits(true); });
+    exportJsonItem_->setObjectName(QStringLiteral("mnuItemExportJson"));
+    file->addSeparator();
     printItem_ = file->addAction(tr("&Print"), this, &MainWindow::PrintReport);
     printItem_->setObjectName(QStringLiteral("nmuItemPrint"));
     exitItem_ = file->addAction(tr("E&xit"), this, &QWidget::close);
@@ -284,6 +379,8 @@ void MainWindow::StartUp() {
     cancelButton_->setEnabled(false);
     saveButton_->setEnabled(false);
     saveAsItem_->setEnabled(false);
+    exportTsvItem_->setEnabled(false);
+    exportJsonItem_->setEnabled(false);
 
     resize(740, 630);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -303,22 +400,40 @@ void MainWindow::StartUp() {
 
 void MainWindow::OpenPrimerFile() {
     if (running()) return;
-    const QString chosen = dialogs_->OpenFileName(this, QString::fromLatin1(kFileFilter));
-    // A dismissed dialog reads the file of the last load again.
-    const std::string path = chosen.isEmpty() ? primers_.fileName : chosen.toStdString();
-    auto loaded = ReadPrimerFile(path);
+    QStringList filters{QString::fromLatin1(kFileFilter)};
+    for (const TableFilter& table : kTableFilters) filters << QString::fromLatin1(table.filter);
+    filters << QString::fromLatin1(kAllFilesFilter);
+    QString selected = filters.front();
+    const QString chosen =
+        dialogs_->OpenFileName(this, filters.join(QStringLiteral(";;")), selected);
+    if (chosen.isEmpty()) {
+        // A dismissed dialog reads the file of the last load again, the same way.
+        LoadPrimerFile(primers_.fileName, primerFormat_);
+        return;
+    }
+    std::optional<PrimerFileFormat> format;
+    for (const TableFilter& table : kTableFilters)
+        if (selected == QLatin1String(table.filter)) format = table.format;
+    LoadPrimerFile(chosen.toStdString(), format);
+}
+
+bool MainWindow::LoadPrimerFile(const std::string& path, std::optional<PrimerFileFormat> format) {
+    const PrimerFileFormat resolved = format.value_or(FormatForPath(path));
+    auto loaded = ReadAnyPrimerFile(path, resolved);
     if (!loaded) {
         // Nothing changes: no screen ever runs on a half-read list.
         ShowError(loaded.error());
-        return;
+        return false;
     }
     primers_ = std::move(*loaded);
     primers_.fileName = path;
+    primerFormat_ = resolved;
     fileName_->setVisible(true);
     ShowFileName();
     sequences_->setText(QString::number(primers_.count()));
     dimerButton_->setEnabled(true);
     hairpinButton_->setEnabled(true);
+    return true;
 }
 
 void MainWindow::ShowFileName() {
@@ -332,6 +447,21 @@ void MainWindow::ShowFileName() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!DroppedFile(drop->mimeData())) break;
+            if (event->type() == QEvent::Drop)
+                dropEvent(drop);
+            else
+                dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+            return true;
+        }
+        default:
+            break;
+    }
     if (watched == fileName_ && event->type() == QEvent::Resize && !primers_.fileName.empty()) {
         ShowFileName();
     }
@@ -364,6 +494,10 @@ void MainWindow::StartScreen(ScreenKind kind) {
     const int n = primers_.count();
     runKind_ = kind;
     threshold_ = *threshold;
+    thresholdText_ = thresholdBox_->currentText().toStdString();
+    results_.reset();
+    ShowResults(tr("The hits of this screen appear here when it ends."),
+                tr("The interaction matrix of this screen appears here when it ends."));
     hitCount_ = 0;
     hits_->clear();  // no count of the last screen beside the new report
     comparisons_->setText(QString::number(dimer ? DimerComparisonCount(n) : n));
@@ -423,9 +557,50 @@ void MainWindow::OnScreenEnded(const RunEnd& end) {
     }
     progress_->setValue(end.passes);
     hits_->setText(QString::number(hitCount_));
+
+    results_ = end.results;
+    exportSettings_ = ExportSettings{};
+    exportSettings_.screen = dimer ? "dimer" : "hairpin";
+    exportSettings_.thresholdText = thresholdText_;
+    exportSettings_.threshold = threshold_;
+    // The texts as the estimates last read them: replacements included.
+    exportSettings_.saltText = salt_->text().toStdString();
+    exportSettings_.ctText = ct_->text().toStdString();
+    exportSettings_.dgTempText = dgTemp_->text().toStdString();
+    exportCounts_ = ExportCounts{};
+    if (results_ != nullptr) {
+        exportSettings_.primerFile = results_->primers->fileName;
+        exportCounts_.primers = results_->primers->count();
+    }
+    exportCounts_.comparisons = end.result ? end.result->comparisons : 0;
+    exportCounts_.hits = hitCount_;
+    const QLocale locale;
+    if (results_ == nullptr) {
+        const QString lost =
+            tr("The hits of this screen did not fit in memory. The report holds "
+               "them all.");
+        ShowResults(lost, lost);
+    } else if (!results_->complete()) {
+        ShowResults(QString(),
+                    tr("This screen found %1 hits, more than the %2 the window keeps, so its "
+                       "matrix would leave most pairs out. Raise the minimum score, or draw it "
+                       "with vantrel-cli matrix.")
+                        .arg(locale.toString(static_cast<qlonglong>(results_->written)),
+                             locale.toString(static_cast<qlonglong>(kMaxKeptHits))));
+    } else if (!dimer) {
+        ShowResults(QString(), tr("The matrix shows the pairs of a primer-dimer screen; the last "
+                                  "screen was the hairpin screen."));
+    } else if (hitCount_ == 0) {
+        ShowResults(QString(), tr("No pair of primers has a hit at this minimum score."));
+    } else {
+        ShowResults(QString(), QString());
+    }
+
     HoldCommands(false);
     saveButton_->setEnabled(true);
     saveAsItem_->setEnabled(true);
+    exportTsvItem_->setEnabled(true);
+    exportJsonItem_->setEnabled(true);
     unsetCursor();
     emit screenEnded();
 }
@@ -469,11 +644,14 @@ void MainWindow::RefreshPane() {
 void MainWindow::HoldCommands(bool hold) {
     if (hold) {
         held_ =
-            Held{dimerButton_->isEnabled(), hairpinButton_->isEnabled(), openItem_->isEnabled(),
-                 saveButton_->isEnabled(),  saveAsItem_->isEnabled(),    printItem_->isEnabled()};
+            Held{dimerButton_->isEnabled(),   hairpinButton_->isEnabled(), openItem_->isEnabled(),
+                 saveButton_->isEnabled(),    saveAsItem_->isEnabled(),    printItem_->isEnabled(),
+                 exportTsvItem_->isEnabled(), exportJsonItem_->isEnabled()};
         for (QPushButton* button : {dimerButton_, hairpinButton_, saveButton_})
             button->setEnabled(false);
-        for (QAction* action : {openItem_, saveAsItem_, printItem_}) action->setEnabled(false);
+        for (QAction* action :
+             {openItem_, saveAsItem_, printItem_, exportTsvItem_, exportJsonItem_})
+            action->setEnabled(false);
         return;
     }
     if (!held_) return;
@@ -483,7 +661,158 @@ void MainWindow::HoldCommands(bool hold) {
     saveButton_->setEnabled(held_->save);
     saveAsItem_->setEnabled(held_->saveAs);
     printItem_->setEnabled(held_->print);
+    exportTsvItem_->setEnabled(held_->exportTsv);
+    exportJsonItem_->setEnabled(held_->exportJson);
     held_.reset();
+}
+
+void MainWindow::ShowResults(const QString& hitsNote, const QString& matrixNote) {
+    hitsTab_->SetResults(results_, hitsNote);
+    QString context;
+    if (results_ != nullptr) {
+        const QLocale locale;
+        context =
+            tr("%1: %2 primers in list order on both axes, minimum score %3%4")
+                .arg(QFileInfo(QString::fromStdString(results_->primers->fileName)).fileName(),
+                     locale.toString(results_->primers->count()),
+                     QString::fromStdString(thresholdText_),
+                     results_->stopped ? tr(", screen ended early") : QString());
+    }
+    matrixTab_->SetResults(matrixNote.isEmpty() ? results_ : nullptr, matrixNote, context);
+}
+
+bool MainWindow::ShowHitsInPane(std::int64_t first, std::int64_t last) {
+    QTextDocument* document = pane_->document();
+    const std::int64_t firstLine = first * kBlockLines;
+    const std::int64_t lastLine = last * kBlockLines + kBlockLines - 1;
+    // Beyond the part of a huge report that the pane holds, or not this report's.
+    if (first < 0 || last < first || lastLine >= document->blockCount()) return false;
+    QTextCursor cursor(document->findBlockByNumber(static_cast<int>(firstLine)));
+    // The blocks' lines; the empty last line is where the selection ends.
+    cursor.setPosition(document->findBlockByNumber(static_cast<int>(lastLine)).position(),
+                       QTextCursor::KeepAnchor);
+    pane_->setTextCursor(cursor);
+    // Without line wrapping the scroll bar counts lines: the first block's name line on top.
+    pane_->verticalScrollBar()->setValue(static_cast<int>(firstLine));
+    return true;
+}
+
+void MainWindow::OpenHitsInReport(std::int64_t first, std::int64_t last) {
+    if (!ShowHitsInPane(first, last)) {
+        ShowNote(tr("The report pane shows only the first 8 MiB of this report, which end before "
+                    "hit %1. Its block is shown in this tab; SAVE DATA writes the whole report.")
+                     .arg(QLocale().toString(static_cast<qlonglong>(first) + 1)));
+        return;
+    }
+    tabs_->setCurrentWidget(pane_);
+    pane_->setFocus();
+}
+
+QString MainWindow::SuggestedName(const QString& ending) const {
+    if (!exportName_.isEmpty()) return exportName_ + ending;
+    if (results_ == nullptr || results_->primers->fileName.empty()) return QString();
+    const QFileInfo primerFile(QString::fromStdString(results_->primers->fileName));
+    const QString kind =
+        results_->kind == ScreenKind::Dimer ? QStringLiteral("dimers") : QStringLiteral("hairpins");
+    return primerFile.dir().filePath(primerFile.completeBaseName() + QLatin1Char('-') + kind +
+                                     ending);
+}
+
+void MainWindow::ExportHits(bool json) {
+    if (running() || results_ == nullptr) return;
+    if (!results_->complete()) {
+        ShowNote(tr("This screen found %1 hits; the window keeps only the first %2, so an export "
+                    "would leave hits out. vantrel-cli --format %3 writes them all.")
+                     .arg(QLocale().toString(static_cast<qlonglong>(results_->written)),
+                          QLocale().toString(static_cast<qlonglong>(kMaxKeptHits)),
+                          json ? QStringLiteral("json") : QStringLiteral("tsv")));
+        return;
+    }
+    const QString ending = json ? QStringLiteral(".json") : QStringLiteral(".tsv");
+    const QString target = dialogs_->SaveFileName(
+        this, SuggestedName(ending), QString::fromLatin1(json ? kJsonFilter : kTsvFilter));
+    if (target.isEmpty()) return;
+    const QFileInfo chosen(target);
+    exportName_ = chosen.dir().filePath(chosen.completeBaseName());
+
+    const std::string content =
+        json ? HitsJson(exportSettings_, exportCounts_, results_->hits, *results_->primers)
+             : HitsTsv(results_->hits, *results_->primers);
+    if (Status written = WriteFileAtomically(ToPath(target), content); !written) {
+        ShowError(written.error());
+    }
+}
+
+void MainWindow::SaveMatrixPicture(bool svg) {
+    const HeatMapPicture* picture = matrixTab_->picture();
+    if (running() || picture == nullptr || results_ == nullptr) return;
+    const QString ending = svg ? QStringLiteral(".svg") : QStringLiteral(".png");
+    const QString target =
+        dialogs_->SaveFileName(this, SuggestedName(QStringLiteral("-matrix") + ending),
+                               QString::fromLatin1(svg ? kSvgFilter : kPngFilter));
+    if (target.isEmpty()) return;
+
+    const PrimerList& primers = *results_->primers;
+    const QString title = matrixTab_->FigureTitle();
+    const QSize size = FigureSize(*picture, primers, title);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    bool drawn = false;
+    if (svg) {
+        QSvgGenerator generator;
+        generator.setOutputDevice(&buffer);
+        generator.setSize(size);
+        generator.setResolution(96);  // a CSS pixel: viewers show it at the PNG's size
+        generator.setViewBox(QRect(QPoint(0, 0), size));
+        generator.setTitle(title.section(QLatin1Char('\n'), 0, 0));
+        generator.setDescription(title);
+        QPainter painter;
+        if (painter.begin(&generator)) {
+            PaintFigure(painter, *picture, primers, title);
+            drawn = painter.end();
+        }
+    } else {
+        QImage image(size, QImage::Format_RGB32);
+        if (!image.isNull()) {
+            QPainter painter(&image);
+            PaintFigure(painter, *picture, primers, title);
+            painter.end();
+            drawn = image.save(&buffer, "PNG");
+        }
+    }
+    if (!drawn) {
+        ShowError(Error{kPictureFailed, fmt::format("The picture of {} primers could not be drawn",
+                                                    primers.count())});
+        return;
+    }
+    const std::string_view content(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (Status written = WriteFileAtomically(ToPath(target), content); !written) {
+        ShowError(written.error());
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    // Refused while a screen runs, as File/Open is.
+    if (!running() && !closing_ && DroppedFile(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const auto path = DroppedFile(event->mimeData());
+    if (running() || closing_ || !path) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    LoadPrimerFile(path->toStdString(), std::nullopt);
 }
 
 void MainWindow::ShowCancelWindow() {

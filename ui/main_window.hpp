@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "core/export/hit_export.hpp"
 #include "core/primers/primer_list.hpp"
+#include "core/primers/table_reader.hpp"
 #include "core/screens/engine.hpp"
 #include "core/thermo/conditions.hpp"
 #include "report/report_buffer.hpp"
@@ -23,11 +25,14 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTabWidget;
 
 namespace vantrel {
 
 class AboutWindow;
 class CancelWindow;
+class HitsTab;
+class MatrixTab;
 
 // The "Vantrel Check" window: the inputs of a screen, the commands, the
 // counters and the report pane, which shows the report buffer file.
@@ -48,6 +53,8 @@ class MainWindow final : public QMainWindow {
     [[nodiscard]] bool running() const { return run_ != nullptr; }
     [[nodiscard]] const PrimerList& primers() const { return primers_; }
     [[nodiscard]] const std::filesystem::path& bufferPath() const { return buffer_.path(); }
+    // What the window keeps of the last screen that ended, or nullptr.
+    [[nodiscard]] const ScreenResults* results() const { return results_.get(); }
 
   signals:
     // A screen has ended and its end steps are done.
@@ -56,6 +63,10 @@ class MainWindow final : public QMainWindow {
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A primer file dropped on the window opens as File/Open would.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void BuildControls();
@@ -64,10 +75,15 @@ class MainWindow final : public QMainWindow {
 
     // The commands.
     void OpenPrimerFile();
+    // Reads a primer file in `format`, or the one its extension names; on
+    // failure tells why and changes nothing.
+    bool LoadPrimerFile(const std::string& path, std::optional<PrimerFileFormat> format);
     void StartScreen(ScreenKind kind);
     void ShowCancelWindow();
     void SaveReport(bool withThreshold);
     void PrintReport();
+    void ExportHits(bool json);
+    void SaveMatrixPicture(bool svg);
     void ShowAbout();
     void ShutDown();
 
@@ -81,6 +97,15 @@ class MainWindow final : public QMainWindow {
     // when the window is too narrow for all of it.
     void ShowFileName();
     void ClearPane();
+    // Scrolls the pane to the blocks of hits first to last and selects them;
+    // false where the pane does not hold them.
+    bool ShowHitsInPane(std::int64_t first, std::int64_t last);
+    // The same, then the Report tab in front.
+    void OpenHitsInReport(std::int64_t first, std::int64_t last);
+    // Shows the last screen's hits (or why there are none) in the Hits and Matrix tabs.
+    void ShowResults(const QString& hitsNote, const QString& matrixNote);
+    // A name for a file written beside the primer file: its name with `ending`.
+    QString SuggestedName(const QString& ending) const;
     // Disables the commands that may not run in the middle of a screen, or
     // gives them back the state they had.
     void HoldCommands(bool hold);
@@ -96,9 +121,16 @@ class MainWindow final : public QMainWindow {
     double threshold_ = 0.0;   // the minimum score of the last screen
     std::int64_t hitCount_ = 0;
     ScreenKind runKind_ = ScreenKind::Dimer;  // of the last screen
+    std::optional<PrimerFileFormat>
+        primerFormat_;           // of the last load: a dismissed dialog reads it so again
+    std::string thresholdText_;  // the minimum score as typed for the last screen
+    std::shared_ptr<const ScreenResults> results_;  // of the last screen that ended
+    ExportSettings exportSettings_;
+    ExportCounts exportCounts_;
     Engine engine_ = Engine::Fast;
     unsigned threads_ = 0;
     QString saveName_;            // offered by the save dialog
+    QString exportName_;          // offered by the export dialogs, without its ending
     std::int64_t paneBytes_ = 0;  // bytes of the buffer file the pane shows
     bool paneFull_ = false;
     bool closing_ = false;
@@ -124,8 +156,13 @@ class MainWindow final : public QMainWindow {
     QLabel* fileName_ = nullptr;          // lblFileName
     QProgressBar* progress_ = nullptr;    // ProgressBar1
     QPlainTextEdit* pane_ = nullptr;      // RichTextBox1
+    QTabWidget* tabs_ = nullptr;          // Report, Hits, Matrix
+    HitsTab* hitsTab_ = nullptr;
+    MatrixTab* matrixTab_ = nullptr;
     QAction* openItem_ = nullptr;
     QAction* saveAsItem_ = nullptr;
+    QAction* exportTsvItem_ = nullptr;
+    QAction* exportJsonItem_ = nullptr;
     QAction* printItem_ = nullptr;
     QAction* exitItem_ = nullptr;
     QAction* aboutItem_ = nullptr;
@@ -135,7 +172,7 @@ class MainWindow final : public QMainWindow {
 
     // The enabled states HoldCommands took away.
     struct Held {
-        bool dimer, hairpin, open, save, saveAs, print;
+        bool dimer, hairpin, open, save, saveAs, print, exportTsv, exportJson;
     };
     std::optional<Held> held_;
 

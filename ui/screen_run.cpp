@@ -1,7 +1,9 @@
 #include "ui/screen_run.hpp"
 
 #include <QMetaObject>
+#include <chrono>
 #include <exception>
+#include <new>
 
 #include "ui/buffer_sink.hpp"
 #include "ui/locale_numbers.hpp"
@@ -19,7 +21,8 @@ RunEnd Execute(const RunSetup& setup, std::stop_token stop, QObject* window,
         QMetaObject::invokeMethod(
             window, [onProgress, passes, hits] { onProgress(passes, hits); }, Qt::QueuedConnection);
     };
-    BufferSink sink(setup.buffer, *setup.primers, std::make_unique<LocaleFormatter>(), progress);
+    BufferSink sink(setup.buffer, *setup.primers, std::make_unique<LocaleFormatter>(), progress,
+                    std::chrono::milliseconds(150), kMaxKeptHits);
     RunEnd end;
     try {
         end.result = setup.kind == ScreenKind::Dimer
@@ -37,6 +40,19 @@ RunEnd Execute(const RunSetup& setup, std::stop_token stop, QObject* window,
     }
     end.hitsWritten = sink.hitsWritten();
     end.passes = sink.passes();
+    try {
+        auto results = std::make_shared<ScreenResults>();
+        results->kind = setup.kind;
+        results->primers = setup.primers;
+        results->hits = sink.TakeKeptHits();
+        results->written = end.hitsWritten;
+        results->stopped = !end.result || end.result->stopped;
+        CompleteResults(*results);
+        end.results = std::move(results);
+    } catch (const std::bad_alloc&) {
+        // The report stands; only the table and the matrix are missing.
+        end.results.reset();
+    }
     return end;
 }
 

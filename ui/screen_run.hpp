@@ -12,16 +12,16 @@
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
 #include "report/report_buffer.hpp"
+#include "ui/screen_results.hpp"
 
 namespace vantrel {
 
-enum class ScreenKind { Dimer, Hairpin };
-
 // How a run ended, as the window learns it.
 struct RunEnd {
-    Result<RunSummary> result = RunSummary{};  // the core's summary, or why the run failed
-    std::int64_t hitsWritten = 0;              // blocks in the buffer file
-    int passes = 0;                            // outer passes done
+    Result<RunSummary> result = RunSummary{};      // the core's summary, or why the run failed
+    std::int64_t hitsWritten = 0;                  // blocks in the buffer file
+    int passes = 0;                                // outer passes done
+    std::shared_ptr<const ScreenResults> results;  // the hits that reached the report
 };
 
 // What a run needs from the window. The references must outlive the run.

@@ -11,9 +11,10 @@ namespace {
 
 class PlatformDialogs final : public UserDialogs {
   public:
-    QString OpenFileName(QWidget* parent, const QString& filter) override {
-        const QString chosen =
-            QFileDialog::getOpenFileName(parent, QObject::tr("Open"), lastFolder_, filter);
+    QString OpenFileName(QWidget* parent, const QString& filters,
+                         QString& selectedFilter) override {
+        const QString chosen = QFileDialog::getOpenFileName(parent, QObject::tr("Open"),
+                                                            lastFolder_, filters, &selectedFilter);
         if (!chosen.isEmpty()) lastFolder_ = QFileInfo(chosen).absolutePath();
         return chosen;
     }

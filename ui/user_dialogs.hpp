@@ -19,7 +19,10 @@ class UserDialogs {
     virtual ~UserDialogs() = default;
 
     // The file chosen in the open dialog, or an empty text when none was.
-    virtual QString OpenFileName(QWidget* parent, const QString& filter) = 0;
+    // `filters` are the dialog's choices, ";;" between them; `selectedFilter`
+    // names the one shown first and, on return, the one the user left chosen.
+    virtual QString OpenFileName(QWidget* parent, const QString& filters,
+                                 QString& selectedFilter) = 0;
     // The file chosen in the save dialog (`suggestion` is offered first), or
     // an empty text when the dialog was cancelled.
     virtual QString SaveFileName(QWidget* parent, const QString& suggestion,

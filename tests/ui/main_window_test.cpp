@@ -180,7 +180,10 @@ void MainWindowTest::OpenLoadsTheChosenFile() {
     TestWindow t(BufferPath());
     const QString path = DataPath(QStringLiteral("ncov_40.txt"));
     QVERIFY(t.Open(path));
-    QCOMPARE(t.dialogs->filters(), QStringList{QStringLiteral("Sequence files (*.txt)")});
+    // The primer list file stays the dialog's first choice.
+    QCOMPARE(t.dialogs->filters().size(), 1);
+    QCOMPARE(t.dialogs->filters().front().split(QStringLiteral(";;")).front(),
+             QStringLiteral("Sequence files (*.txt)"));
     QCOMPARE(t.Text("Text2"), QStringLiteral("40"));
     auto* fileName = t.Find<QLabel>("lblFileName");
     QVERIFY(fileName->isVisible());

@@ -8,6 +8,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <random>
+#include <utility>
+
+#include "core/primers/table_reader.hpp"
+#include "core/screens/runs.hpp"
+#include "core/thermo/conditions.hpp"
 
 namespace vantrel::test {
 
@@ -18,8 +23,9 @@ QString ScriptedDialogs::NextAnswer() {
     return answer;
 }
 
-QString ScriptedDialogs::OpenFileName(QWidget*, const QString& filter) {
-    filters_.append(filter);
+QString ScriptedDialogs::OpenFileName(QWidget*, const QString& filters, QString& selectedFilter) {
+    filters_.append(filters);
+    if (!openFilter_.isEmpty()) selectedFilter = std::exchange(openFilter_, QString());
     return NextAnswer();
 }
 
@@ -86,6 +92,59 @@ QString TestWindow::Text(const char* lineEdit) const {
 
 QString DataPath(const QString& name) {
     return QStringLiteral(VANTREL_UI_TEST_DATA) + QLatin1Char('/') + name;
+}
+
+QString FixturePath(const QString& name) {
+    return QStringLiteral(VANTREL_UI_FIXTURES) + QLatin1Char('/') + name;
+}
+
+namespace {
+
+class CollectingSink final : public ScreenSink {
+  public:
+    Status OnPass(int, std::span<const Hit> hits) override {
+        collected.insert(collected.end(), hits.begin(), hits.end());
+        return Ok{};
+    }
+    std::vector<Hit> collected;
+};
+
+}  // namespace
+
+CoreScreen CoreHits(const QString& file, double threshold, bool dimer) {
+    auto primers = ReadAnyPrimerFile(file.toStdString(), std::nullopt);
+    if (!primers) {
+        qWarning() << "cannot read" << file << QString::fromStdString(primers.error().Text());
+        return {};
+    }
+    return CoreHits(std::move(*primers), threshold, dimer);
+}
+
+CoreScreen CoreHits(PrimerList primers, double threshold, bool dimer) {
+    CoreScreen screen;
+    screen.primers = std::move(primers);
+    RunOptions options;
+    options.threshold = threshold;
+    options.engine = Engine::Reference;
+    options.threads = 1;
+    TextConditions conditions;
+    ThermoConditions thermo;
+    CollectingSink sink;
+    const auto ran = dimer ? RunDimerScreen(screen.primers, options, conditions, thermo, sink)
+                           : RunHairpinScreen(screen.primers, options, conditions, thermo, sink);
+    if (!ran)
+        qWarning() << "the core's screen failed:" << QString::fromStdString(ran.error().Text());
+    screen.hits = std::move(sink.collected);
+    return screen;
+}
+
+QString BlockOf(const QByteArray& report, std::int64_t index, std::int64_t count) {
+    const QStringList lines = AsPaneText(report).split(QLatin1Char('\n'));
+    // Ten lines each: the eleventh, empty, is where a selection of blocks ends.
+    const auto first = static_cast<qsizetype>(index * 11);
+    const auto last = static_cast<qsizetype>((index + count - 1) * 11 + 10);
+    if (last > lines.size()) return QStringLiteral("<no block %1>").arg(index);
+    return lines.mid(first, last - first).join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 QByteArray RunCli(const QStringList& arguments) {

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/primers/primer_list.hpp"
+#include "core/screens/hit.hpp"
 #include "ui/main_window.hpp"
 #include "ui/user_dialogs.hpp"
 
@@ -29,6 +31,8 @@ class ScriptedDialogs final : public UserDialogs {
     };
 
     void SetNextFileName(const QString& name) { answers_.push_back(name); }
+    // The filter the open dialog leaves chosen next; empty: the one it was given.
+    void SetNextOpenFilter(const QString& filter) { openFilter_ = filter; }
     // The PDF file the print dialog picks; empty: the dialog is cancelled.
     void SetPrintTarget(const QString& pdf) { printTarget_ = pdf; }
 
@@ -38,7 +42,7 @@ class ScriptedDialogs final : public UserDialogs {
     const QStringList& saveSuggestions() const { return saveSuggestions_; }
     int printDialogs() const { return printDialogs_; }
 
-    QString OpenFileName(QWidget* parent, const QString& filter) override;
+    QString OpenFileName(QWidget* parent, const QString& filters, QString& selectedFilter) override;
     QString SaveFileName(QWidget* parent, const QString& suggestion,
                          const QString& filter) override;
     void Message(QWidget* parent, MessageKind kind, const QString& title,
@@ -50,6 +54,7 @@ class ScriptedDialogs final : public UserDialogs {
 
     std::deque<QString> answers_;
     QString printTarget_;
+    QString openFilter_;
     std::vector<Box> boxes_;
     QStringList filters_;
     QStringList saveSuggestions_;
@@ -77,8 +82,19 @@ struct TestWindow {
     QString Text(const char* lineEdit) const;
 };
 
-// The data folder of these tests.
+// The data folder of these tests, and the fixtures folder of the window's tests.
 QString DataPath(const QString& name);
+QString FixturePath(const QString& name);
+// The hits the core's reference engine finds in a primer file (read by its
+// extension) with the window's default conditions, in report order.
+struct CoreScreen {
+    PrimerList primers;
+    std::vector<Hit> hits;
+};
+CoreScreen CoreHits(const QString& file, double threshold, bool dimer);
+CoreScreen CoreHits(PrimerList primers, double threshold, bool dimer);
+// The report's block of hit `index` (0-based) as the pane shows it.
+QString BlockOf(const QByteArray& report, std::int64_t index, std::int64_t count = 1);
 // Runs the built vantrel-cli with `arguments`; its standard output.
 QByteArray RunCli(const QStringList& arguments);
 QByteArray ReadBytes(const QString& path);

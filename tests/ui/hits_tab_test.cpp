@@ -1,0 +1,444 @@
+// The Hits tab: its rows against the core's hits, sorting by every column,
+// the name and 3'-end filters, the per-primer summary, the block of the
+// selected hit in the report pane, and the keyboard.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <algorithm>
+#include <functional>
+#include <numeric>
+
+#include "core/export/hit_table.hpp"
+#include "core/export/interaction_matrix.hpp"
+#include "core/primers/reader.hpp"
+#include "tests/ui/support.hpp"
+#include "ui/hits_model.hpp"
+
+using vantrel::HitRow;
+using vantrel::HitsModel;
+using vantrel::test::CoreHits;
+using vantrel::test::FixturePath;
+using vantrel::test::RandomPanel;
+using vantrel::test::ReadBytes;
+using vantrel::test::TestWindow;
+using vantrel::test::WriteBytes;
+
+namespace {
+
+// The fixture's primers are p1 to p13: "p1" is part of four of their names.
+const char* const kPanel = "dimers.txt";
+constexpr double kThreshold = 3;
+
+int PrimerNumber(const std::string& name) {
+    return std::stoi(name.substr(1));
+}
+
+QStringList Column(const QAbstractItemModel* model, int column) {
+    QStringList values;
+    for (int r = 0; r < model->rowCount(); ++r) values << model->index(r, column).data().toString();
+    return values;
+}
+
+std::vector<std::int64_t> ShownHits(const HitsModel* model) {
+    std::vector<std::int64_t> hits;
+    for (int r = 0; r < model->rowCount(); ++r) hits.push_back(model->HitAt(r));
+    return hits;
+}
+
+// The hits whose rows pass `keep`, in report order.
+std::vector<std::int64_t> HitsWhere(const std::vector<HitRow>& rows,
+                                    const std::function<bool(const HitRow&)>& keep) {
+    std::vector<std::int64_t> out;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (keep(rows[i])) out.push_back(static_cast<std::int64_t>(i));
+    return out;
+}
+
+}  // namespace
+
+class HitsTabTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+
+    void RowsAreTheCoreHits_data();
+    void RowsAreTheCoreHits();
+    void SortsByEveryColumn();
+    void NamesSortInNaturalOrder_data();
+    void NamesSortInNaturalOrder();
+    void FiltersByNameAndThreePrimeEnd();
+    void SummaryPutsTheWorstPrimerFirst();
+    void SelectingARowShowsItsBlock();
+    void EndRunKeepsTheHitsOfTheReport();
+    void NewScreenReplacesTheHits();
+    void KeyboardReachesTheTabs();
+
+  private:
+    std::filesystem::path BufferPath() const {
+        return std::filesystem::path(dir_->path().toStdString()) / "buffer.txt";
+    }
+    // A window that has screened the fixture panel.
+    std::unique_ptr<TestWindow> Screened(bool dimer = true) {
+        auto t = std::make_unique<TestWindow>(BufferPath());
+        if (!t->Open(FixturePath(QString::fromLatin1(kPanel)))) return nullptr;
+        t->Find<QComboBox>("Combo1")->setCurrentText(QString::number(kThreshold));
+        if (!t->RunScreen(dimer ? "Vantrel_Check" : "HairpinCompare")) return nullptr;
+        return t;
+    }
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void HitsTabTest::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+}
+
+void HitsTabTest::RowsAreTheCoreHits_data() {
+    QTest::addColumn<bool>("dimer");
+    QTest::newRow("primer-dimer") << true;
+    QTest::newRow("hairpin") << false;
+}
+
+void HitsTabTest::RowsAreTheCoreHits() {
+    QFETCH(bool, dimer);
+    const auto core = CoreHits(FixturePath(QString::fromLatin1(kPanel)), kThreshold, dimer);
+    QVERIFY(!core.hits.empty());
+    auto t = Screened(dimer);
+    QVERIFY(t != nullptr);
+    QVERIFY(t->window->results()->hits == core.hits);
+
+    const auto* model = t->Find<QTableView>("tblHits")->model();
+    QCOMPARE(model->rowCount(), static_cast<int>(core.hits.size()));
+    QCOMPARE(model->columnCount(), static_cast<int>(HitsModel::ColumnCount));
+    const vantrel::CLocaleFormatter numbers;  // the tests run in the C locale
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const HitRow row =
+            vantrel::MakeHitRow(core.hits[static_cast<std::size_t>(r)], core.primers);
+        const QStringList expected{
+            QString::number(r + 1), QString::fromStdString(row.firstName),
+            QString::fromStdString(row.secondName),
+            QString::fromLatin1(vantrel::KindText(row.kind)), row.threePrimeEnd ? "yes" : "no",
+            QString::number(row.matches), QString::number(row.score),
+            // The report's "less than zero": no duplex holds below zero degrees.
+            row.tm <= 0 ? "< 0" : QString::fromStdString(numbers.Fixed(row.tm, 1)),
+            QString::fromStdString(numbers.Fixed(row.deltaG, 2)),
+            QString::fromStdString(row.paired)};
+        QStringList shown;
+        for (int c = 0; c < model->columnCount(); ++c)
+            shown << model->index(r, c).data().toString();
+        QCOMPARE(shown, expected);
+    }
+    QCOMPARE(t->Find<QLabel>("lblHitCount")->text(),
+             QStringLiteral("%1 hits").arg(core.hits.size()));
+}
+
+void HitsTabTest::SortsByEveryColumn() {
+    auto t = Screened();
+    QVERIFY(t != nullptr);
+    auto* table = t->Find<QTableView>("tblHits");
+    auto* model = static_cast<HitsModel*>(table->model());
+    const auto& rows = t->window->results()->rows;
+
+    // What each column sorts by: numbers as numbers, names in their natural order.
+    using Key = std::function<double(const HitRow&)>;
+    const std::vector<std::pair<int, Key>> keys{
+        {HitsModel::FirstPrimer, [](const HitRow& r) { return PrimerNumber(r.firstName); }},
+        {HitsModel::SecondPrimer, [](const HitRow& r) { return PrimerNumber(r.secondName); }},
+        {HitsModel::Kind, [](const HitRow& r) { return static_cast<double>(r.kind); }},
+        {HitsModel::ThreePrimeEnd, [](const HitRow& r) { return r.threePrimeEnd ? 1.0 : 0.0; }},
+        {HitsModel::Matches, [](const HitRow& r) { return r.matches; }},
+        {HitsModel::Score, [](const HitRow& r) { return r.score; }},
+        {HitsModel::Tm, [](const HitRow& r) { return r.tm; }},
+        {HitsModel::DeltaG, [](const HitRow& r) { return r.deltaG; }},
+    };
+    for (const auto& [column, key] : keys) {
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            table->sortByColumn(column, order);
+            // Equal values stay in the report's order.
+            std::vector<std::int64_t> expected(rows.size());
+            std::iota(expected.begin(), expected.end(), 0);
+            std::stable_sort(expected.begin(), expected.end(), [&](auto a, auto b) {
+                const double x = key(rows[static_cast<std::size_t>(a)]);
+                const double y = key(rows[static_cast<std::size_t>(b)]);
+                return order == Qt::AscendingOrder ? x < y : x > y;
+            });
+            QVERIFY2(ShownHits(model) == expected,
+                     qPrintable(QStringLiteral("column %1, order %2").arg(column).arg(order)));
+        }
+    }
+    table->sortByColumn(HitsModel::Paired, Qt::AscendingOrder);
+    const auto byPaired = ShownHits(model);
+    QVERIFY(std::is_sorted(byPaired.begin(), byPaired.end(), [&](auto a, auto b) {
+        return rows[static_cast<std::size_t>(a)].paired < rows[static_cast<std::size_t>(b)].paired;
+    }));
+
+    // A click on a title sorts too; the # column gives the report's order back.
+    auto* header = table->horizontalHeader();
+    const QPoint score(header->sectionViewportPosition(HitsModel::Score) + 5, 5);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, score);
+    QCOMPARE(header->sortIndicatorSection(), static_cast<int>(HitsModel::Score));
+    const QStringList scores = Column(model, HitsModel::Score);
+    QVERIFY(std::is_sorted(scores.begin(), scores.end(), [&](const QString& a, const QString& b) {
+        return header->sortIndicatorOrder() == Qt::AscendingOrder ? a.toInt() < b.toInt()
+                                                                  : a.toInt() > b.toInt();
+    }));
+    table->sortByColumn(HitsModel::Number, Qt::AscendingOrder);
+    std::vector<std::int64_t> reportOrder(rows.size());
+    std::iota(reportOrder.begin(), reportOrder.end(), 0);
+    QVERIFY(ShownHits(model) == reportOrder);
+}
+
+void HitsTabTest::NamesSortInNaturalOrder_data() {
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");  // after a
+    QTest::newRow("numbers by value") << "p2"
+                                      << "p10";
+    QTest::newRow("a number inside") << "nCoV_9_LEFT"
+                                     << "nCoV_10_LEFT";
+    QTest::newRow("then the words") << "amp_10_LEFT"
+                                    << "amp_10_RIGHT";
+    QTest::newRow("letter case aside") << "alpha"
+                                       << "Beta";
+    QTest::newRow("a prefix first") << "p1"
+                                    << "p1_alt";
+    QTest::newRow("leading zeros") << "p01"
+                                   << "p1";
+    QTest::newRow("same but for case") << "P1"
+                                       << "p1";
+    QTest::newRow("empty first") << ""
+                                 << "a";
+}
+
+void HitsTabTest::NamesSortInNaturalOrder() {
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QCOMPARE(vantrel::NaturalCompare(a, b), -1);
+    QCOMPARE(vantrel::NaturalCompare(b, a), 1);
+    QCOMPARE(vantrel::NaturalCompare(a, a), 0);
+}
+
+void HitsTabTest::FiltersByNameAndThreePrimeEnd() {
+    auto t = Screened();
+    QVERIFY(t != nullptr);
+    const auto* model = static_cast<const HitsModel*>(t->Find<QTableView>("tblHits")->model());
+    const auto& rows = t->window->results()->rows;
+    auto* filter = t->Find<QLineEdit>("txtHitFilter");
+    auto* threePrime = t->Find<QCheckBox>("chkThreePrimeOnly");
+    const auto named = [](const std::string& part) {
+        return [part](const HitRow& r) {
+            return r.firstName.find(part) != std::string::npos ||
+                   r.secondName.find(part) != std::string::npos;
+        };
+    };
+
+    QTest::keyClicks(filter, QStringLiteral("P1"));  // any letter case
+    const auto withP1 = HitsWhere(rows, named("p1"));
+    QVERIFY(withP1.size() < rows.size());
+    QVERIFY(ShownHits(model) == withP1);
+    QCOMPARE(t->Find<QLabel>("lblHitCount")->text(),
+             QStringLiteral("%1 of %2 hits shown").arg(withP1.size()).arg(rows.size()));
+
+    threePrime->setChecked(true);
+    const auto atThreePrimeEnds =
+        HitsWhere(rows, [&](const HitRow& r) { return named("p1")(r) && r.threePrimeEnd; });
+    QVERIFY(!atThreePrimeEnds.empty() && atThreePrimeEnds.size() < withP1.size());
+    QVERIFY(ShownHits(model) == atThreePrimeEnds);
+
+    filter->clear();
+    QVERIFY(ShownHits(model) == HitsWhere(rows, [](const HitRow& r) { return r.threePrimeEnd; }));
+    threePrime->setChecked(false);
+    QCOMPARE(model->rowCount(), static_cast<int>(rows.size()));
+
+    QTest::keyClicks(filter, QStringLiteral("no such primer"));
+    QCOMPARE(model->rowCount(), 0);
+}
+
+void HitsTabTest::SummaryPutsTheWorstPrimerFirst() {
+    auto t = Screened();
+    QVERIFY(t != nullptr);
+    const auto& results = *t->window->results();
+    const auto expected = vantrel::SummarizePrimers(*results.primers, results.hits);
+    auto* summary = t->Find<QTableView>("tblPrimerSummary");
+    const auto* summaryModel = summary->model();
+    QCOMPARE(summaryModel->rowCount(), static_cast<int>(expected.size()));
+    for (int r = 0; r < summaryModel->rowCount(); ++r) {
+        const auto& s = expected[static_cast<std::size_t>(r)];
+        QCOMPARE(
+            summaryModel->index(r, 0).data().toString(),
+            QString::fromStdString(results.primers->names[static_cast<std::size_t>(s.primer)]));
+        QCOMPARE(summaryModel->index(r, 2).data().toString(), QString::number(s.hits));
+        QCOMPARE(summaryModel->index(r, 3).data().toString(),
+                 s.worstScore ? QString::number(*s.worstScore) : QString());
+    }
+    // p13 meets nothing: last, without a score.
+    QCOMPARE(summaryModel->index(summaryModel->rowCount() - 1, 0).data().toString(),
+             QStringLiteral("p13"));
+
+    // A click on p1 shows p1's hits, not those of p10 to p13 as the name alone would.
+    int p1 = -1;
+    for (int r = 0; r < summaryModel->rowCount(); ++r)
+        if (summaryModel->index(r, 0).data().toString() == QStringLiteral("p1")) p1 = r;
+    QVERIFY(p1 >= 0);
+    summary->scrollTo(summaryModel->index(p1, 0));
+    QTest::mouseClick(summary->viewport(), Qt::LeftButton, {},
+                      summary->visualRect(summaryModel->index(p1, 0)).center());
+    const auto* model = static_cast<const HitsModel*>(t->Find<QTableView>("tblHits")->model());
+    const auto ofP1 =
+        HitsWhere(results.rows, [](const HitRow& r) { return r.first == 0 || r.second == 0; });
+    QVERIFY(!ofP1.empty());
+    QVERIFY(ShownHits(model) == ofP1);
+    QCOMPARE(t->Find<QLineEdit>("txtHitFilter")->text(), QStringLiteral("p1"));
+
+    // Typing goes back to the name filter.
+    QTest::keyClick(t->Find<QLineEdit>("txtHitFilter"), Qt::Key_End);
+    QTest::keyClick(t->Find<QLineEdit>("txtHitFilter"), Qt::Key_Backspace);
+    QTest::keyClicks(t->Find<QLineEdit>("txtHitFilter"), QStringLiteral("1"));
+    QVERIFY(ShownHits(model) == HitsWhere(results.rows, [](const HitRow& r) {
+                return r.firstName.find("p1") != std::string::npos ||
+                       r.secondName.find("p1") != std::string::npos;
+            }));
+}
+
+void HitsTabTest::SelectingARowShowsItsBlock() {
+    auto t = Screened();
+    QVERIFY(t != nullptr);
+    const QByteArray report = ReadBytes(t->window->bufferPath());
+    auto* table = t->Find<QTableView>("tblHits");
+    const auto* model = static_cast<const HitsModel*>(table->model());
+    auto* pane = t->Find<QPlainTextEdit>("RichTextBox1");
+    auto* tabs = t->Find<QTabWidget>("tabsResults");
+    tabs->setCurrentIndex(1);
+
+    // The worst hit first: its block lies somewhere in the middle of the report.
+    table->sortByColumn(HitsModel::Score, Qt::DescendingOrder);
+    for (const int row : {0, 3, model->rowCount() - 1}) {
+        const std::int64_t hit = model->HitAt(row);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(model->index(row, 1)).center());
+        QCOMPARE(pane->textCursor().selection().toPlainText(), vantrel::test::BlockOf(report, hit));
+        // Its first line at the top of the pane.
+        QCOMPARE(pane->verticalScrollBar()->value(),
+                 std::min(static_cast<int>(hit * 11), pane->verticalScrollBar()->maximum()));
+        QCOMPARE(t->Find<QPlainTextEdit>("txtHitBlock")->toPlainText(),
+                 vantrel::test::BlockOf(report, hit) + QLatin1Char('\n'));
+        QCOMPARE(tabs->currentIndex(), 1);  // choosing a row keeps the table in front
+    }
+    // Enter opens the hit in the report.
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(tabs->currentWidget(), static_cast<QWidget*>(pane));
+    // The report itself is untouched.
+    QCOMPARE(pane->toPlainText(), vantrel::test::AsPaneText(report));
+}
+
+void HitsTabTest::EndRunKeepsTheHitsOfTheReport() {
+    const QString panel = dir_->filePath(QStringLiteral("panel.txt"));
+    WriteBytes(panel, RandomPanel(1500, 60, 5));
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(panel));
+    t.window->SetEngine(vantrel::Engine::Reference, 1);
+    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("6"));
+    QSignalSpy ended(t.window.get(), &vantrel::MainWindow::screenEnded);
+    t.Click("Vantrel_Check");
+    QTRY_VERIFY_WITH_TIMEOUT(t.Find<QProgressBar>("ProgressBar1")->value() >= 3, 60000);
+    t.Click("cmdCancel");
+    t.window->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    QVERIFY(ended.wait(10000));
+
+    const QByteArray report = ReadBytes(t.window->bufferPath());
+    const int blocks = static_cast<int>(report.count("\r\n") / 11);
+    QVERIFY(blocks > 0);
+    QCOMPARE(t.Text("txtHits"), QString::number(blocks));
+    auto* table = t.Find<QTableView>("tblHits");
+    QCOMPARE(table->model()->rowCount(), blocks);
+    // The last row is the report's last block.
+    table->selectRow(blocks - 1);
+    QCOMPARE(t.Find<QPlainTextEdit>("RichTextBox1")->textCursor().selection().toPlainText(),
+             vantrel::test::BlockOf(report, blocks - 1));
+    QVERIFY(t.window->results()->stopped);
+}
+
+void HitsTabTest::NewScreenReplacesTheHits() {
+    auto t = Screened();
+    QVERIFY(t != nullptr);
+    auto* table = t->Find<QTableView>("tblHits");
+    QVERIFY(table->model()->rowCount() > 0);
+    t->Find<QLineEdit>("txtHitFilter")->setText(QStringLiteral("p2"));
+
+    // While the next screen runs the last one's hits are gone, as its report is.
+    const QString panel = dir_->filePath(QStringLiteral("panel.txt"));
+    WriteBytes(panel, RandomPanel(800, 40, 2));
+    QVERIFY(t->Open(panel));
+    t->window->SetEngine(vantrel::Engine::Reference, 1);
+    t->Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("20"));
+    QSignalSpy ended(t->window.get(), &vantrel::MainWindow::screenEnded);
+    t->Click("HairpinCompare");
+    QVERIFY(t->window->running());
+    QCOMPARE(table->model()->rowCount(), 0);
+    QVERIFY(ended.wait(60000));
+    QCOMPARE(table->model()->rowCount(), 0);
+    QCOMPARE(t->Find<QLabel>("lblHitCount")->text(), QStringLiteral("0 hits"));
+
+    t->Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("4"));
+    QVERIFY(t->RunScreen("HairpinCompare"));
+    // (The hits quote the temperature as the primer-dimer screen rewrote it, "37".)
+    const auto core = CoreHits(panel, 4, false);
+    std::vector<HitRow> expected;
+    for (const auto& hit : core.hits) expected.push_back(vantrel::MakeHitRow(hit, core.primers));
+    QVERIFY(!expected.empty());
+    QVERIFY(t->window->results()->rows == expected);
+    // The filter stays as the user left it.
+    QCOMPARE(table->model()->rowCount(),
+             static_cast<int>(HitsWhere(t->window->results()->rows, [](const HitRow& r) {
+                                  return r.firstName.find("p2") != std::string::npos;
+                              }).size()));
+}
+
+void HitsTabTest::KeyboardReachesTheTabs() {
+    TestWindow t(BufferPath());
+    for (const char* name :
+         {"tabsResults", "tblHits", "txtHitFilter", "chkThreePrimeOnly", "tblPrimerSummary",
+          "txtHitBlock", "picMatrix", "optMatrixScore", "optMatrixDeltaG", "cmdMatrixFit",
+          "cmdSaveMatrixPng", "cmdSaveMatrixSvg", "txtPairBlocks"}) {
+        auto* widget = t.Find<QWidget>(name);
+        QVERIFY2(widget != nullptr, name);
+        QVERIFY2(!widget->accessibleName().isEmpty(), name);
+    }
+    auto* tabs = t.Find<QTabWidget>("tabsResults");
+    QCOMPARE(tabs->currentWidget(), t.Find<QWidget>("RichTextBox1"));  // the report first
+    QStringList captions;
+    for (int i = 0; i < tabs->count(); ++i) captions << tabs->tabText(i);
+    QCOMPARE(captions, (QStringList{"Report", "Hits", "Matrix"}));
+
+    t.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(t.window.get()));
+    QTest::keyClick(t.window.get(), Qt::Key_2, Qt::ControlModifier);
+    QCOMPARE(tabs->currentIndex(), 1);
+    // Tab from the last box of the band walks into the table and the summary.
+    t.Find<QLineEdit>("Ct")->setFocus();
+    QStringList reached;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget()->objectName();
+    }
+    for (const char* name : {"txtHitFilter", "chkThreePrimeOnly", "tblHits", "tblPrimerSummary"})
+        QVERIFY2(reached.contains(QString::fromLatin1(name)), qPrintable(reached.join(' ')));
+    QTest::keyClick(t.window.get(), Qt::Key_3, Qt::ControlModifier);
+    QCOMPARE(tabs->currentIndex(), 2);
+}
+
+VANTREL_UI_TEST_MAIN(HitsTabTest)
+#include "hits_tab_test.moc"

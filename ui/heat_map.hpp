@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/export/colour_scale.hpp"
+#include "core/export/heat_map_image.hpp"
+#include "core/export/interaction_matrix.hpp"
+#include "core/primers/primer_list.hpp"
+#include "ui/screen_results.hpp"
+
+class QPainter;
+class QRect;
+
+namespace vantrel {
+
+// A cell of the matrix: row and column are 0-based primer indices.
+struct MatrixCell {
+    int row = 0;
+    int column = 0;
+    friend bool operator==(const MatrixCell&, const MatrixCell&) = default;
+};
+
+// The heat map of an interaction matrix as pictures. Level 0 has a pixel per
+// cell; each further level halves the sides, a pixel there showing the most
+// severe cell of the square it covers, so a map drawn smaller than one pixel
+// per primer never loses a lone hit.
+class HeatMapPicture {
+  public:
+    HeatMapPicture(const InteractionMatrix& matrix, MatrixValue which);
+
+    [[nodiscard]] int primers() const { return primers_; }
+    [[nodiscard]] MatrixValue value() const { return which_; }
+    [[nodiscard]] const ColourScale& scale() const { return scale_; }
+    [[nodiscard]] int levels() const { return static_cast<int>(images_.size()); }
+    // Level k: a pixel per square of 2^k by 2^k cells.
+    [[nodiscard]] const QImage& Level(int k) const;
+    // 0 for a pair without a hit, else 1 (mildest) to 255 (most severe).
+    [[nodiscard]] std::uint8_t Severity(int row, int column) const;
+    // The most severe cell of rows [row, row + side) and columns [column,
+    // column + side), the first in reading order among equals; nothing where
+    // none has a hit.
+    [[nodiscard]] std::optional<MatrixCell> WorstCellIn(int row, int column, int side) const;
+
+  private:
+    int primers_ = 0;
+    MatrixValue which_;
+    ColourScale scale_;
+    std::vector<std::uint8_t> severity_;  // primers_ x primers_, row by row
+    std::vector<QImage> images_;
+};
+
+// The colour of a severity as the map paints it.
+QRgb SeverityColour(std::uint8_t severity);
+
+// What a cell's tooltip says: the two primers, the score, Tm and free energy
+// of the hit the map colours the cell by, and whether it pairs a 3' end.
+QString DescribeCell(const ScreenResults& results, MatrixValue which, MatrixCell cell);
+
+// The colour bar with its title, round values and the swatch of a pair
+// without a hit, drawn into `area` (severe end at the top).
+void PaintLegend(QPainter& painter, const QRect& area, const ColourScale& scale, MatrixValue which,
+                 const QFont& font);
+// The width a legend needs in `font`.
+int LegendWidth(const ColourScale& scale, MatrixValue which, const QFont& font);
+
+// The primers along one axis of a map: names when a primer has the room for
+// a line of text, else list positions at round steps.
+struct AxisLabels {
+    QFont font;
+    const PrimerList* primers = nullptr;
+    bool names = false;
+    double pixelsPerPrimer = 1.0;
+    int first = 0;  // the primers [first, last) are drawn
+    int last = 0;
+};
+// The rows' labels in `area`, right-aligned against the map; `start` is where
+// the first primer's row begins (y).
+void PaintRowLabels(QPainter& painter, const AxisLabels& labels, const QRect& area, double start);
+// The columns' labels in `area` above the map, names written upwards;
+// `start` is where the first primer's column begins (x).
+void PaintColumnLabels(QPainter& painter, const AxisLabels& labels, const QRect& area,
+                       double start);
+
+// The picture that File/Save of the matrix writes: a title, the map with the
+// primers' names (or their list positions, for large panels) on both axes,
+// and the legend.
+QSize FigureSize(const HeatMapPicture& picture, const PrimerList& primers, const QString& title);
+void PaintFigure(QPainter& painter, const HeatMapPicture& picture, const PrimerList& primers,
+                 const QString& title);
+
+}  // namespace vantrel

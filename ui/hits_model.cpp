@@ -1,0 +1,438 @@
+#include "ui/hits_model.hpp"
+
+#include <QColor>
+#include <QFont>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "core/export/hit_export.hpp"
+#include "ui/looks.hpp"
+
+namespace vantrel {
+namespace {
+
+// A float as a sort key: an estimate that is not a number sorts above all.
+float Key(float value) {
+    return std::isnan(value) ? std::numeric_limits<float>::infinity() : value;
+}
+
+template <class T>
+int ThreeWay(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+QString ThreePrimeTip() {
+    return QObject::tr(
+        "A paired position holds the 3'-terminal base of a primer: the polymerase can extend "
+        "this dimer or fold.");
+}
+
+}  // namespace
+
+int NaturalCompare(const QString& a, const QString& b) {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            // Whole numbers by their value: the longer run without leading zeros is larger.
+            const qsizetype startA = i;
+            const qsizetype startB = j;
+            while (i < a.size() && a[i].isDigit()) ++i;
+            while (j < b.size() && b[j].isDigit()) ++j;
+            QStringView x = QStringView(a).mid(startA, i - startA);
+            QStringView y = QStringView(b).mid(startB, j - startB);
+            while (x.size() > 1 && x.front() == QLatin1Char('0')) x = x.mid(1);
+            while (y.size() > 1 && y.front() == QLatin1Char('0')) y = y.mid(1);
+            if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+            if (const int c = x.compare(y); c != 0) return c < 0 ? -1 : 1;
+            continue;
+        }
+        const QChar x = a[i].toCaseFolded();
+        const QChar y = b[j].toCaseFolded();
+        if (x != y) return x < y ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
+    // Equal but for letter case or leading zeros: still one order.
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+QString PrimerName(const PrimerList& primers, int index) {
+    if (index < 0 || index >= primers.count()) return QString();
+    return QString::fromStdString(Utf8Text(primers.names[static_cast<std::size_t>(index)]));
+}
+
+// ---- HitsModel -------------------------------------------------------------
+
+HitsModel::HitsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void HitsModel::SetResults(std::shared_ptr<const ScreenResults> results) {
+    results_ = std::move(results);
+    names_.clear();
+    nameRank_.clear();
+    primer_.reset();
+    if (results_ != nullptr) {
+        const PrimerList& primers = *results_->primers;
+        const int n = primers.count();
+        names_.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) names_.push_back(PrimerName(primers, i));
+        // Natural order: "p2" before "p10", letter case aside.
+        std::vector<int> byName(static_cast<std::size_t>(n));
+        std::iota(byName.begin(), byName.end(), 0);
+        const auto nameOf = [this](int i) -> const QString& {
+            return names_[static_cast<std::size_t>(i)];
+        };
+        std::stable_sort(byName.begin(), byName.end(),
+                         [&](int a, int b) { return NaturalCompare(nameOf(a), nameOf(b)) < 0; });
+        nameRank_.assign(static_cast<std::size_t>(n), 0);
+        for (std::size_t r = 0; r < byName.size(); ++r) {
+            const bool same = r > 0 && nameOf(byName[r]) == nameOf(byName[r - 1]);
+            nameRank_[static_cast<std::size_t>(byName[r])] =
+                same ? nameRank_[static_cast<std::size_t>(byName[r - 1])] : static_cast<int>(r);
+        }
+    }
+    Refilter();
+}
+
+void HitsModel::SetNameFilter(const QString& text) {
+    if (text == filter_) return;
+    filter_ = text;
+    Refilter();
+}
+
+void HitsModel::SetPrimerFilter(std::optional<int> primer) {
+    if (primer == primer_) return;
+    primer_ = primer;
+    Refilter();
+}
+
+void HitsModel::SetThreePrimeOnly(bool only) {
+    if (only == threePrimeOnly_) return;
+    threePrimeOnly_ = only;
+    Refilter();
+}
+
+std::int64_t HitsModel::HitAt(int row) const {
+    if (row < 0 || row >= static_cast<int>(order_.size())) return -1;
+    return order_[static_cast<std::size_t>(row)];
+}
+
+int HitsModel::RowOf(std::int64_t hit) const {
+    if (hit < 0 || hit >= static_cast<std::int64_t>(rowOf_.size())) return -1;
+    return rowOf_[static_cast<std::size_t>(hit)];
+}
+
+int HitsModel::totalHits() const {
+    return results_ == nullptr ? 0 : static_cast<int>(results_->rows.size());
+}
+
+void HitsModel::Refilter() {
+    beginResetModel();
+    order_.clear();
+    if (results_ != nullptr) {
+        const QString needle = filter_.trimmed().toCaseFolded();
+        nameMatch_.assign(names_.size(), 1);
+        if (!needle.isEmpty()) {
+            for (std::size_t i = 0; i < names_.size(); ++i)
+                nameMatch_[i] = names_[i].toCaseFolded().contains(needle) ? 1 : 0;
+        }
+        const auto& rows = results_->rows;
+        order_.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const HitRow& row = rows[i];
+            if (threePrimeOnly_ && !row.threePrimeEnd) continue;
+            if (primer_ && row.first != *primer_ && row.second != *primer_) continue;
+            if (!nameMatch_[static_cast<std::size_t>(row.first)] &&
+                !nameMatch_[static_cast<std::size_t>(row.second)])
+                continue;
+            order_.push_back(static_cast<int>(i));
+        }
+        SortRows();
+    }
+    IndexRows();
+    endResetModel();
+}
+
+int HitsModel::Compare(int column, int a, int b) const {
+    const HitRow& x = results_->rows[static_cast<std::size_t>(a)];
+    const HitRow& y = results_->rows[static_cast<std::size_t>(b)];
+    switch (column) {
+        case FirstPrimer:
+            return ThreeWay(nameRank_[static_cast<std::size_t>(x.first)],
+                            nameRank_[static_cast<std::size_t>(y.first)]);
+        case SecondPrimer:
+            return ThreeWay(nameRank_[static_cast<std::size_t>(x.second)],
+                            nameRank_[static_cast<std::size_t>(y.second)]);
+        case Kind:
+            return ThreeWay(static_cast<int>(x.kind), static_cast<int>(y.kind));
+        case ThreePrimeEnd:
+            return ThreeWay(x.threePrimeEnd, y.threePrimeEnd);
+        case Matches:
+            return ThreeWay(x.matches, y.matches);
+        case Score:
+            return ThreeWay(x.score, y.score);
+        case Tm:
+            return ThreeWay(Key(x.tm), Key(y.tm));
+        case DeltaG:
+            return ThreeWay(Key(x.deltaG), Key(y.deltaG));
+        case Paired:
+            return x.paired.compare(y.paired) < 0 ? -1 : (x.paired == y.paired ? 0 : 1);
+        default:
+            return 0;  // Number: the tie-break below
+    }
+}
+
+void HitsModel::SortRows() {
+    if (results_ == nullptr) return;
+    const int column = sortColumn_;
+    const bool descending = sortOrder_ == Qt::DescendingOrder;
+    // Equal values keep the report's order, whichever way the column sorts.
+    std::sort(order_.begin(), order_.end(), [&](int a, int b) {
+        const int c = Compare(column, a, b);
+        if (c != 0) return descending ? c > 0 : c < 0;
+        if (column == Number && descending) return a > b;
+        return a < b;
+    });
+}
+
+void HitsModel::IndexRows() {
+    rowOf_.assign(results_ == nullptr ? 0 : results_->rows.size(), -1);
+    for (std::size_t r = 0; r < order_.size(); ++r)
+        rowOf_[static_cast<std::size_t>(order_[r])] = static_cast<int>(r);
+}
+
+void HitsModel::sort(int column, Qt::SortOrder order) {
+    sortColumn_ = column;
+    sortOrder_ = order;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> hits;
+    hits.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& index : before) hits.push_back(static_cast<int>(HitAt(index.row())));
+    SortRows();
+    IndexRows();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const int row = RowOf(hits[static_cast<std::size_t>(i)]);
+        after.append(row < 0 ? QModelIndex() : index(row, before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int HitsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(order_.size());
+}
+
+int HitsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant HitsModel::data(const QModelIndex& index, int role) const {
+    const std::int64_t hit = HitAt(index.row());
+    if (hit < 0 || results_ == nullptr) return {};
+    const HitRow& row = results_->rows[static_cast<std::size_t>(hit)];
+    const int column = index.column();
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        switch (column) {
+            case Number:
+                return QString::number(hit + 1);
+            case FirstPrimer:
+                return names_[static_cast<std::size_t>(row.first)];
+            case SecondPrimer:
+                return names_[static_cast<std::size_t>(row.second)];
+            case Kind:
+                return QString::fromLatin1(KindText(row.kind));
+            case ThreePrimeEnd:
+                return row.threePrimeEnd ? tr("yes") : tr("no");
+            case Matches:
+                return QString::number(row.matches);
+            case Score:
+                return QString::number(row.score);
+            case Tm:
+                // As the report words it: no duplex holds at or below zero degrees.
+                if (role == Qt::DisplayRole && row.tm <= 0.0f) return tr("< 0");
+                return QString::fromStdString(numbers_.Fixed(row.tm, 1));
+            case DeltaG:
+                return QString::fromStdString(numbers_.Fixed(row.deltaG, 2));
+            case Paired:
+                return QString::fromStdString(Utf8Text(row.paired));
+            default:
+                return {};
+        }
+    }
+    if (role == Qt::TextAlignmentRole) {
+        const bool number = column == Number || (column >= Matches && column <= DeltaG);
+        return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    if (role == Qt::ForegroundRole && column == ThreePrimeEnd && row.threePrimeEnd) {
+        return QColor(0xa0, 0x00, 0x20);
+    }
+    if (role == Qt::FontRole && column == Paired) return ReportFont();
+    if (role == Qt::ToolTipRole) {
+        if (column == FirstPrimer || column == SecondPrimer) {
+            const int primer = column == FirstPrimer ? row.first : row.second;
+            return tr("Primer %1 of the list: %2")
+                .arg(primer + 1)
+                .arg(QString::fromStdString(
+                    Utf8Text(results_->primers->sequences[static_cast<std::size_t>(primer)])));
+        }
+        if (column == ThreePrimeEnd && row.threePrimeEnd) return ThreePrimeTip();
+        if (column == Tm && row.tm <= 0.0f) {
+            return tr("The estimate is %1 °C: below zero the duplex does not form")
+                .arg(QString::fromStdString(numbers_.Fixed(row.tm, 1)));
+        }
+    }
+    return {};
+}
+
+QVariant HitsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) return {};
+    if (role == Qt::DisplayRole) {
+        switch (section) {
+            case Number:
+                return tr("#");
+            case FirstPrimer:
+                return tr("First primer");
+            case SecondPrimer:
+                return tr("Second primer");
+            case Kind:
+                return tr("Kind");
+            case ThreePrimeEnd:
+                return tr("3' end");
+            case Matches:
+                return tr("Matches");
+            case Score:
+                return tr("Score");
+            case Tm:
+                return tr("Tm (°C)");
+            case DeltaG:
+                return tr("ΔG (kcal/mol)");
+            case Paired:
+                return tr("Paired bases");
+            default:
+                return {};
+        }
+    }
+    if (role == Qt::ToolTipRole) {
+        switch (section) {
+            case Number:
+                return tr("The hit's place in the report");
+            case FirstPrimer:
+                return tr("The primer that gave the shorter strand, or the folded primer");
+            case SecondPrimer:
+                return tr("The primer that gave the longer strand");
+            case ThreePrimeEnd:
+                return ThreePrimeTip();
+            case DeltaG:
+                return tr("Free energy at the temperature of the screen");
+            default:
+                return {};
+        }
+    }
+    return {};
+}
+
+// ---- PrimerSummaryModel ----------------------------------------------------
+
+PrimerSummaryModel::PrimerSummaryModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void PrimerSummaryModel::SetResults(std::shared_ptr<const ScreenResults> results) {
+    beginResetModel();
+    results_ = std::move(results);
+    endResetModel();
+}
+
+int PrimerSummaryModel::PrimerAt(int row) const {
+    if (results_ == nullptr || row < 0 || row >= static_cast<int>(results_->summary.size()))
+        return -1;
+    return results_->summary[static_cast<std::size_t>(row)].primer;
+}
+
+int PrimerSummaryModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || results_ == nullptr ? 0 : static_cast<int>(results_->summary.size());
+}
+
+int PrimerSummaryModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant PrimerSummaryModel::data(const QModelIndex& index, int role) const {
+    if (PrimerAt(index.row()) < 0) return {};
+    const PrimerSummary& s = results_->summary[static_cast<std::size_t>(index.row())];
+    const int column = index.column();
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        switch (column) {
+            case Primer:
+                return PrimerName(*results_->primers, s.primer);
+            case Position:
+                return QString::number(s.primer + 1);
+            case Hits:
+                return QString::number(s.hits);
+            case WorstScore:
+                return s.worstScore ? QString::number(*s.worstScore) : QString();
+            case LowestDeltaG:
+                return s.lowestDeltaG ? QString::fromStdString(numbers_.Fixed(*s.lowestDeltaG, 2))
+                                      : QString();
+            case ThreePrimeHits:
+                return QString::number(s.threePrimeEndHits);
+            default:
+                return {};
+        }
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(Qt::AlignVCenter |
+                                   (column == Primer ? Qt::AlignLeft : Qt::AlignRight));
+    }
+    if (role == Qt::ToolTipRole && column == Primer) {
+        return QString::fromStdString(
+            Utf8Text(results_->primers->sequences[static_cast<std::size_t>(s.primer)]));
+    }
+    return {};
+}
+
+QVariant PrimerSummaryModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) return {};
+    if (role == Qt::DisplayRole) {
+        switch (section) {
+            case Primer:
+                return tr("Primer");
+            case Position:
+                return tr("#");
+            case Hits:
+                return tr("Hits");
+            case WorstScore:
+                return tr("Worst score");
+            case LowestDeltaG:
+                return tr("Lowest ΔG");
+            case ThreePrimeHits:
+                return tr("3'-end hits");
+            default:
+                return {};
+        }
+    }
+    if (role == Qt::ToolTipRole) {
+        switch (section) {
+            case Position:
+                return tr("The primer's place in the list");
+            case Hits:
+                return tr("Hits the primer takes part in (one with itself counts once)");
+            case WorstScore:
+                return tr("The highest score of those hits");
+            case LowestDeltaG:
+                return tr("The lowest free energy of those hits, kcal/mol");
+            case ThreePrimeHits:
+                return tr("Of those hits, the ones a polymerase can extend");
+            default:
+                return {};
+        }
+    }
+    return {};
+}
+
+}  // namespace vantrel

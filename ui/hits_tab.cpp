@@ -1,0 +1,283 @@
+#include "ui/hits_tab.hpp"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+
+#include "ui/looks.hpp"
+
+namespace vantrel {
+namespace {
+
+QTableView* MakeTable(QWidget* parent, const char* name, QAbstractItemModel* model,
+                      const QString& accessible) {
+    auto* table = new QTableView(parent);
+    table->setObjectName(QString::fromLatin1(name));
+    table->setModel(model);
+    table->setAccessibleName(accessible);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(true);
+    table->setWordWrap(false);
+    table->setTabKeyNavigation(false);  // Tab leaves the table, arrows move in it
+    table->verticalHeader()->setVisible(false);
+    // Rows of one height: a view of many thousand rows never measures them.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->horizontalHeader()->setHighlightSections(false);
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
+// Enter or Return on a table: what a double click does.
+class EnterKey final : public QObject {
+  public:
+    EnterKey(QObject* parent, std::function<void()> action)
+        : QObject(parent), action_(std::move(action)) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                action_();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<void()> action_;
+};
+
+}  // namespace
+
+HitsTab::HitsTab(QWidget* parent)
+    : QWidget(parent),
+      model_(new HitsModel(this)),
+      summaryModel_(new PrimerSummaryModel(this)),
+      filter_(new QLineEdit(this)),
+      threePrimeOnly_(new QCheckBox(tr("3' ends only"), this)),
+      count_(new QLabel(this)),
+      table_(MakeTable(this, "tblHits", model_, tr("Hits"))),
+      summary_(MakeTable(this, "tblPrimerSummary", summaryModel_, tr("Primers, worst first"))),
+      blockTitle_(new QLabel(this)),
+      block_(new QPlainTextEdit(this)) {
+    setObjectName(QStringLiteral("HitsTab"));
+
+    auto* filterLabel = new QLabel(tr("Primer &name:"), this);
+    filterLabel->setBuddy(filter_);
+    filter_->setObjectName(QStringLiteral("txtHitFilter"));
+    filter_->setAccessibleName(tr("Filter hits by primer name"));
+    filter_->setPlaceholderText(tr("part of a name"));
+    filter_->setClearButtonEnabled(true);
+    threePrimeOnly_->setObjectName(QStringLiteral("chkThreePrimeOnly"));
+    threePrimeOnly_->setAccessibleName(tr("Show only hits at a 3' end"));
+    threePrimeOnly_->setToolTip(
+        tr("Only the hits that pair a primer's 3'-terminal base: the ones a polymerase can "
+           "extend, which ruin a multiplex reaction."));
+    count_->setObjectName(QStringLiteral("lblHitCount"));
+
+    table_->setSortingEnabled(false);
+    table_->horizontalHeader()->setSortIndicator(HitsModel::Number, Qt::AscendingOrder);
+    table_->horizontalHeader()->setSortIndicatorShown(true);
+    table_->setSortingEnabled(true);
+    summary_->setToolTip(tr("Click a primer to see only its hits"));
+    summary_->horizontalHeader()->setStretchLastSection(false);
+
+    auto* summaryTitle = new QLabel(tr("Primers, worst first"), this);
+    summaryTitle->setBuddy(summary_);
+    blockTitle_->setObjectName(QStringLiteral("lblHitBlock"));
+    blockTitle_->setBuddy(block_);
+    block_->setObjectName(QStringLiteral("txtHitBlock"));
+    block_->setAccessibleName(tr("Block of the selected hit"));
+    block_->setFont(ReportFont());
+    block_->setReadOnly(true);
+    block_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    block_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    block_->setMinimumHeight(block_->fontMetrics().lineSpacing() * 4);
+    block_->setPlaceholderText(
+        tr("Choose a hit in the table to see its block here; the Report tab shows it too. "
+           "Enter or a double click opens it there."));
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(filterLabel);
+    controls->addWidget(filter_, 1);
+    controls->addSpacing(12);
+    controls->addWidget(threePrimeOnly_);
+    controls->addSpacing(12);
+    controls->addWidget(count_, 1, Qt::AlignRight);
+
+    auto* summaryBox = new QWidget(this);
+    auto* summaryLayout = new QVBoxLayout(summaryBox);
+    summaryLayout->setContentsMargins(0, 0, 0, 0);
+    summaryLayout->setSpacing(2);
+    summaryLayout->addWidget(summaryTitle);
+    summaryLayout->addWidget(summary_, 1);
+
+    auto* blockBox = new QWidget(this);
+    auto* blockLayout = new QVBoxLayout(blockBox);
+    blockLayout->setContentsMargins(0, 0, 0, 0);
+    blockLayout->setSpacing(2);
+    blockLayout->addWidget(blockTitle_);
+    blockLayout->addWidget(block_, 1);
+
+    auto* across = new QSplitter(Qt::Horizontal, this);
+    across->setChildrenCollapsible(false);
+    across->addWidget(table_);
+    across->addWidget(summaryBox);
+    across->setStretchFactor(0, 1);
+    across->setStretchFactor(1, 0);
+    across_ = across;
+    auto* down = new QSplitter(Qt::Vertical, this);
+    down->setChildrenCollapsible(false);
+    down->addWidget(across);
+    down->addWidget(blockBox);
+    down->setStretchFactor(0, 3);
+    down->setStretchFactor(1, 1);
+    // The block's eleven lines and its title, when the window has the room.
+    down->setSizes({400, block_->fontMetrics().lineSpacing() * 12 + 30});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(6);
+    layout->addLayout(controls);
+    layout->addWidget(down, 1);
+
+    setTabOrder(filter_, threePrimeOnly_);
+    setTabOrder(threePrimeOnly_, table_);
+    setTabOrder(table_, summary_);
+    setTabOrder(summary_, block_);
+
+    connect(filter_, &QLineEdit::textEdited, this, [this] { model_->SetPrimerFilter({}); });
+    connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const std::int64_t current = model_->HitAt(table_->currentIndex().row());
+        if (text.isEmpty()) model_->SetPrimerFilter({});
+        model_->SetNameFilter(text);
+        if (const int row = model_->RowOf(current); row >= 0) table_->selectRow(row);
+        ShowCount();
+    });
+    connect(threePrimeOnly_, &QCheckBox::toggled, this, [this](bool only) {
+        const std::int64_t current = model_->HitAt(table_->currentIndex().row());
+        model_->SetThreePrimeOnly(only);
+        if (const int row = model_->RowOf(current); row >= 0) table_->selectRow(row);
+        ShowCount();
+    });
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                const std::int64_t hit = model_->HitAt(current.row());
+                ShowBlock(hit);
+                if (hit >= 0) emit hitSelected(hit);
+            });
+    const auto activate = [this] {
+        const std::int64_t hit = model_->HitAt(table_->currentIndex().row());
+        if (hit >= 0) emit hitActivated(hit);
+    };
+    connect(table_, &QTableView::doubleClicked, this, activate);
+    table_->installEventFilter(new EnterKey(table_, activate));
+    connect(summary_, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { FilterToPrimer(index.row()); });
+    summary_->installEventFilter(
+        new EnterKey(summary_, [this] { FilterToPrimer(summary_->currentIndex().row()); }));
+
+    SetResults(nullptr, tr("The hits of a screen appear here when it ends."));
+}
+
+QWidget* HitsTab::firstControl() const {
+    return filter_;
+}
+
+QWidget* HitsTab::lastControl() const {
+    return block_;
+}
+
+void HitsTab::SetResults(std::shared_ptr<const ScreenResults> results, const QString& note) {
+    results_ = std::move(results);
+    note_ = note;
+    model_->SetResults(results_);
+    summaryModel_->SetResults(results_);
+    if (results_ != nullptr) {
+        // Room for the sort arrow beside each title.
+        for (QTableView* table : {table_, summary_}) {
+            table->resizeColumnsToContents();
+            for (int c = 0; c < table->model()->columnCount(); ++c)
+                table->setColumnWidth(c, table->columnWidth(c) + 12);
+        }
+        summaryWidth_ = summary_->frameWidth() * 2 + 20;
+        for (int c = 0; c < summaryModel_->columnCount(); ++c)
+            summaryWidth_ += summary_->columnWidth(c);
+        splitPending_ = true;
+        if (isVisible()) FitSplit();
+    }
+    ShowBlock(-1);
+    ShowCount();
+}
+
+void HitsTab::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (splitPending_) FitSplit();
+}
+
+void HitsTab::FitSplit() {
+    // The summary as wide as its columns, the table the rest.
+    const int total = across_->width();
+    if (total <= 0) return;
+    const int side = std::min(summaryWidth_, total / 2);
+    across_->setSizes({total - side, side});
+    splitPending_ = false;
+}
+
+void HitsTab::ShowCount() {
+    const QLocale locale;
+    if (results_ == nullptr) {
+        count_->setText(note_);
+        return;
+    }
+    const int total = model_->totalHits();
+    const int shown = model_->rowCount();
+    QString text =
+        shown != total
+            ? tr("%1 of %2 hits shown").arg(locale.toString(shown), locale.toString(total))
+        : total == 1 ? tr("1 hit")
+                     : tr("%1 hits").arg(locale.toString(total));
+    if (!results_->complete()) {
+        text += tr(" (the first %1 of the report's %2)")
+                    .arg(locale.toString(total), locale.toString(results_->written));
+    }
+    count_->setText(text);
+}
+
+void HitsTab::ShowBlock(std::int64_t hit) {
+    if (results_ == nullptr || hit < 0) {
+        blockTitle_->setText(tr("Block of the selected hit"));
+        block_->clear();
+        return;
+    }
+    blockTitle_->setText(tr("Hit %1 of the report").arg(QLocale().toString(hit + 1)));
+    block_->setPlainText(QString::fromStdString(BlocksText(*results_, {hit}, numbers_)));
+}
+
+void HitsTab::FilterToPrimer(int row) {
+    const int primer = summaryModel_->PrimerAt(row);
+    if (primer < 0 || results_ == nullptr) return;
+    filter_->setText(PrimerName(*results_->primers, primer));
+    // Names that hold one another ("p1", "p10") would mix under the name alone.
+    model_->SetPrimerFilter(primer);
+    ShowCount();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "ui/hits_model.hpp"
+#include "ui/screen_results.hpp"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QSplitter;
+class QTableView;
+
+namespace vantrel {
+
+// The "Hits" tab: every hit of the last screen in a sortable, filterable
+// table, the primers ranked worst first beside it, and the block of the
+// selected hit below.
+class HitsTab final : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit HitsTab(QWidget* parent = nullptr);
+
+    // Shows these hits; nullptr empties the tab and shows `note` instead.
+    void SetResults(std::shared_ptr<const ScreenResults> results, const QString& note = {});
+
+    [[nodiscard]] HitsModel* model() const { return model_; }
+    [[nodiscard]] QTableView* table() const { return table_; }
+    // The first control of the tab in the keyboard's order.
+    [[nodiscard]] QWidget* firstControl() const;
+    [[nodiscard]] QWidget* lastControl() const;
+
+  signals:
+    // The current row now shows this hit (its index in the report's order).
+    void hitSelected(std::int64_t hit);
+    // Enter or a double click on a row: the user wants to read the hit in the report.
+    void hitActivated(std::int64_t hit);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void FitSplit();
+    void ShowCount();
+    void ShowBlock(std::int64_t hit);
+    void FilterToPrimer(int row);
+
+    std::shared_ptr<const ScreenResults> results_;
+    HitsModel* model_;
+    PrimerSummaryModel* summaryModel_;
+    QLineEdit* filter_;
+    QCheckBox* threePrimeOnly_;
+    QLabel* count_;
+    QTableView* table_;
+    QTableView* summary_;
+    QLabel* blockTitle_;
+    QPlainTextEdit* block_;
+    QSplitter* across_ = nullptr;  // the table beside the summary
+    int summaryWidth_ = 0;         // what the summary's columns need
+    bool splitPending_ = false;
+    QString note_;
+    LocaleFormatter numbers_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/common/number_text.hpp"
+#include "core/export/hit_table.hpp"
+#include "core/export/interaction_matrix.hpp"
+#include "core/primers/primer_list.hpp"
+#include "core/screens/hit.hpp"
+
+namespace vantrel {
+
+enum class ScreenKind { Dimer, Hairpin };
+
+// The window keeps at most this many hits of a screen for its table, matrix
+// and exports. A screen with a very low minimum score writes tens of millions
+// of hits, which the report file holds but memory does not.
+inline constexpr std::size_t kMaxKeptHits = 250'000;
+
+// What the window keeps of the last screen besides its report: its hits in
+// report order (hit i is the report's block i), their table rows, and for a
+// primer-dimer screen the interaction matrix. Built once on the worker thread
+// and only read after that, so the views can share it.
+struct ScreenResults {
+    ScreenKind kind = ScreenKind::Dimer;
+    std::shared_ptr<const PrimerList> primers;  // the list the hits refer to
+    std::vector<Hit> hits;                      // the first kMaxKeptHits blocks of the report
+    std::vector<HitRow> rows;                   // rows[i] is hits[i] as the table shows it
+    std::int64_t written = 0;                   // blocks in the report, kept or not
+    bool stopped = false;                       // ended early (End Run or a failure)
+    // The worst interaction of each pair: a primer-dimer screen whose hits were all kept.
+    std::optional<InteractionMatrix> matrix;
+    // The primers, the one to redesign first at the top.
+    std::vector<PrimerSummary> summary;
+
+    [[nodiscard]] bool complete() const {
+        return written == static_cast<std::int64_t>(hits.size());
+    }
+};
+
+// Fills rows, matrix and summary from the hits.
+void CompleteResults(ScreenResults& results);
+
+// The hits of the pair of primers a and b (either order), by increasing index.
+std::vector<std::int64_t> HitsOfPair(const ScreenResults& results, int a, int b);
+
+// The report's blocks of the given hits, one after the other, with LF line
+// ends: what the report pane shows of them.
+std::string BlocksText(const ScreenResults& results, const std::vector<std::int64_t>& hits,
+                       const NumberFormatter& numbers);
+
+}  // namespace vantrel
