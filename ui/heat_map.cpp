@@ -274,7 +274,7 @@ void PaintRowLabels(QPainter& painter, const AxisLabels& labels, const QRect& ar
                              Qt::AlignRight | Qt::AlignVCenter, name);
         }
     } else {
-        const int step = TickStep(labels.pixelsPerPrimer, height * 2);
+        const int step = TickStep(labels.pixelsPerPrimer, height * 3);
         for (const int i : TickedPrimers(labels, step)) {
             const int y = centre(i);
             painter.drawLine(area.right() - kTickLength + 1, y, area.right(), y);
@@ -310,8 +310,8 @@ void PaintColumnLabels(QPainter& painter, const AxisLabels& labels, const QRect&
             painter.restore();
         }
     } else {
-        const int step =
-            TickStep(labels.pixelsPerPrimer, metrics.horizontalAdvance(QStringLiteral("00000")));
+        const int step = TickStep(labels.pixelsPerPrimer,
+                                  metrics.horizontalAdvance(QStringLiteral("00000")) * 3 / 2);
         for (const int i : TickedPrimers(labels, step)) {
             const int x = centre(i);
             painter.drawLine(x, area.bottom() - kTickLength + 1, x, area.bottom());
@@ -342,7 +342,7 @@ struct FigureLayout {
 };
 
 constexpr int kFigureMargin = 16;
-constexpr int kFigureMapSide = 900;
+constexpr int kFigureMapSide = 1800;  // pixels, for the primers of a large panel
 
 FigureLayout LayOut(const HeatMapPicture& picture, const PrimerList& primers,
                     const QString& title) {
@@ -354,17 +354,18 @@ FigureLayout LayOut(const HeatMapPicture& picture, const PrimerList& primers,
     f.titleFont.setBold(true);
     f.titleLines = title.split(QLatin1Char('\n'));
 
+    // At least two pixels a primer: a pair drawn as a single pale pixel is lost.
     const int n = std::max(1, picture.primers());
-    f.cell = n > kFigureMapSide ? 1 : std::clamp(kFigureMapSide / n, 1, 24);
+    f.cell = std::clamp(kFigureMapSide / n, 2, 24);
     f.names = f.cell >= 10;
     f.labelFont = f.font;
-    f.labelFont.setPixelSize(std::clamp(f.cell - 2, 8, 12));
+    if (f.names) f.labelFont.setPixelSize(std::min(f.cell - 2, 12));
     const QFontMetrics labels(f.labelFont);
     if (f.names) {
         int widest = 0;
         for (int i = 0; i < picture.primers(); ++i)
             widest = std::max(widest, labels.horizontalAdvance(PrimerName(primers, i)));
-        f.rowLabels = std::min(widest, 240) + 8;
+        f.rowLabels = std::min(widest, 240) + 16;
         f.columnLabels = f.rowLabels;
     } else {
         f.rowLabels = labels.horizontalAdvance(QStringLiteral("00000")) + kTickLength + 4;

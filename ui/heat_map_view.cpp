@@ -92,10 +92,11 @@ double HeatMapView::FitZoom() const {
 
 int HeatMapView::Step() const {
     if (zoom_ >= 1.0 || picture_ == nullptr) return 1;
-    // Each pixel of the level drawn at least two screen pixels wide: a lone
-    // hit drawn as a single pale pixel is easy to miss.
+    // Each pixel of the level drawn at least 1.4 screen pixels wide: a lone
+    // hit drawn as a single pale pixel is easy to miss, while a coarser level
+    // makes a sparse matrix look crowded.
     const int level = std::min(picture_->levels() - 1,
-                               static_cast<int>(std::ceil(std::log2(2.0 / zoom_) - 1e-9)));
+                               static_cast<int>(std::ceil(std::log2(1.4 / zoom_) - 1e-9)));
     return 1 << std::max(0, level);
 }
 

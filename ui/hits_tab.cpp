@@ -136,19 +136,21 @@ HitsTab::HitsTab(QWidget* parent)
     blockLayout->addWidget(blockTitle_);
     blockLayout->addWidget(block_, 1);
 
+    // The table across the whole width; below it the primers, worst first,
+    // beside the block of the chosen hit.
     auto* across = new QSplitter(Qt::Horizontal, this);
     across->setChildrenCollapsible(false);
-    across->addWidget(table_);
     across->addWidget(summaryBox);
-    across->setStretchFactor(0, 1);
-    across->setStretchFactor(1, 0);
+    across->addWidget(blockBox);
+    across->setStretchFactor(0, 0);
+    across->setStretchFactor(1, 1);
     across_ = across;
     auto* down = new QSplitter(Qt::Vertical, this);
     down->setChildrenCollapsible(false);
+    down->addWidget(table_);
     down->addWidget(across);
-    down->addWidget(blockBox);
-    down->setStretchFactor(0, 3);
-    down->setStretchFactor(1, 1);
+    down->setStretchFactor(0, 1);
+    down->setStretchFactor(1, 0);
     // The block's eleven lines and its title, when the window has the room.
     down->setSizes({400, block_->fontMetrics().lineSpacing() * 12 + 30});
 
@@ -212,11 +214,10 @@ void HitsTab::SetResults(std::shared_ptr<const ScreenResults> results, const QSt
     summaryModel_->SetResults(results_);
     if (results_ != nullptr) {
         // Room for the sort arrow beside each title.
-        for (QTableView* table : {table_, summary_}) {
-            table->resizeColumnsToContents();
-            for (int c = 0; c < table->model()->columnCount(); ++c)
-                table->setColumnWidth(c, table->columnWidth(c) + 12);
-        }
+        table_->resizeColumnsToContents();
+        for (int c = 0; c < model_->columnCount(); ++c)
+            table_->setColumnWidth(c, table_->columnWidth(c) + 12);
+        summary_->resizeColumnsToContents();
         summaryWidth_ = summary_->frameWidth() * 2 + 20;
         for (int c = 0; c < summaryModel_->columnCount(); ++c)
             summaryWidth_ += summary_->columnWidth(c);
@@ -237,7 +238,7 @@ void HitsTab::FitSplit() {
     const int total = across_->width();
     if (total <= 0) return;
     const int side = std::min(summaryWidth_, total / 2);
-    across_->setSizes({total - side, side});
+    across_->setSizes({side, total - side});
     splitPending_ = false;
 }
 

@@ -17,8 +17,8 @@ class QTableView;
 namespace vantrel {
 
 // The "Hits" tab: every hit of the last screen in a sortable, filterable
-// table, the primers ranked worst first beside it, and the block of the
-// selected hit below.
+// table; below it the primers ranked worst first and the block of the
+// selected hit.
 class HitsTab final : public QWidget {
     Q_OBJECT
 
@@ -59,7 +59,7 @@ class HitsTab final : public QWidget {
     QTableView* summary_;
     QLabel* blockTitle_;
     QPlainTextEdit* block_;
-    QSplitter* across_ = nullptr;  // the table beside the summary
+    QSplitter* across_ = nullptr;  // the summary beside the block
     int summaryWidth_ = 0;         // what the summary's columns need
     bool splitPending_ = false;
     QString note_;

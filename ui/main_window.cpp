@@ -522,6 +522,7 @@ void MainWindow::StartScreen(ScreenKind kind) {
     setup.buffer = buffer_;
     setup.source = &conditions_;
     setup.conditions = &thermo_;
+    setup.hitLimit = hitLimit_;
     std::stop_source giveUp;
     conditions_.SetGiveUpToken(giveUp.get_token());
     run_ = std::make_unique<ScreenRun>(
@@ -580,16 +581,16 @@ void MainWindow::OnScreenEnded(const RunEnd& end) {
             tr("The hits of this screen did not fit in memory. The report holds "
                "them all.");
         ShowResults(lost, lost);
+    } else if (!dimer) {
+        ShowResults(QString(), tr("The matrix shows the pairs of a primer-dimer screen; the last "
+                                  "screen was the hairpin screen."));
     } else if (!results_->complete()) {
         ShowResults(QString(),
                     tr("This screen found %1 hits, more than the %2 the window keeps, so its "
                        "matrix would leave most pairs out. Raise the minimum score, or draw it "
                        "with vantrel-cli matrix.")
                         .arg(locale.toString(static_cast<qlonglong>(results_->written)),
-                             locale.toString(static_cast<qlonglong>(kMaxKeptHits))));
-    } else if (!dimer) {
-        ShowResults(QString(), tr("The matrix shows the pairs of a primer-dimer screen; the last "
-                                  "screen was the hairpin screen."));
+                             locale.toString(static_cast<qlonglong>(results_->hits.size()))));
     } else if (hitCount_ == 0) {
         ShowResults(QString(), tr("No pair of primers has a hit at this minimum score."));
     } else {
@@ -724,7 +725,7 @@ void MainWindow::ExportHits(bool json) {
         ShowNote(tr("This screen found %1 hits; the window keeps only the first %2, so an export "
                     "would leave hits out. vantrel-cli --format %3 writes them all.")
                      .arg(QLocale().toString(static_cast<qlonglong>(results_->written)),
-                          QLocale().toString(static_cast<qlonglong>(kMaxKeptHits)),
+                          QLocale().toString(static_cast<qlonglong>(results_->hits.size())),
                           json ? QStringLiteral("json") : QStringLiteral("tsv")));
         return;
     }

@@ -49,6 +49,8 @@ class MainWindow final : public QMainWindow {
 
     // Which engine the screens use, and on how many threads (0: every core).
     void SetEngine(Engine engine, unsigned threads = 0);
+    // How many hits of a screen the window keeps for its tabs and exports.
+    void SetHitLimit(std::size_t limit) { hitLimit_ = limit; }
 
     [[nodiscard]] bool running() const { return run_ != nullptr; }
     [[nodiscard]] const PrimerList& primers() const { return primers_; }
@@ -129,6 +131,7 @@ class MainWindow final : public QMainWindow {
     ExportCounts exportCounts_;
     Engine engine_ = Engine::Fast;
     unsigned threads_ = 0;
+    std::size_t hitLimit_ = kDefaultHitLimit;
     QString saveName_;            // offered by the save dialog
     QString exportName_;          // offered by the export dialogs, without its ending
     std::int64_t paneBytes_ = 0;  // bytes of the buffer file the pane shows

@@ -12,6 +12,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/screens/runs.hpp"
 #include "ui/hits_model.hpp"
@@ -41,8 +42,10 @@ void LegendView::SetPicture(const HeatMapPicture* picture) {
 }
 
 QSize LegendView::sizeHint() const {
-    const int width =
-        picture_ == nullptr ? 80 : LegendWidth(picture_->scale(), picture_->value(), font()) + 12;
+    // As wide for either value, so that the map keeps its size when the value changes.
+    int width = fontMetrics().horizontalAdvance(tr("ΔG (kcal/mol)")) + 12;
+    if (picture_ != nullptr)
+        width = std::max(width, LegendWidth(picture_->scale(), picture_->value(), font()) + 12);
     return {width, 240};
 }
 
@@ -199,7 +202,9 @@ void MatrixTab::ArrangeSplit() {
     const int h = split_->height();
     const int mapWidth = view_->WidthForHeight(h - pointed_->sizeHint().height() - 2) +
                          legend_->sizeHint().width() + 12;
-    const bool across = w - mapWidth >= 420;
+    // The map comes first: the blocks take what is left when that is enough
+    // for their drawings' core (a scroll bar shows the rest).
+    const bool across = w - mapWidth >= 300;
     const Qt::Orientation wanted = across ? Qt::Horizontal : Qt::Vertical;
     if (wanted == split_->orientation() && splitSet_) return;
     split_->setOrientation(wanted);

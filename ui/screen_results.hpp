@@ -17,10 +17,10 @@ namespace vantrel {
 
 enum class ScreenKind { Dimer, Hairpin };
 
-// The window keeps at most this many hits of a screen for its table, matrix
-// and exports. A screen with a very low minimum score writes tens of millions
-// of hits, which the report file holds but memory does not.
-inline constexpr std::size_t kMaxKeptHits = 250'000;
+// By default the window keeps at most this many hits of a screen for its
+// table, matrix and exports. A screen with a very low minimum score writes
+// tens of millions of hits, which the report file holds but memory does not.
+inline constexpr std::size_t kDefaultHitLimit = 250'000;
 
 // What the window keeps of the last screen besides its report: its hits in
 // report order (hit i is the report's block i), their table rows, and for a
@@ -29,7 +29,7 @@ inline constexpr std::size_t kMaxKeptHits = 250'000;
 struct ScreenResults {
     ScreenKind kind = ScreenKind::Dimer;
     std::shared_ptr<const PrimerList> primers;  // the list the hits refer to
-    std::vector<Hit> hits;                      // the first kMaxKeptHits blocks of the report
+    std::vector<Hit> hits;                      // the report's first blocks, up to the limit
     std::vector<HitRow> rows;                   // rows[i] is hits[i] as the table shows it
     std::int64_t written = 0;                   // blocks in the report, kept or not
     bool stopped = false;                       // ended early (End Run or a failure)

@@ -22,7 +22,7 @@ RunEnd Execute(const RunSetup& setup, std::stop_token stop, QObject* window,
             window, [onProgress, passes, hits] { onProgress(passes, hits); }, Qt::QueuedConnection);
     };
     BufferSink sink(setup.buffer, *setup.primers, std::make_unique<LocaleFormatter>(), progress,
-                    std::chrono::milliseconds(150), kMaxKeptHits);
+                    std::chrono::milliseconds(150), setup.hitLimit);
     RunEnd end;
     try {
         end.result = setup.kind == ScreenKind::Dimer

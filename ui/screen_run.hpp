@@ -32,6 +32,7 @@ struct RunSetup {
     ReportBuffer buffer{""};
     ConditionSource* source = nullptr;
     ThermoConditions* conditions = nullptr;
+    std::size_t hitLimit = kDefaultHitLimit;  // hits kept besides the report
 };
 
 // One screen on its own thread, so the window keeps repainting and Cancel

@@ -85,6 +85,7 @@ class HitsTabTest : public QObject {
     void SummaryPutsTheWorstPrimerFirst();
     void SelectingARowShowsItsBlock();
     void EndRunKeepsTheHitsOfTheReport();
+    void KeepsNoMoreHitsThanItsLimit();
     void NewScreenReplacesTheHits();
     void KeyboardReachesTheTabs();
 
@@ -369,6 +370,35 @@ void HitsTabTest::EndRunKeepsTheHitsOfTheReport() {
     QCOMPARE(t.Find<QPlainTextEdit>("RichTextBox1")->textCursor().selection().toPlainText(),
              vantrel::test::BlockOf(report, blocks - 1));
     QVERIFY(t.window->results()->stopped);
+}
+
+void HitsTabTest::KeepsNoMoreHitsThanItsLimit() {
+    TestWindow t(BufferPath());
+    t.window->SetHitLimit(10);
+    QVERIFY(t.Open(FixturePath(QString::fromLatin1(kPanel))));
+    t.Find<QComboBox>("Combo1")->setCurrentText(QString::number(kThreshold));
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    const QByteArray report = ReadBytes(t.window->bufferPath());
+    QCOMPARE(t.Text("txtHits"), QStringLiteral("25"));  // the report has them all
+
+    // The first ten, each its block of the report.
+    auto* table = t.Find<QTableView>("tblHits");
+    QCOMPARE(table->model()->rowCount(), 10);
+    table->selectRow(9);
+    QCOMPARE(t.Find<QPlainTextEdit>("RichTextBox1")->textCursor().selection().toPlainText(),
+             vantrel::test::BlockOf(report, 9));
+    QCOMPARE(t.Find<QLabel>("lblHitCount")->text(),
+             QStringLiteral("10 hits (the first 10 of the report's 25)"));
+    // A matrix or an export of some of the hits would mislead: they say why not.
+    QVERIFY(!t.window->results()->matrix);
+    QVERIFY2(t.Find<QLabel>("lblMatrixNote")->text().contains(QStringLiteral("25 hits")),
+             qPrintable(t.Find<QLabel>("lblMatrixNote")->text()));
+    t.dialogs->SetNextFileName(dir_->filePath(QStringLiteral("hits.tsv")));
+    t.Trigger("mnuItemExportTsv");
+    QCOMPARE(t.dialogs->boxes().size(), std::size_t{1});
+    QCOMPARE(t.dialogs->boxes().front().kind, vantrel::MessageKind::Note);
+    QVERIFY(t.dialogs->boxes().front().text.contains(QStringLiteral("vantrel-cli --format tsv")));
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("hits.tsv"))));
 }
 
 void HitsTabTest::NewScreenReplacesTheHits() {

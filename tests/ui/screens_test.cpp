@@ -350,6 +350,8 @@ void ScreensTest::BufferLostDuringARun() {
     QVERIFY(shown.startsWith(AsPaneText(before)));
     // The counters say what reached the file; the window is ready for the next screen.
     QVERIFY(t.Text("txtHits").toInt() >= Blocks(before));
+    // The hits the window keeps are those whose blocks reached the file.
+    QCOMPARE(static_cast<int>(t.window->results()->hits.size()), t.Text("txtHits").toInt());
     QVERIFY(t.Find<QPushButton>("Vantrel_Check")->isEnabled());
     QVERIFY(!t.window->running());
 }
