@@ -610,6 +610,7 @@ void MainWindow::ClearPane() {
     pane_->clear();
     paneBytes_ = 0;
     paneFull_ = false;
+    reportLines_ = -1;
 }
 
 void MainWindow::RefreshPane() {
@@ -636,6 +637,7 @@ void MainWindow::RefreshPane() {
     cursor.insertText(QString::fromUtf8(gained));
     if (capped) {
         paneFull_ = true;
+        reportLines_ = pane_->document()->blockCount() - 1;  // the last block is the empty end
         cursor.insertText(
             tr("[The report goes on beyond what this pane shows. SAVE DATA, "
                "File/SaveAs and File/Print use all of it.]\n"));
@@ -687,7 +689,8 @@ bool MainWindow::ShowHitsInPane(std::int64_t first, std::int64_t last) {
     const std::int64_t firstLine = first * kBlockLines;
     const std::int64_t lastLine = last * kBlockLines + kBlockLines - 1;
     // Beyond the part of a huge report that the pane holds, or not this report's.
-    if (first < 0 || last < first || lastLine >= document->blockCount()) return false;
+    const std::int64_t lines = reportLines_ >= 0 ? reportLines_ : document->blockCount();
+    if (first < 0 || last < first || lastLine >= lines) return false;
     QTextCursor cursor(document->findBlockByNumber(static_cast<int>(firstLine)));
     // The blocks' lines; the empty last line is where the selection ends.
     cursor.setPosition(document->findBlockByNumber(static_cast<int>(lastLine)).position(),

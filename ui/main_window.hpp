@@ -136,6 +136,7 @@ class MainWindow final : public QMainWindow {
     QString exportName_;          // offered by the export dialogs, without its ending
     std::int64_t paneBytes_ = 0;  // bytes of the buffer file the pane shows
     bool paneFull_ = false;
+    int reportLines_ = -1;  // lines of the report in a full pane, before its closing note
     bool closing_ = false;
     std::optional<Error> startUpError_;
 

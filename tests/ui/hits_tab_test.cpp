@@ -86,6 +86,7 @@ class HitsTabTest : public QObject {
     void SelectingARowShowsItsBlock();
     void EndRunKeepsTheHitsOfTheReport();
     void KeepsNoMoreHitsThanItsLimit();
+    void HitsPastThePaneShowInTheTab();
     void NewScreenReplacesTheHits();
     void KeyboardReachesTheTabs();
 
@@ -399,6 +400,36 @@ void HitsTabTest::KeepsNoMoreHitsThanItsLimit() {
     QCOMPARE(t.dialogs->boxes().front().kind, vantrel::MessageKind::Note);
     QVERIFY(t.dialogs->boxes().front().text.contains(QStringLiteral("vantrel-cli --format tsv")));
     QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("hits.tsv"))));
+}
+
+void HitsTabTest::HitsPastThePaneShowInTheTab() {
+    // A report larger than the part of it the pane shows.
+    const QString panel = dir_->filePath(QStringLiteral("panel.txt"));
+    WriteBytes(panel, RandomPanel(1500, 60, 12));
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(panel));
+    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("5"));
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    const QByteArray report = ReadBytes(t.window->bufferPath());
+    QVERIFY2(report.size() > (8 << 20), "the report fits the pane");
+    auto* pane = t.Find<QPlainTextEdit>("RichTextBox1");
+    auto* table = t.Find<QTableView>("tblHits");
+    auto* tabs = t.Find<QTabWidget>("tabsResults");
+    tabs->setCurrentIndex(1);
+
+    const int last = table->model()->rowCount() - 1;
+    table->selectRow(0);
+    const QString first = pane->textCursor().selection().toPlainText();
+    QCOMPARE(first, vantrel::test::BlockOf(report, 0));
+    table->selectRow(last);
+    QCOMPARE(t.Find<QPlainTextEdit>("txtHitBlock")->toPlainText(),
+             vantrel::test::BlockOf(report, last) + QLatin1Char('\n'));
+    QCOMPARE(pane->textCursor().selection().toPlainText(), first);  // the pane does not hold it
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(t.dialogs->boxes().size(), std::size_t{1});
+    QVERIFY2(t.dialogs->boxes().front().text.contains(QStringLiteral("8 MiB")),
+             qPrintable(t.dialogs->boxes().front().text));
 }
 
 void HitsTabTest::NewScreenReplacesTheHits() {
