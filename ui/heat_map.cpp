@@ -138,8 +138,12 @@ QString DescribeCell(const ScreenResults& results, MatrixValue which, MatrixCell
     const PrimerList& primers = *results.primers;
     const QString a = PrimerName(primers, cell.row);
     const QString b = PrimerName(primers, cell.column);
-    QString text = cell.row == cell.column ? QObject::tr("%1 with itself").arg(a)
-                                           : QObject::tr("%1 × %2").arg(a, b);
+    // The list positions, which the axes count. (One arg() call: a name may hold "%3".)
+    QString text =
+        cell.row == cell.column
+            ? QObject::tr("%1 with itself (list position %2)").arg(a, QString::number(cell.row + 1))
+            : QObject::tr("%1 × %2 (list positions %3, %4)")
+                  .arg(a, b, QString::number(cell.row + 1), QString::number(cell.column + 1));
     const PairCell* found = results.matrix ? results.matrix->Find(cell.row, cell.column) : nullptr;
     if (found == nullptr) return text + QLatin1Char('\n') + QObject::tr("No hit");
 

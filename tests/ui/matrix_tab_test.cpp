@@ -201,7 +201,8 @@ void MatrixTabTest::TooltipTellsTheWorstHit() {
     auto* view = t->Find<HeatMapView>("picMatrix");
     const QPointF centre = view->CellCentre(MatrixCell{row, column});
     const QString byScore = ToolTipAt(view, centre);
-    const QString names = QStringLiteral("p%1 × p%2").arg(row + 1).arg(column + 1);
+    const QString names =
+        QStringLiteral("p%1 × p%2 (list positions %1, %2)").arg(row + 1).arg(column + 1);
     QVERIFY2(byScore.startsWith(names + QLatin1Char('\n')), qPrintable(byScore));
     QVERIFY2(
         byScore.contains(
@@ -228,7 +229,7 @@ void MatrixTabTest::TooltipTellsTheWorstHit() {
     int empty = 1;
     while (results.matrix->Find(0, empty) != nullptr) ++empty;
     QCOMPARE(ToolTipAt(view, view->CellCentre(MatrixCell{0, empty})),
-             QStringLiteral("p1 × p%1\nNo hit").arg(empty + 1));
+             QStringLiteral("p1 × p%1 (list positions 1, %1)\nNo hit").arg(empty + 1));
 }
 
 void MatrixTabTest::ClickShowsThePairsBlocks() {
