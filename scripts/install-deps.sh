@@ -10,7 +10,7 @@ packages=(
   libpng-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   fonts-liberation xvfb xauth poppler-utils
-  help2man librsvg2-bin desktop-file-utils bash-completion man-db dpkg-dev
+  help2man librsvg2-bin desktop-file-utils bash-completion man-db dpkg-dev file
 )
 if [ -n "${VANTREL_EXTRA_PACKAGES:-}" ]; then
   read -r -a extra <<<"$VANTREL_EXTRA_PACKAGES"
