@@ -4,6 +4,8 @@
 
 #include <iterator>
 
+#include "core/primers/reverse.hpp"
+
 namespace vantrel {
 namespace {
 
@@ -25,41 +27,12 @@ void Blanks(std::string& out, int count) {
 
 // UpperCase(text), appended.
 void AppendUpper(std::string& out, std::string_view text) {
-    const std::size_t at = out.size();
-    out.append(text);
-    for (std::size_t i = at; i < out.size(); ++i)
-        if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+    for (char c : text) out.push_back(UpperAscii(c));
 }
 
 // ReverseSequence(text), appended.
 void AppendReversed(std::string& out, std::string_view text) {
-    for (auto it = text.rbegin(); it != text.rend(); ++it) {
-        switch (*it) {
-            case 'A':
-            case 'a':
-                out.push_back('A');
-                break;
-            case 'T':
-            case 't':
-                out.push_back('T');
-                break;
-            case 'G':
-            case 'g':
-                out.push_back('G');
-                break;
-            case 'C':
-            case 'c':
-                out.push_back('C');
-                break;
-            case 'U':
-            case 'u':
-                out.push_back('U');
-                break;
-            default:
-                out.push_back('N');
-                break;
-        }
-    }
+    for (auto it = text.rbegin(); it != text.rend(); ++it) out.push_back(NormalisedBase(*it));
 }
 
 void CountLines(std::string& out, const Hit& hit) {
