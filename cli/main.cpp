@@ -11,8 +11,8 @@
 #include <functional>
 #include <iostream>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "cli/png_file.hpp"
 #include "core/common/number_text.hpp"
@@ -54,7 +54,7 @@ using PassRenderer = std::function<void(std::string& out, std::span<const Hit> h
 // Where the output goes: standard output, or a file that is replaced only once
 // everything is written (a failed run leaves the old file as it was).
 class Output {
-public:
+  public:
     explicit Output(const std::string& path) {
         if (path.empty()) return;
         auto file = ReplacingFile::Open(path);
@@ -77,7 +77,7 @@ public:
         }
     }
 
-private:
+  private:
     static constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
 
     Status Flush() {
@@ -95,10 +95,11 @@ private:
 // Holds the report in a temporary file while the run goes on, for when a
 // header that needs the run's counts has to come first.
 class Spool {
-public:
+  public:
     Spool() : file_(std::tmpfile()) {
         if (file_ == nullptr)
-            Fail(kExitOutput, fmt::format("Cannot create a temporary file: {}", std::strerror(errno)));
+            Fail(kExitOutput,
+                 fmt::format("Cannot create a temporary file: {}", std::strerror(errno)));
     }
     ~Spool() { std::fclose(file_); }
     Spool(const Spool&) = delete;
@@ -106,7 +107,8 @@ public:
 
     Status Write(std::string_view text) {
         if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-            return Error{errno, fmt::format("Cannot write a temporary file: {}", std::strerror(errno))};
+            return Error{errno,
+                         fmt::format("Cannot write a temporary file: {}", std::strerror(errno))};
         return Ok{};
     }
 
@@ -118,10 +120,11 @@ public:
                 Fail(kExitOutput, s.error().Text());
         }
         if (std::ferror(file_) != 0)
-            Fail(kExitOutput, fmt::format("Cannot read a temporary file: {}", std::strerror(errno)));
+            Fail(kExitOutput,
+                 fmt::format("Cannot read a temporary file: {}", std::strerror(errno)));
     }
 
-private:
+  private:
     std::FILE* file_;
 };
 
@@ -131,7 +134,7 @@ using Writer = std::function<Status(std::string_view)>;
 
 // Renders each pass's hits and hands the text on; shows progress on a terminal.
 class OutputSink final : public ScreenSink {
-public:
+  public:
     OutputSink(int passes, Writer write, PassRenderer render)
         : passes_(passes),
           write_(std::move(write)),
@@ -159,7 +162,7 @@ public:
         shown_ = false;
     }
 
-private:
+  private:
     void ShowProgress(int runIndex) {
         const auto now = std::chrono::steady_clock::now();
         if (now - lastShown_ < std::chrono::milliseconds(200)) return;
@@ -306,7 +309,9 @@ int Run(int argc, char** argv) {
     if (!matrix) destination.emplace(output);
     std::optional<Spool> spool;
     if (!header.empty()) spool.emplace();
-    Writer write = [&](std::string_view text) { return spool ? spool->Write(text) : destination->Write(text); };
+    Writer write = [&](std::string_view text) {
+        return spool ? spool->Write(text) : destination->Write(text);
+    };
     const bool dimer = screen != "hairpin";
 
     PassRenderer render;

@@ -18,14 +18,14 @@ namespace {
 }
 
 class Renderer final : public ScreenSink {
-public:
+  public:
     explicit Renderer(const PrimerList& primers) : primers_(primers) {}
     Status OnPass(int, std::span<const Hit> hits) override {
         for (const Hit& hit : hits) WriteBlock(text_, hit, primers_, numbers_);
         return Ok{};
     }
 
-private:
+  private:
     const PrimerList& primers_;
     CLocaleFormatter numbers_;
     std::string text_;
@@ -54,7 +54,8 @@ int CheckScreenInput(const std::uint8_t* data, std::size_t size) {
     const auto fastFolds = MakeFoldScanner(Engine::Fast, *primers, threshold);
     for (int i = 0; i < primers->count(); ++i) {
         std::vector<Hit> a, b;
-        if (reference->ScanRow(i, a, {}) != fast->ScanRow(i, b, {}) || a != b) Disagree("dimer row", i);
+        if (reference->ScanRow(i, a, {}) != fast->ScanRow(i, b, {}) || a != b)
+            Disagree("dimer row", i);
         a.clear();
         b.clear();
         referenceFolds->ScanPrimer(i, a);

@@ -1,13 +1,13 @@
 #include "report/report_buffer.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
-#include <fmt/format.h>
 
 #include "core/common/number_text.hpp"
 #include "core/screens/report_lines.hpp"
@@ -21,7 +21,7 @@ Error SystemError(int err, std::string_view what, const std::filesystem::path& p
 
 // A file descriptor that closes itself.
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
@@ -36,7 +36,7 @@ public:
         return rc;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -113,7 +113,8 @@ std::string SaveHeaderText(const SaveHeader& header) {
     text += fmt::format("Na+ = {} Ct = {}{}", ShortestNumberText(header.naMolarity), header.ctText,
                         kLineEnd);
     if (header.withThreshold)
-        text += fmt::format("Threshold Score = {}{}", ShortestNumberText(header.threshold), kLineEnd);
+        text +=
+            fmt::format("Threshold Score = {}{}", ShortestNumberText(header.threshold), kLineEnd);
     text += kLineEnd;
     return text;
 }
@@ -170,7 +171,9 @@ Result<ReplacingFile> ReplacingFile::Open(const std::filesystem::path& requested
 }
 
 ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
-    : target_(std::move(other.target_)), temp_(std::move(other.temp_)), fd_(std::exchange(other.fd_, -1)) {
+    : target_(std::move(other.target_)),
+      temp_(std::move(other.temp_)),
+      fd_(std::exchange(other.fd_, -1)) {
     other.temp_.clear();
 }
 
@@ -184,7 +187,9 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
     return *this;
 }
 
-ReplacingFile::~ReplacingFile() { Discard(); }
+ReplacingFile::~ReplacingFile() {
+    Discard();
+}
 
 void ReplacingFile::Discard() {
     if (fd_ >= 0) ::close(fd_);

@@ -12,7 +12,7 @@ namespace vantrel {
 // The report of the last screen, held in a file. No handle stays open between
 // operations; appending never re-creates a file that was removed meanwhile.
 class ReportBuffer {
-public:
+  public:
     explicit ReportBuffer(std::filesystem::path path) : path_(std::move(path)) {}
 
     // A per-process file in the system's temporary folder.
@@ -20,12 +20,12 @@ public:
 
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
-    Status Create();                          // create empty, or empty it
-    Status Append(std::string_view text);     // the file must exist
+    Status Create();                       // create empty, or empty it
+    Status Append(std::string_view text);  // the file must exist
     [[nodiscard]] Result<std::string> ReadAll() const;
-    Status Remove();                          // a missing file is not a failure
+    Status Remove();  // a missing file is not a failure
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -54,7 +54,7 @@ Status WriteFileAtomically(const std::filesystem::path& target, std::string_view
 // then, and after any failure, the target stays as it was and the temporary
 // file beside it is removed. A device such as /dev/full is written directly.
 class ReplacingFile {
-public:
+  public:
     static Result<ReplacingFile> Open(const std::filesystem::path& target);
 
     ReplacingFile(ReplacingFile&& other) noexcept;
@@ -66,7 +66,7 @@ public:
     Status Write(std::string_view text);
     Status Commit();
 
-private:
+  private:
     ReplacingFile() = default;
     void Discard();
 

@@ -1,14 +1,16 @@
 #include "core/common/number_text.hpp"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cctype>
 #include <system_error>
 
 namespace vantrel {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 }  // namespace
 
@@ -24,7 +26,8 @@ std::optional<double> ParseNumber(std::string_view text) {
     }
     // from_chars would take "inf", "nan" and a second sign: only a digit or a
     // point may start the number itself.
-    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.'))
+    if (text.empty() ||
+        !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.'))
         return std::nullopt;
 
     double value = 0.0;

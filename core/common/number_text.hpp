@@ -23,13 +23,13 @@ std::string GeneralNumberText(double value);
 // The core's own formatter uses the C locale; the window supplies one that
 // follows the user's regional settings.
 class NumberFormatter {
-public:
+  public:
     virtual ~NumberFormatter() = default;
     [[nodiscard]] virtual std::string Fixed(double value, int decimals) const = 0;
 };
 
 class CLocaleFormatter final : public NumberFormatter {
-public:
+  public:
     [[nodiscard]] std::string Fixed(double value, int decimals) const override;
 };
 

@@ -1,25 +1,29 @@
 #include "core/primers/reader.hpp"
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <vector>
 #include <system_error>
-
-#include <fmt/format.h>
+#include <vector>
 
 namespace vantrel {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // A control byte that has no place in a text file (tab, CR and LF are fine).
 bool IsForeignControl(unsigned char c) {
     return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f;
 }
 
-std::string Quoted(std::string_view name) { return fmt::format("\"{}\"", name); }
+std::string Quoted(std::string_view name) {
+    return fmt::format("\"{}\"", name);
+}
 
 Error SystemError(int err, std::string_view what, std::string_view path) {
     return Error{err, fmt::format("{} {}: {}", what, Quoted(path), std::strerror(err))};
@@ -29,7 +33,7 @@ Error SystemError(int err, std::string_view what, std::string_view path) {
 // trailing blanks go; '#' or '>' starts a name; anything else is a sequence
 // and completes the primer.
 class RecordReader {
-public:
+  public:
     RecordReader(std::string_view source, const ReadOptions& options)
         : source_(source), options_(options) {}
 
@@ -66,14 +70,13 @@ public:
 
     Result<PrimerList> Finish() && {
         if (list_.sequences.empty()) {
-            return Error{kNoSequences,
-                         fmt::format("{} holds no primer sequence", Quoted(source_))};
+            return Error{kNoSequences, fmt::format("{} holds no primer sequence", Quoted(source_))};
         }
         list_.fileName.assign(source_);
         return std::move(list_);
     }
 
-private:
+  private:
     std::string_view source_;
     const ReadOptions& options_;
     PrimerList list_;
@@ -85,8 +88,9 @@ private:
 Result<PrimerList> ParsePrimerText(std::string_view text, std::string_view sourceName,
                                    const ReadOptions& options) {
     if (text.size() > options.maxFileBytes) {
-        return Error{kFileTooLarge, fmt::format("{} is {} bytes long; a primer file may hold at most {}",
-                                                Quoted(sourceName), text.size(), options.maxFileBytes)};
+        return Error{kFileTooLarge,
+                     fmt::format("{} is {} bytes long; a primer file may hold at most {}",
+                                 Quoted(sourceName), text.size(), options.maxFileBytes)};
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 

@@ -27,7 +27,8 @@ struct ReadOptions {
 
 // Reads a primer list file. On success the list's fileName is the path as given.
 // On failure nothing is returned but the error: callers keep what they had.
-Result<PrimerList> ReadPrimerFile(const std::filesystem::path& path, const ReadOptions& options = {});
+Result<PrimerList> ReadPrimerFile(const std::filesystem::path& path,
+                                  const ReadOptions& options = {});
 
 // The bytes of a primer file: at most maxBytes + 1 of them, so that a huge file
 // is refused by the parser without ever filling memory. Errors name the file.

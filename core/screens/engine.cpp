@@ -8,7 +8,7 @@ namespace detail {
 namespace {
 
 class ReferenceDimerScanner final : public DimerRowScanner {
-public:
+  public:
     ReferenceDimerScanner(const PrimerList& primers, double threshold)
         : primers_(primers), threshold_(threshold) {}
 
@@ -28,13 +28,13 @@ public:
         return n;
     }
 
-private:
+  private:
     const PrimerList& primers_;
     double threshold_;
 };
 
 class ReferenceFoldScanner final : public FoldScanner {
-public:
+  public:
     ReferenceFoldScanner(const PrimerList& primers, double threshold)
         : primers_(primers), threshold_(threshold) {}
 
@@ -45,14 +45,15 @@ public:
         }
     }
 
-private:
+  private:
     const PrimerList& primers_;
     double threshold_;
 };
 
 }  // namespace
 
-std::unique_ptr<DimerRowScanner> MakeReferenceDimerScanner(const PrimerList& primers, double threshold) {
+std::unique_ptr<DimerRowScanner> MakeReferenceDimerScanner(const PrimerList& primers,
+                                                           double threshold) {
     return std::make_unique<ReferenceDimerScanner>(primers, threshold);
 }
 

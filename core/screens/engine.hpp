@@ -18,7 +18,7 @@ enum class Engine { Reference, Fast };
 // counts and strings; the estimates are filled in later by the run.
 // Implementations are immutable after construction and safe to share between threads.
 class DimerRowScanner {
-public:
+  public:
     virtual ~DimerRowScanner() = default;
     // Appends the hits of pairs (i, j) for j from i on and returns the first j
     // not compared: n, or less when `stop` was requested between two pairs.
@@ -27,7 +27,7 @@ public:
 
 // Finds the folds of one primer, in report order (first/second = i).
 class FoldScanner {
-public:
+  public:
     virtual ~FoldScanner() = default;
     virtual void ScanPrimer(int i, std::vector<Hit>& out) const = 0;
 };
@@ -38,7 +38,8 @@ std::unique_ptr<FoldScanner> MakeFoldScanner(Engine engine, const PrimerList& pr
                                              double threshold);
 
 namespace detail {
-std::unique_ptr<DimerRowScanner> MakeReferenceDimerScanner(const PrimerList& primers, double threshold);
+std::unique_ptr<DimerRowScanner> MakeReferenceDimerScanner(const PrimerList& primers,
+                                                           double threshold);
 std::unique_ptr<FoldScanner> MakeReferenceFoldScanner(const PrimerList& primers, double threshold);
 std::unique_ptr<DimerRowScanner> MakeFastDimerScanner(const PrimerList& primers, double threshold);
 std::unique_ptr<FoldScanner> MakeFastFoldScanner(const PrimerList& primers, double threshold);

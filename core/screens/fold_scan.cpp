@@ -37,7 +37,8 @@ std::vector<Hit> ScanFolds(std::string_view sequence, double threshold) {
     for (int j = 4; j <= length - 5; ++j) {
         const std::string arm5 = ReverseSequence(sequence.substr(0, static_cast<std::size_t>(j)));
         const std::string_view rest(upper);
-        Hit loop4 = ScoreFold(arm5, rest.substr(static_cast<std::size_t>(j)), HitKind::HairpinLoop4, j);
+        Hit loop4 =
+            ScoreFold(arm5, rest.substr(static_cast<std::size_t>(j)), HitKind::HairpinLoop4, j);
         Hit loop5 =
             ScoreFold(arm5, rest.substr(static_cast<std::size_t>(j) + 1), HitKind::HairpinLoop5, j);
         if (loop4.score >= threshold) hits.push_back(std::move(loop4));

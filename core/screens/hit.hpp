@@ -29,7 +29,8 @@ struct Hit {
     int matches = 0;
     int score = 0;
     std::string marker;  // MarkerLine ('|' / 'x'), or HairpinMarkerLine (two blanks, '|' / 'X')
-    std::string paired;  // DuplexString or StemString: the reference base where it pairs, 'N' where not
+    std::string
+        paired;  // DuplexString or StemString: the reference base where it pairs, 'N' where not
 
     // Filled in when the hit is written, in report order.
     float tm = 0.0f;         // melting temperature, degrees Celsius

@@ -54,24 +54,30 @@ PairComparison ComparePair(std::string_view first, std::string_view second, doub
     // Phase 1: the overlaps at the ends, by increasing length k.
     for (int k = 1; k <= s; ++k) {
         // 5'-end: L[w] faces S[k+1-w]; the reference strand is L.
-        ScoreAlignment(k, threshold, HitKind::FivePrimeEnd, k,
-                       [&](int w) { return Facing{at(L, w), at(S, k - 1 - w), at(L, w)}; }, pc.hits);
+        ScoreAlignment(
+            k, threshold, HitKind::FivePrimeEnd, k,
+            [&](int w) {
+                return Facing{at(L, w), at(S, k - 1 - w), at(L, w)};
+            },
+            pc.hits);
         // 3'-end: L[|L|+1-w] faces S[|S|-k+w]; the reference strand is S.
-        ScoreAlignment(k, threshold, HitKind::ThreePrimeEnd, k,
-                       [&](int w) {
-                           const char sb = at(S, s - k + w);
-                           return Facing{at(L, l - 1 - w), sb, sb};
-                       },
-                       pc.hits);
+        ScoreAlignment(
+            k, threshold, HitKind::ThreePrimeEnd, k,
+            [&](int w) {
+                const char sb = at(S, s - k + w);
+                return Facing{at(L, l - 1 - w), sb, sb};
+            },
+            pc.hits);
     }
     // Phase 2: S inside L at offset W; L[W-1+w] faces S[|S|+1-w].
     for (int W = 2; W <= l - s; ++W) {
-        ScoreAlignment(s, threshold, HitKind::Internal, W,
-                       [&](int w) {
-                           const char lb = at(L, W - 1 + w);
-                           return Facing{lb, at(S, s - 1 - w), lb};
-                       },
-                       pc.hits);
+        ScoreAlignment(
+            s, threshold, HitKind::Internal, W,
+            [&](int w) {
+                const char lb = at(L, W - 1 + w);
+                return Facing{lb, at(S, s - 1 - w), lb};
+            },
+            pc.hits);
     }
     return pc;
 }

@@ -10,10 +10,10 @@ namespace vantrel {
 
 // The working values of one primer pair and its hits, as the report needs them.
 struct PairComparison {
-    std::string S, L;    // shorter and longer sequence, upper case (S is the first primer's on a tie)
-    std::string RS, RL;  // ReverseSequence of each
+    std::string S, L;  // shorter and longer sequence, upper case (S is the first primer's on a tie)
+    std::string RS, RL;      // ReverseSequence of each
     bool firstGaveS = true;  // whether S came from the first sequence handed in
-    std::vector<Hit> hits;   // kinds 1, 2, 3 in report order; first/second are 0 (caller fills them)
+    std::vector<Hit> hits;  // kinds 1, 2, 3 in report order; first/second are 0 (caller fills them)
 };
 
 // Lays the two strands antiparallel at every overlap and keeps every alignment

@@ -14,7 +14,7 @@ namespace vantrel {
 
 // Receives a run's output in report order, on the thread that runs it.
 class ScreenSink {
-public:
+  public:
     virtual ~ScreenSink() = default;
     // The hits of one outer pass (one primer for the hairpin screen), estimates
     // filled in, in report order. Called for every pass, also one without hits.

@@ -6,8 +6,8 @@ namespace vantrel {
 namespace {
 
 struct Rule {
-    const char* problem;      // shown when the value is not positive
-    const char* notANumber;   // shown when the text is no number at all
+    const char* problem;     // shown when the value is not positive
+    const char* notANumber;  // shown when the text is no number at all
     const char* note;
     const char* fallback;
     bool mustBePositive;
@@ -28,9 +28,12 @@ const Rule& RuleFor(Condition which) {
                            "this calculation",
                            "37", false};
     switch (which) {
-        case Condition::Salt: return salt;
-        case Condition::Ct: return ct;
-        case Condition::DGTemp: break;
+        case Condition::Salt:
+            return salt;
+        case Condition::Ct:
+            return ct;
+        case Condition::DGTemp:
+            break;
     }
     return temp;
 }
@@ -58,7 +61,9 @@ void ValidateConditions(ConditionSource& source) {
     Validate(source, Condition::DGTemp);
 }
 
-float KelvinOf(double celsius) { return static_cast<float>(celsius) + 273.15f; }
+float KelvinOf(double celsius) {
+    return static_cast<float>(celsius) + 273.15f;
+}
 
 double ReadCondition(ConditionSource& source, Condition which) {
     const Rule& rule = RuleFor(which);
@@ -72,18 +77,27 @@ double ReadCondition(ConditionSource& source, Condition which) {
 
 std::string TextConditions::Text(Condition which) {
     switch (which) {
-        case Condition::Salt: return salt;
-        case Condition::Ct: return ct;
-        case Condition::DGTemp: break;
+        case Condition::Salt:
+            return salt;
+        case Condition::Ct:
+            return ct;
+        case Condition::DGTemp:
+            break;
     }
     return dgTemp;
 }
 
 void TextConditions::SetText(Condition which, const std::string& text) {
     switch (which) {
-        case Condition::Salt: salt = text; return;
-        case Condition::Ct: ct = text; return;
-        case Condition::DGTemp: dgTemp = text; return;
+        case Condition::Salt:
+            salt = text;
+            return;
+        case Condition::Ct:
+            ct = text;
+            return;
+        case Condition::DGTemp:
+            dgTemp = text;
+            return;
     }
 }
 

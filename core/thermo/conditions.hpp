@@ -12,7 +12,7 @@ enum class Condition { Salt, Ct, DGTemp };
 // it, beep, and show a message that waits for the user. The texts are read at
 // every call, so an edit during a run reaches the next hit.
 class ConditionSource {
-public:
+  public:
     virtual ~ConditionSource() = default;
     virtual std::string Text(Condition which) = 0;
     virtual void SetText(Condition which, const std::string& text) = 0;
@@ -50,7 +50,7 @@ double ReadCondition(ConditionSource& source, Condition which);
 // A ConditionSource over plain strings, for the CLI and tests: messages are
 // collected, the beep counted.
 class TextConditions : public ConditionSource {
-public:
+  public:
     std::string salt = kDefaultSaltText;
     std::string ct = kDefaultCtText;
     std::string dgTemp = kDefaultDgTempText;

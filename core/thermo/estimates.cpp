@@ -67,9 +67,20 @@ HairpinSums SumHairpin(std::string_view s, double naMolar, float kelvin) {
     int nGC = 0;
     for (char c : s) {
         switch (c) {
-            case 'A': case 'a': case 'T': case 't': ++nAT; break;
-            case 'C': case 'c': case 'G': case 'g': ++nGC; break;
-            default: break;
+            case 'A':
+            case 'a':
+            case 'T':
+            case 't':
+                ++nAT;
+                break;
+            case 'C':
+            case 'c':
+            case 'G':
+            case 'g':
+                ++nGC;
+                break;
+            default:
+                break;
         }
     }
     const double lnNa = std::log(naMolar);
@@ -89,7 +100,8 @@ HairpinSums SumHairpin(std::string_view s, double naMolar, float kelvin) {
 float DuplexTm(std::string_view duplex, double naMolar, double ctMicromolar) {
     const DuplexSums sums = SumDuplex(duplex);
     const double s1 = sums.entropy + SaltEntropy(duplex.size(), naMolar);
-    const double concentration = kGasConstant * std::log(ctMicromolar * kMicro / sums.strandDivisor);
+    const double concentration =
+        kGasConstant * std::log(ctMicromolar * kMicro / sums.strandDivisor);
     const double entropy = s1 + sums.symmetryEntropy + sums.endEntropy + concentration;
     return static_cast<float>(sums.enthalpy / entropy - kKelvinOffset);
 }
@@ -98,7 +110,8 @@ float DuplexDeltaG(std::string_view duplex, double naMolar, float kelvin) {
     const DuplexSums sums = SumDuplex(duplex);
     const float s1 = static_cast<float>(sums.entropy + SaltEntropy(duplex.size(), naMolar));
     const double entropy = static_cast<double>(s1) + sums.symmetryEntropy + sums.endEntropy;
-    const float difference = static_cast<float>(sums.enthalpy - static_cast<double>(kelvin) * entropy);
+    const float difference =
+        static_cast<float>(sums.enthalpy - static_cast<double>(kelvin) * entropy);
     return static_cast<float>(static_cast<double>(difference) / 1000.0);
 }
 

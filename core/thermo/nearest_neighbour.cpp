@@ -5,21 +5,30 @@ namespace {
 
 int BaseIndex(char c) {
     switch (c) {
-        case 'A': case 'a': return 0;
-        case 'C': case 'c': return 1;
-        case 'G': case 'g': return 2;
-        case 'T': case 't': return 3;
-        default: return -1;
+        case 'A':
+        case 'a':
+            return 0;
+        case 'C':
+        case 'c':
+            return 1;
+        case 'G':
+        case 'g':
+            return 2;
+        case 'T':
+        case 't':
+            return 3;
+        default:
+            return -1;
     }
 }
 
 // Class of each of the sixteen steps, rows by the first base (A C G T).
 constexpr int kStepClass[4][4] = {
     // A   C  G  T
-    {1, 7, 9, 3},    // AA AC AG AT
-    {8, 2, 5, 9},    // CA CC CG CT
-    {10, 6, 2, 7},   // GA GC GG GT
-    {4, 10, 8, 1},   // TA TC TG TT
+    {1, 7, 9, 3},   // AA AC AG AT
+    {8, 2, 5, 9},   // CA CC CG CT
+    {10, 6, 2, 7},  // GA GC GG GT
+    {4, 10, 8, 1},  // TA TC TG TT
 };
 
 }  // namespace

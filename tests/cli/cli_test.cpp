@@ -1,6 +1,5 @@
 // vantrel-cli end to end: the built binary on small fixtures, in a temporary folder.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,7 +28,7 @@ std::string Slurp(const fs::path& p) {
 }
 
 class Cli : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("vantrel-cli-test-" + std::to_string(::getpid()) + "-" +
@@ -89,15 +88,18 @@ TEST_F(Cli, HeadersOfTheSavedReport) {
                   Slurp(fixtures_ / "dimer-t5.out"));
 
     // The corrected texts reach the header; messages go to standard error.
-    const Outcome as = Run("hairpin " + Fixture("panel.txt") + " -t 3 --header save-as --salt 0 --ct -2 -o saved.txt");
+    const Outcome as = Run("hairpin " + Fixture("panel.txt") +
+                           " -t 3 --header save-as --salt 0 --ct -2 -o saved.txt");
     ASSERT_EQ(as.exitCode, 0) << as.err;
     EXPECT_EQ(as.out, "");
-    const std::string header = "Number of Hits = 2\r\nNumber of Sequences = 5\r\nNa+ = 0.085 Ct = 1\r\n\r\nhp-4\r\n";
+    const std::string header =
+        "Number of Hits = 2\r\nNumber of Sequences = 5\r\nNa+ = 0.085 Ct = 1\r\n\r\nhp-4\r\n";
     EXPECT_EQ(Slurp(dir_ / "saved.txt").substr(0, header.size()), header);
     EXPECT_NE(as.err.find("Your salt concentration must be greater than zero!\n"
                           "Note: Salt concentration will be set to 0.085 M for this calculation\n"),
               std::string::npos);
-    EXPECT_NE(as.err.find("Total strand concentration must be greater than zero!\n"), std::string::npos);
+    EXPECT_NE(as.err.find("Total strand concentration must be greater than zero!\n"),
+              std::string::npos);
 }
 
 TEST_F(Cli, ErrorsExitWithTwoAndWriteNothing) {
@@ -111,7 +113,8 @@ TEST_F(Cli, ErrorsExitWithTwoAndWriteNothing) {
         {"dimer missing.txt -o old.txt", "missing.txt"},
         {"dimer names-only.txt -o old.txt", "holds no primer sequence"},
         {"dimer . -o old.txt", "Is a directory"},
-        {"dimer " + Fixture("panel.txt") + " --threshold seven -o old.txt", "--threshold is not a number: \"seven\""},
+        {"dimer " + Fixture("panel.txt") + " --threshold seven -o old.txt",
+         "--threshold is not a number: \"seven\""},
         {"dimer " + Fixture("panel.txt") + " --salt 0,085 -o old.txt", "--salt"},
         {"dimer " + Fixture("panel.txt") + " --temp warm -o old.txt", "--temp"},
         {"dimer " + Fixture("panel.txt") + " --max-primers 4 -o old.txt", "more than 4 primers"},

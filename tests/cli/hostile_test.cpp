@@ -1,13 +1,12 @@
 // Files that come from anywhere: each is refused with a message that says what
 // is wrong, or read as the format says; nothing is written on a refusal.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -27,7 +26,8 @@ std::string Slurp(const fs::path& p) {
 
 std::string Primers(int count, std::size_t length) {
     std::string text;
-    for (int i = 0; i < count; ++i) text += ">p" + std::to_string(i) + "\r\n" + std::string(length, "ACGT"[i % 4]) + "\r\n";
+    for (int i = 0; i < count; ++i)
+        text += ">p" + std::to_string(i) + "\r\n" + std::string(length, "ACGT"[i % 4]) + "\r\n";
     return text;
 }
 
@@ -41,12 +41,12 @@ std::string RandomBytes(std::size_t size, unsigned seed, bool printable) {
 struct HostileFile {
     const char* name;
     std::function<std::string()> content;
-    int exitCode;     // of `vantrel-cli dimer FILE`
-    const char* says; // in the message, or the summary on success
+    int exitCode;      // of `vantrel-cli dimer FILE`
+    const char* says;  // in the message, or the summary on success
 };
 
 class HostileInput : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("vantrel-hostile-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
@@ -68,17 +68,25 @@ protected:
 TEST_F(HostileInput, EachFileIsReadOrRefusedWithItsReason) {
     const std::vector<HostileFile> files = {
         {"binary.bin", [] { return RandomBytes(4096, 1, false); }, 2, "is not a text file"},
-        {"nul.txt", [] { return std::string(">a\r\nAC\0GT\r\n", 11); }, 2, "control byte 0x00 on line 2"},
+        {"nul.txt", [] { return std::string(">a\r\nAC\0GT\r\n", 11); }, 2,
+         "control byte 0x00 on line 2"},
         {"empty.txt", [] { return std::string(); }, 2, "holds no primer sequence"},
-        {"names.txt", [] { return std::string(">a\r\n>b\r\n#c\r\n"); }, 2, "holds no primer sequence"},
+        {"names.txt", [] { return std::string(">a\r\n>b\r\n#c\r\n"); }, 2,
+         "holds no primer sequence"},
         {"full.txt", [] { return Primers(1500, 4); }, 0, "1125750 pairs compared"},
         {"over.txt", [] { return Primers(1501, 4); }, 2, "more than 1500 primers (line 3001)"},
-        {"longest.txt", [] { return ">x\r\n" + std::string(32767, 'A') + "\r\n"; }, 0, "1 pairs compared"},
-        {"too-long.txt", [] { return ">x\r\n" + std::string(32768, 'A') + "\r\n"; }, 2, "32768 characters long; the limit is 32767"},
-        {"million.txt", [] { return ">" + std::string(1'000'000, 'n') + "\r\nACGT\r\n"; }, 0, "1 pairs compared"},
-        {"control-name.txt", [] { return std::string(">a\x07\x1b[2J\r\nACGT\r\n"); }, 2, "control byte 0x07 on line 1"},
-        {"random-text.txt", [] { return RandomBytes(1 << 20, 2, true); }, 2, "more than 1500 primers (line 1)"},
-        {"huge.txt", [] { return RandomBytes((std::size_t{64} << 20) + 1, 3, true); }, 2, "a primer file may hold at most"},
+        {"longest.txt", [] { return ">x\r\n" + std::string(32767, 'A') + "\r\n"; }, 0,
+         "1 pairs compared"},
+        {"too-long.txt", [] { return ">x\r\n" + std::string(32768, 'A') + "\r\n"; }, 2,
+         "32768 characters long; the limit is 32767"},
+        {"million.txt", [] { return ">" + std::string(1'000'000, 'n') + "\r\nACGT\r\n"; }, 0,
+         "1 pairs compared"},
+        {"control-name.txt", [] { return std::string(">a\x07\x1b[2J\r\nACGT\r\n"); }, 2,
+         "control byte 0x07 on line 1"},
+        {"random-text.txt", [] { return RandomBytes(1 << 20, 2, true); }, 2,
+         "more than 1500 primers (line 1)"},
+        {"huge.txt", [] { return RandomBytes((std::size_t{64} << 20) + 1, 3, true); }, 2,
+         "a primer file may hold at most"},
     };
     for (const HostileFile& f : files) {
         SCOPED_TRACE(f.name);
@@ -89,7 +97,8 @@ TEST_F(HostileInput, EachFileIsReadOrRefusedWithItsReason) {
         }
         std::ofstream(dir_ / "old.txt") << "kept";
         std::string err;
-        EXPECT_EQ(Cli(std::string("dimer ") + f.name + " --threshold 30 -o old.txt", err), f.exitCode);
+        EXPECT_EQ(Cli(std::string("dimer ") + f.name + " --threshold 30 -o old.txt", err),
+                  f.exitCode);
         EXPECT_NE(err.find(f.says), std::string::npos) << err;
         if (f.exitCode != 0) {
             EXPECT_NE(err.find(f.name), std::string::npos) << err;

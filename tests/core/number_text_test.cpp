@@ -1,18 +1,20 @@
-#include <gtest/gtest.h>
-
 #include "core/common/number_text.hpp"
+
+#include <gtest/gtest.h>
 
 namespace vantrel {
 namespace {
 
 TEST(ParseNumber, AcceptsDecimalTextsOnly) {
     const std::vector<std::pair<const char*, double>> good = {
-        {"7", 7}, {"-3", -3}, {"+2.5", 2.5}, {" 0.085 ", 0.085}, {".5", 0.5}, {"1e-3", 0.001}, {"37.", 37}};
+        {"7", 7},    {"-3", -3},      {"+2.5", 2.5}, {" 0.085 ", 0.085},
+        {".5", 0.5}, {"1e-3", 0.001}, {"37.", 37}};
     for (const auto& [text, value] : good) {
         ASSERT_TRUE(ParseNumber(text).has_value()) << text;
         EXPECT_EQ(*ParseNumber(text), value) << text;
     }
-    for (const char* bad : {"", "  ", "abc", "7abc", "0x10", "inf", "nan", "--1", "1,5", "1e999", "- 1"})
+    for (const char* bad :
+         {"", "  ", "abc", "7abc", "0x10", "inf", "nan", "--1", "1,5", "1e999", "- 1"})
         EXPECT_FALSE(ParseNumber(bad).has_value()) << bad;
 }
 

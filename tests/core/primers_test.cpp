@@ -16,7 +16,8 @@ struct Primer {
 
 std::vector<Primer> Primers(const PrimerList& list) {
     std::vector<Primer> out;
-    for (std::size_t i = 0; i < list.sequences.size(); ++i) out.push_back({list.names[i], list.sequences[i]});
+    for (std::size_t i = 0; i < list.sequences.size(); ++i)
+        out.push_back({list.names[i], list.sequences[i]});
     return out;
 }
 
@@ -26,7 +27,9 @@ struct ParseCase {
     std::vector<Primer> expected;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.title; }
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.title;
+}
 
 class ReaderRules : public ::testing::TestWithParam<ParseCase> {};
 
@@ -39,12 +42,14 @@ TEST_P(ReaderRules, ClassifiesAndPairsRecords) {
 INSTANTIATE_TEST_SUITE_P(
     Records, ReaderRules,
     ::testing::Values(
-        ParseCase{"FourLineExample", ">Fwd-1\r\nACG TTA GGC\r\n#Rev-1\r\nccgatt\r\n",
+        ParseCase{"FourLineExample",
+                  ">Fwd-1\r\nACG TTA GGC\r\n#Rev-1\r\nccgatt\r\n",
                   {{"Fwd-1", "ACGTTAGGC"}, {"Rev-1", "ccgatt"}}},
         ParseCase{"SpacesGoCaseStays", ">p1\r\nacg tta\r\n", {{"p1", "acgtta"}}},
         ParseCase{"BlankLinesAndIndentedName", "\r\n   >p1\r\n\r\nACGT\r\n\r\n", {{"p1", "ACGT"}}},
         ParseCase{"LoneMarkerIsEmptyName", "#\r\nACGT\r\n", {{"", "ACGT"}}},
-        ParseCase{"CommaCutsNameLine", ">p1, forward\r\nACGT\r\n", {{"p1", "forward"}, {"", "ACGT"}}},
+        ParseCase{
+            "CommaCutsNameLine", ">p1, forward\r\nACGT\r\n", {{"p1", "forward"}, {"", "ACGT"}}},
         ParseCase{"CommaSeparatedSequences", "ACGT,GGCC\r\n", {{"", "ACGT"}, {"", "GGCC"}}},
         ParseCase{"LastOfSeveralNamesWins", "#a\r\n#b\r\nACGT\r\n", {{"b", "ACGT"}}},
         ParseCase{"TrailingNameDropped", "ACGT\r\n#x\r\n", {{"", "ACGT"}}},
@@ -52,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"BlanksAfterMarkerStayTrailingGo", ">  p 1  \t\r\nACGT\r\n", {{"  p 1", "ACGT"}}},
         ParseCase{"LineEndsLfAndLoneCr", ">a\nAC\r>b\r\nGT", {{"a", "AC"}, {"b", "GT"}}},
         ParseCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBF>a\r\nACGT\r\n", {{"a", "ACGT"}}},
-        ParseCase{"QuotesAndForeignLettersKept", ">\"q\"\r\nAC\"GI\tT\r\n", {{"\"q\"", "AC\"GI\tT"}}}),
+        ParseCase{
+            "QuotesAndForeignLettersKept", ">\"q\"\r\nAC\"GI\tT\r\n", {{"\"q\"", "AC\"GI\tT"}}}),
     [](const auto& tc) { return std::string(tc.param.title); });
 
 TEST(Reader, CapacityCountsSequencesAndTrailingNames) {
@@ -66,7 +72,8 @@ TEST(Reader, CapacityCountsSequencesAndTrailingNames) {
         const auto over = ParsePrimerText(full + extra, "over.txt");
         ASSERT_FALSE(over.ok()) << extra;
         EXPECT_EQ(over.error().code, kTooManyPrimers);
-        EXPECT_NE(over.error().message.find("line 3001"), std::string::npos) << over.error().message;
+        EXPECT_NE(over.error().message.find("line 3001"), std::string::npos)
+            << over.error().message;
     }
     ReadOptions raised;
     raised.capacity = 1501;
@@ -94,7 +101,8 @@ TEST(Reader, RefusesWhatIsNoPrimerList) {
         const auto result = ParsePrimerText(bad.text, "bad.txt");
         ASSERT_FALSE(result.ok()) << bad.text.size();
         EXPECT_EQ(result.error().code, bad.code);
-        EXPECT_NE(result.error().message.find(bad.mentions), std::string::npos) << result.error().message;
+        EXPECT_NE(result.error().message.find(bad.mentions), std::string::npos)
+            << result.error().message;
         EXPECT_NE(result.error().message.find("bad.txt"), std::string::npos);
     }
 }

@@ -1,10 +1,11 @@
+#include "core/screens/report_lines.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "core/screens/fold_scan.hpp"
 #include "core/screens/pair_compare.hpp"
-#include "core/screens/report_lines.hpp"
 #include "core/thermo/estimates.hpp"
 
 namespace vantrel {
@@ -82,10 +83,12 @@ TEST(HitBlock, SelfComplementaryPrimerDrawsBothEndKinds) {
     // Kind 1 and kind 2 word a Tm that is not above zero differently.
     EXPECT_EQ(lines[4], "est. tm =  less than 0 oC");
     EXPECT_EQ(lines[15], "est. tm =  less than zero");
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.begin() + 10),
-              (std::vector<std::string>{"      5'-GAATTC-3'", "         ||||||", "      3'-CTTAAG-5'"}));
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 18, lines.begin() + 21),
-              (std::vector<std::string>{"      3'-CTTAAG-5'", "         ||||||", "      5'-GAATTC-3'"}));
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin() + 7, lines.begin() + 10),
+        (std::vector<std::string>{"      5'-GAATTC-3'", "         ||||||", "      3'-CTTAAG-5'"}));
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin() + 18, lines.begin() + 21),
+        (std::vector<std::string>{"      3'-CTTAAG-5'", "         ||||||", "      5'-GAATTC-3'"}));
 }
 
 TEST(HitBlock, ForeignCharactersShowForwardAndAsNReversed) {
@@ -105,11 +108,16 @@ TEST(HitBlock, WordingFollowsTheFloatsNotTheirText) {
         const char *tmLine, *dgLine;
     };
     for (const Case& c : {
-             Case{HitKind::FivePrimeEnd, 0.0f, 0.0f, "est. tm =  less than 0 oC", "DeltaG 37 degrees =  > 0 kcal/mole"},
-             Case{HitKind::ThreePrimeEnd, 0.0f, 0.0f, "est. tm =  less than zero", "DeltaG 37 degrees =  greater than zero"},
-             Case{HitKind::Internal, -3.0f, 1.5f, "est. tm =  less than zero", "DeltaG 37 degrees =  greater than zero"},
-             Case{HitKind::FivePrimeEnd, 0.04f, -0.001f, "est. tm =  0.0 oC", "DeltaG 37 degrees =  -0.00 kcal/mole"},
-             Case{HitKind::ThreePrimeEnd, 61.25f, -12.345f, "est. tm =  61.2 oC", "DeltaG 37 degrees =  -12.35 kcal/mole"},
+             Case{HitKind::FivePrimeEnd, 0.0f, 0.0f, "est. tm =  less than 0 oC",
+                  "DeltaG 37 degrees =  > 0 kcal/mole"},
+             Case{HitKind::ThreePrimeEnd, 0.0f, 0.0f, "est. tm =  less than zero",
+                  "DeltaG 37 degrees =  greater than zero"},
+             Case{HitKind::Internal, -3.0f, 1.5f, "est. tm =  less than zero",
+                  "DeltaG 37 degrees =  greater than zero"},
+             Case{HitKind::FivePrimeEnd, 0.04f, -0.001f, "est. tm =  0.0 oC",
+                  "DeltaG 37 degrees =  -0.00 kcal/mole"},
+             Case{HitKind::ThreePrimeEnd, 61.25f, -12.345f, "est. tm =  61.2 oC",
+                  "DeltaG 37 degrees =  -12.35 kcal/mole"},
          }) {
         hit.kind = c.kind;
         hit.offset = c.kind == HitKind::Internal ? 2 : 4;
@@ -155,7 +163,7 @@ TEST(HairpinBlock, WordingWithoutValues) {
 
 // A formatter with a comma and a grouping separator reaches every number of the block.
 class CommaFormatter final : public NumberFormatter {
-public:
+  public:
     std::string Fixed(double value, int decimals) const override {
         std::string text = CLocaleFormatter{}.Fixed(value, decimals);
         std::replace(text.begin(), text.end(), '.', ',');
@@ -168,7 +176,8 @@ TEST(HitBlock, NumbersComeFromTheGivenFormatter) {
     const Hit hit{HitKind::HairpinLoop4, 0, 0, 6, 4, 4, "  ||||", "GCGC", 12.25f, -3.5f, "37"};
     std::string out;
     WriteBlock(out, hit, primers, CommaFormatter{});
-    EXPECT_NE(out.find("est. tm =  12,2 oC\r\nDeltaG @37 degrees =  -3,50 kcal/mole\r\n"), std::string::npos);
+    EXPECT_NE(out.find("est. tm =  12,2 oC\r\nDeltaG @37 degrees =  -3,50 kcal/mole\r\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
+#include "core/screens/runs.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "core/screens/report_lines.hpp"
-#include "core/screens/runs.hpp"
 
 namespace vantrel {
 namespace {
 
 // Collects what a run hands out; an optional hook runs after each pass.
 class Collector final : public ScreenSink {
-public:
+  public:
     std::vector<int> passes;
     std::vector<Hit> hits;
     std::function<void(int)> afterPass;
@@ -47,7 +48,8 @@ TEST(DimerRun, ComparesEachPairOnceInOrder) {
         const std::pair<int, int> p{std::min(h.first, h.second), std::max(h.first, h.second)};
         if (pairs.empty() || pairs.back() != p) pairs.emplace_back(p);
     }
-    EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}}));
+    EXPECT_EQ(pairs,
+              (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}}));
     // Equal lengths: S is the primer of the outer pass.
     const auto bc = std::find_if(sink.hits.begin(), sink.hits.end(),
                                  [](const Hit& h) { return h.first != h.second && h.first >= 1; });
@@ -113,7 +115,8 @@ TEST(DimerRun, StopEndsAfterThePassUnderWayWithTheSameHits) {
     PrimerList many;
     for (int i = 0; i < 40; ++i) {
         many.names.push_back("p" + std::to_string(i));
-        many.sequences.push_back(std::string("ACGTTGCAAGGCTT").substr(0, static_cast<std::size_t>(8 + i % 7)) + "ACGT");
+        many.sequences.push_back(
+            std::string("ACGTTGCAAGGCTT").substr(0, static_cast<std::size_t>(8 + i % 7)) + "ACGT");
     }
     RunOptions options;
     options.threshold = 1;
@@ -172,7 +175,7 @@ TEST(DimerRun, ThreadsGiveTheSameReport) {
 
 TEST(DimerRun, SinkFailureEndsTheRun) {
     class Failing final : public ScreenSink {
-    public:
+      public:
         Status OnPass(int, std::span<const Hit>) override { return Error{28, "disk full"}; }
     } sink;
     TextConditions box;

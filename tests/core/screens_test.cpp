@@ -13,14 +13,15 @@ struct Found {
     std::string marker, paired;
     friend bool operator==(const Found&, const Found&) = default;
     friend std::ostream& operator<<(std::ostream& os, const Found& f) {
-        return os << static_cast<int>(f.kind) << '@' << f.offset << " m" << f.matches << " s" << f.score
-                  << " [" << f.marker << "] " << f.paired;
+        return os << static_cast<int>(f.kind) << '@' << f.offset << " m" << f.matches << " s"
+                  << f.score << " [" << f.marker << "] " << f.paired;
     }
 };
 
 std::vector<Found> Reduce(const std::vector<Hit>& hits) {
     std::vector<Found> out;
-    for (const Hit& h : hits) out.push_back({h.kind, h.offset, h.matches, h.score, h.marker, h.paired});
+    for (const Hit& h : hits)
+        out.push_back({h.kind, h.offset, h.matches, h.score, h.marker, h.paired});
     return out;
 }
 
@@ -45,7 +46,8 @@ TEST(ComparePair, ShorterPrimerInsideLongerOne) {
     EXPECT_FALSE(pc.firstGaveS);
     EXPECT_EQ(pc.S, "GCATGC");
     EXPECT_EQ(pc.RS, "CGTACG");
-    EXPECT_EQ(Reduce(pc.hits), (std::vector<Found>{{HitKind::Internal, 4, 6, 6, "||||||", "GCATGC"}}));
+    EXPECT_EQ(Reduce(pc.hits),
+              (std::vector<Found>{{HitKind::Internal, 4, 6, 6, "||||||", "GCATGC"}}));
 }
 
 TEST(ComparePair, SelfComplementaryPrimerGivesBothEndKindsAtFullLength) {
@@ -114,7 +116,8 @@ TEST(ScanFolds, FoldGeometry) {
     EXPECT_EQ(Reduce(nine)[1], (Found{HitKind::HairpinLoop5, 4, 2, 2, "  ||", "AT"}));
     // Unpaired bases between a perfect stem and the primer's end count against it.
     const auto tail = Reduce(ScanFolds("TTTGCGCAAAAGCGCTTT", 1));
-    EXPECT_NE(std::find(tail.begin(), tail.end(), Found{HitKind::HairpinLoop4, 9, 4, 1, "  ||||XXX", "GCGCNNN"}),
+    EXPECT_NE(std::find(tail.begin(), tail.end(),
+                        Found{HitKind::HairpinLoop4, 9, 4, 1, "  ||||XXX", "GCGCNNN"}),
               tail.end());
     // A foreign character in the 3' arm never pairs.
     const auto foreign = Reduce(ScanFolds("GCGCAAAAGCIC", -10));

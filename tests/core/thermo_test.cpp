@@ -22,16 +22,18 @@ struct Worked {
 };
 
 TEST(DuplexEstimates, WorkedValuesAtDefaultConditions) {
-    for (const Worked& w : {Worked{"ACGTACGT", "23.9", "-5.99"}, Worked{"GGATCCAT", "14.6", "-5.24"},
-                            Worked{"CAGCTGNNAGCT", "22.8", "-6.28"}, Worked{"ACGT", "-36.3", "-1.45"}}) {
+    for (const Worked& w :
+         {Worked{"ACGTACGT", "23.9", "-5.99"}, Worked{"GGATCCAT", "14.6", "-5.24"},
+          Worked{"CAGCTGNNAGCT", "22.8", "-6.28"}, Worked{"ACGT", "-36.3", "-1.45"}}) {
         EXPECT_EQ(Shown(DuplexTm(w.string, 0.085, 1.0), 1), w.tm) << w.string;
         EXPECT_EQ(Shown(DuplexDeltaG(w.string, 0.085, kBodyKelvin), 2), w.deltaG) << w.string;
     }
 }
 
 TEST(HairpinEstimates, WorkedValuesAtDefaultConditions) {
-    for (const Worked& w : {Worked{"ACGTACGT", "27.2", "-6.29"}, Worked{"GCGCAATTCGAA", "48.5", "-12.27"},
-                            Worked{"AGCTNAGCT", "26.1", "-6.05"}}) {
+    for (const Worked& w :
+         {Worked{"ACGTACGT", "27.2", "-6.29"}, Worked{"GCGCAATTCGAA", "48.5", "-12.27"},
+          Worked{"AGCTNAGCT", "26.1", "-6.05"}}) {
         EXPECT_EQ(Shown(HairpinTm(w.string, 0.085, 1.0, kBodyKelvin), 1), w.tm) << w.string;
         EXPECT_EQ(Shown(HairpinDeltaG(w.string, 0.085, kBodyKelvin), 2), w.deltaG) << w.string;
     }
@@ -46,15 +48,16 @@ TEST(DuplexEstimates, TermsThatDependOnTheString) {
     // A trailing N adds neither an end term nor an unpaired term, but counts in the salt term:
     // the same as ACGT with its T end term, with one more character of salt correction.
     const double h = -10600 - 2 * 8400 + 2300;  // CG + 2 AC/GT, end A
-    const double s = -27.2 - 2 * 22.4 + 4.1 + 0.368 * 5 * std::log(0.085) +
-                     1.987 * std::log(1e-6 / 4);
+    const double s =
+        -27.2 - 2 * 22.4 + 4.1 + 0.368 * 5 * std::log(0.085) + 1.987 * std::log(1e-6 / 4);
     EXPECT_FLOAT_EQ(DuplexTm("ACGTN", 0.085, 1.0), static_cast<float>(h / s - 273.15));
     // A single base gets its end term twice.
     const double hA = 2 * 2300.0;
     const double sA = 2 * 4.1 + 0.368 * std::log(0.085) + 1.987 * std::log(1e-6 / 4);
     EXPECT_FLOAT_EQ(DuplexTm("A", 0.085, 1.0), static_cast<float>(hA / sA - 273.15));
     // A warmer temperature makes the free energy less negative; Ct raises Tm.
-    EXPECT_GT(DuplexDeltaG("ACGTACGT", 0.085, KelvinOf(50.0)), DuplexDeltaG("ACGTACGT", 0.085, kBodyKelvin));
+    EXPECT_GT(DuplexDeltaG("ACGTACGT", 0.085, KelvinOf(50.0)),
+              DuplexDeltaG("ACGTACGT", 0.085, kBodyKelvin));
     EXPECT_GT(DuplexTm("ACGTACGT", 0.085, 10.0), DuplexTm("ACGTACGT", 0.085, 1.0));
 }
 
@@ -65,9 +68,12 @@ TEST(HairpinEstimates, TermsThatDependOnTheString) {
                     static_cast<float>(h / (1.987 * std::log(1e-6)) - 273.15));
     EXPECT_FLOAT_EQ(HairpinDeltaG("", 0.085, kBodyKelvin), static_cast<float>(h / 1000));
     // Lower case counts like upper case; Ct moves Tm only; the temperature moves both.
-    EXPECT_EQ(HairpinTm("gcgcaattcgaa", 0.085, 1.0, kBodyKelvin), HairpinTm("GCGCAATTCGAA", 0.085, 1.0, kBodyKelvin));
-    EXPECT_NE(HairpinTm("GCGC", 0.085, 2.0, kBodyKelvin), HairpinTm("GCGC", 0.085, 1.0, kBodyKelvin));
-    EXPECT_NE(HairpinTm("GCGC", 0.085, 1.0, KelvinOf(50)), HairpinTm("GCGC", 0.085, 1.0, kBodyKelvin));
+    EXPECT_EQ(HairpinTm("gcgcaattcgaa", 0.085, 1.0, kBodyKelvin),
+              HairpinTm("GCGCAATTCGAA", 0.085, 1.0, kBodyKelvin));
+    EXPECT_NE(HairpinTm("GCGC", 0.085, 2.0, kBodyKelvin),
+              HairpinTm("GCGC", 0.085, 1.0, kBodyKelvin));
+    EXPECT_NE(HairpinTm("GCGC", 0.085, 1.0, KelvinOf(50)),
+              HairpinTm("GCGC", 0.085, 1.0, kBodyKelvin));
 }
 
 TEST(NeighbourClasses, CountsStepsWithoutRegardToCase) {
@@ -81,10 +87,12 @@ TEST(NeighbourClasses, CountsStepsWithoutRegardToCase) {
     EXPECT_EQ(CountNeighbourClasses("ANUAU"), NeighbourCounts{});
     EXPECT_EQ(CountNeighbourClasses("A"), NeighbourCounts{});
     // Each of the sixteen steps in the class that names it.
-    const char* named[10][2] = {{"AA", "TT"}, {"CC", "GG"}, {"AT", "AT"}, {"TA", "TA"}, {"CG", "CG"},
-                                {"GC", "GC"}, {"AC", "GT"}, {"CA", "TG"}, {"AG", "CT"}, {"GA", "TC"}};
+    const char* named[10][2] = {{"AA", "TT"}, {"CC", "GG"}, {"AT", "AT"}, {"TA", "TA"},
+                                {"CG", "CG"}, {"GC", "GC"}, {"AC", "GT"}, {"CA", "TG"},
+                                {"AG", "CT"}, {"GA", "TC"}};
     for (int c = 1; c <= 10; ++c)
-        for (const char* step : named[c - 1]) EXPECT_EQ(NeighbourClassOf(step[0], step[1]), c) << step;
+        for (const char* step : named[c - 1])
+            EXPECT_EQ(NeighbourClassOf(step[0], step[1]), c) << step;
 }
 
 TEST(ValidateConditions, ReplacesWhatIsNotAPositiveNumber) {

@@ -10,7 +10,8 @@ namespace vantrel {
 namespace {
 
 TEST(FuzzFindings, EveryKeptInputPasses) {
-    const std::filesystem::path dir = std::filesystem::path(std::getenv("VANTREL_FIXTURES")) / "fuzz";
+    const std::filesystem::path dir =
+        std::filesystem::path(std::getenv("VANTREL_FIXTURES")) / "fuzz";
     int inputs = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
@@ -19,7 +20,8 @@ TEST(FuzzFindings, EveryKeptInputPasses) {
         ss << in.rdbuf();
         const std::string bytes = ss.str();
         SCOPED_TRACE(entry.path().filename().string());
-        EXPECT_EQ(CheckScreenInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
+        EXPECT_EQ(
+            CheckScreenInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
         ++inputs;
     }
     EXPECT_GT(inputs, 0);

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "report/report_buffer.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,15 +10,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "report/report_buffer.hpp"
-
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
 
 class TempDir : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("vantrel-report-test-" + std::to_string(::getpid()) + "-" +

@@ -1,6 +1,8 @@
 // SAVE DATA, File/SaveAs and File/Print: the saved file against the CLI's
 // header and report, failures that leave every file as it was, and a printout
 // to PDF read back as text.
+#include <sys/resource.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -9,8 +11,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
