@@ -35,11 +35,15 @@ struct Row {
 // a worker that found the window full sleeps until half of it is free again.
 class OrderedRows {
   public:
-    OrderedRows(const DimerRowScanner& scanner, int rows, unsigned threads, std::stop_token stop)
+    // Hands out rows first..rows-1.
+    OrderedRows(const DimerRowScanner& scanner, int first, int rows, unsigned threads,
+                std::stop_token stop)
         : scanner_(scanner),
           rows_(rows),
           window_(static_cast<int>(std::max(16u, 4 * threads))),
-          stop_(stop) {
+          stop_(stop),
+          claimed_(first),
+          consumed_(first) {
         for (unsigned t = 1; t < threads; ++t) workers_.emplace_back([this] { Work(); });
     }
 
@@ -145,6 +149,13 @@ class OrderedRows {
     std::vector<std::jthread> workers_;  // last: joined before the rest goes
 };
 
+// The passes asked for, kept inside the panel.
+PassRange PassesOf(const RunOptions& options, int primerCount) {
+    if (!options.passes) return {0, primerCount};
+    const int begin = std::clamp(options.passes->begin, 0, primerCount);
+    return {begin, std::clamp(options.passes->end, begin, primerCount)};
+}
+
 Error NotANumber(std::string_view what, std::string_view text) {
     return Error{kConditionNotANumber, fmt::format("{} is not a number: \"{}\"", what, text)};
 }
@@ -183,17 +194,18 @@ Result<RunSummary> RunDimerScreen(const PrimerList& primers, const RunOptions& o
     source.SetText(Condition::DGTemp, GeneralNumberText(*temperature));
 
     const int n = primers.count();
+    const PassRange passes = PassesOf(options, n);
     RunSummary summary;
-    summary.comparisons = DimerComparisonCount(n);
-    if (n == 0) return summary;
+    summary.comparisons = DimerPairsIn(n, passes);
+    if (passes.size() == 0) return summary;
 
     const auto scanner = MakeDimerScanner(options.engine, primers, options.threshold);
     const unsigned threads =
-        std::min<unsigned>(ThreadCount(options.threads), static_cast<unsigned>(n));
+        std::min<unsigned>(ThreadCount(options.threads), static_cast<unsigned>(passes.size()));
     std::optional<OrderedRows> pool;
-    if (threads > 1) pool.emplace(*scanner, n, threads, stop);
+    if (threads > 1) pool.emplace(*scanner, passes.begin, passes.end, threads, stop);
 
-    for (int i = 0; i < n; ++i) {
+    for (int i = passes.begin; i < passes.end; ++i) {
         Row row;
         if (pool) {
             row = pool->Take();
@@ -204,7 +216,7 @@ Result<RunSummary> RunDimerScreen(const PrimerList& primers, const RunOptions& o
         if (Status status = sink.OnPass(i + 1, row.hits); !status) return status.error();
         summary.hits += static_cast<std::int64_t>(row.hits.size());
         ++summary.passes;
-        if (i + 1 < n && (row.next < n || stop.stop_requested())) {
+        if (i + 1 < passes.end && (row.next < n || stop.stop_requested())) {
             summary.stopped = true;
             break;
         }
@@ -218,18 +230,19 @@ Result<RunSummary> RunHairpinScreen(const PrimerList& primers, const RunOptions&
     ValidateConditions(source);
 
     const int n = primers.count();
+    const PassRange passes = PassesOf(options, n);
     RunSummary summary;
-    summary.comparisons = n;
+    summary.comparisons = passes.size();
     const auto scanner = MakeFoldScanner(options.engine, primers, options.threshold);
     std::vector<Hit> hits;
-    for (int i = 0; i < n; ++i) {
+    for (int i = passes.begin; i < passes.end; ++i) {
         hits.clear();
         scanner->ScanPrimer(i, hits);
         AddHairpinEstimates(hits, source, conditions);
         if (Status status = sink.OnPass(i + 1, hits); !status) return status.error();
         summary.hits += static_cast<std::int64_t>(hits.size());
         ++summary.passes;
-        if (i + 1 < n && stop.stop_requested()) {
+        if (i + 1 < passes.end && stop.stop_requested()) {
             summary.stopped = true;
             break;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stop_token>
 
@@ -8,6 +9,7 @@
 #include "core/primers/primer_list.hpp"
 #include "core/screens/engine.hpp"
 #include "core/screens/hit.hpp"
+#include "core/screens/shards.hpp"
 #include "core/thermo/conditions.hpp"
 
 namespace vantrel {
@@ -29,10 +31,12 @@ struct RunOptions {
     double threshold = 7.0;
     Engine engine = Engine::Fast;
     unsigned threads = 0;  // 0: every core
+    // The outer passes to run (a shard of the screen); empty: all of them.
+    std::optional<PassRange> passes;
 };
 
 struct RunSummary {
-    std::int64_t comparisons = 0;  // pairs (dimer) or primers (hairpin) the run was to compare
+    std::int64_t comparisons = 0;  // pairs (dimer) or primers (hairpin) its passes were to compare
     std::int64_t hits = 0;         // blocks written
     int passes = 0;                // outer passes completed
     bool stopped = false;          // ended early on request

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "core/screens/engine.hpp"
@@ -38,7 +39,8 @@ struct RunResult {
 };
 
 RunResult DimerRun(const PrimerList& panel, Engine engine, unsigned threads, double threshold,
-                   std::stop_token stop = {}, std::function<void(int)> afterPass = {}) {
+                   std::stop_token stop = {}, std::function<void(int)> afterPass = {},
+                   std::optional<PassRange> passes = {}) {
     TextConditions box;
     ThermoConditions held;
     Collector sink;
@@ -47,6 +49,7 @@ RunResult DimerRun(const PrimerList& panel, Engine engine, unsigned threads, dou
     options.threshold = threshold;
     options.engine = engine;
     options.threads = threads;
+    options.passes = passes;
     auto summary = RunDimerScreen(panel, options, box, held, sink, stop);
     EXPECT_TRUE(summary.ok());
     return RunResult{summary.ok() ? *summary : RunSummary{}, std::move(sink.hits)};
@@ -125,6 +128,55 @@ TEST(FastEngineRun, StopFromAnotherThreadGivesAPrefixOfTheReport) {
             EXPECT_GE(part.summary.passes, atPass);
             EXPECT_TRUE(EndsAtAPairBoundary(part.hits, full.hits))
                 << "pass " << atPass << ", " << threads << " threads";
+        }
+    }
+}
+
+TEST(ShardedRun, ShardsInOrderGiveTheWholeRun) {
+    // The passes of each shard run alone, the hits and counts of the shards
+    // one after the other are those of one run: no pair lost or repeated,
+    // whatever the threads and the engine, also with empty shards.
+    const PrimerList panel = MixedPanel();
+    const int n = panel.count();
+    for (const Engine engine : {Engine::Reference, Engine::Fast}) {
+        const RunResult whole = DimerRun(panel, engine, 1, 2.0);
+        TextConditions box;
+        ThermoConditions held;
+        Collector hairpins;
+        RunOptions hairpinOptions;
+        hairpinOptions.threshold = 2.0;
+        hairpinOptions.engine = engine;
+        const auto hairpinWhole = RunHairpinScreen(panel, hairpinOptions, box, held, hairpins);
+        ASSERT_TRUE(hairpinWhole.ok());
+        for (const int count : {1, 2, 3, 7, n + 5}) {
+            for (const unsigned threads : {1u, 3u}) {
+                SCOPED_TRACE(::testing::Message() << count << " shards, " << threads << " threads");
+                std::vector<Hit> dimers;
+                std::vector<Hit> folds;
+                std::int64_t comparisons = 0;
+                std::int64_t hits = 0;
+                std::int64_t folded = 0;
+                for (int i = 1; i <= count; ++i) {
+                    const RunResult part = DimerRun(panel, engine, threads, 2.0, {}, {},
+                                                    DimerShardPasses(n, {i, count}));
+                    dimers.insert(dimers.end(), part.hits.begin(), part.hits.end());
+                    comparisons += part.summary.comparisons;
+                    hits += part.summary.hits;
+
+                    Collector sink;
+                    RunOptions options = hairpinOptions;
+                    options.passes = HairpinShardPasses(n, {i, count});
+                    const auto summary = RunHairpinScreen(panel, options, box, held, sink);
+                    ASSERT_TRUE(summary.ok());
+                    folds.insert(folds.end(), sink.hits.begin(), sink.hits.end());
+                    folded += summary->comparisons;
+                }
+                EXPECT_TRUE(dimers == whole.hits);
+                EXPECT_EQ(comparisons, whole.summary.comparisons);
+                EXPECT_EQ(hits, whole.summary.hits);
+                EXPECT_TRUE(folds == hairpins.hits);
+                EXPECT_EQ(folded, n);
+            }
         }
     }
 }
