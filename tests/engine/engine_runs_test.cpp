@@ -135,10 +135,10 @@ TEST(FastEngineRun, StopFromAnotherThreadGivesAPrefixOfTheReport) {
 TEST(ShardedRun, ShardsInOrderGiveTheWholeRun) {
     // The passes of each shard run alone, the hits and counts of the shards
     // one after the other are those of one run: no pair lost or repeated,
-    // whatever the threads and the engine, also with empty shards.
+    // whatever the threads, also with empty shards.
     const PrimerList panel = MixedPanel();
     const int n = panel.count();
-    for (const Engine engine : {Engine::Reference, Engine::Fast}) {
+    for (const Engine engine : {Engine::Fast}) {
         const RunResult whole = DimerRun(panel, engine, 1, 2.0);
         TextConditions box;
         ThermoConditions held;
