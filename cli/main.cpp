@@ -19,6 +19,7 @@
 #include "core/export/heat_map_image.hpp"
 #include "core/export/hit_export.hpp"
 #include "core/export/interaction_matrix.hpp"
+#include "core/pools/amplicons.hpp"
 #include "core/primers/table_reader.hpp"
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
@@ -236,6 +237,7 @@ int Run(int argc, char** argv) {
     std::string format = "report";
     std::string inputFormat = "auto";
     std::string png;
+    bool withinPools = false;
 
     app.add_option("screen", screen,
                    "dimer or hairpin: the screen's hits; matrix: the worst score of each pair of "
@@ -271,6 +273,9 @@ int Run(int argc, char** argv) {
     app.add_option("--engine", engine, "reference or fast (default fast)")
         ->check(CLI::IsMember({"reference", "fast"}));
     app.add_option("--threads", threads, "threads of the primer-dimer screen (default: all cores)");
+    app.add_flag("--within-pools", withinPools,
+                 "dimer and matrix: compare only primers of the same pool (BED column 5 or the "
+                 "table's pool column); the other pairs are skipped");
 
     try {
         app.parse(argc, argv);
@@ -288,6 +293,8 @@ int Run(int argc, char** argv) {
         Fail(kExitUsage,
              fmt::format("--header applies to --format report, not to --format {}", format));
     if (!matrix && app.count("--png") > 0) Fail(kExitUsage, "--png applies to the matrix screen");
+    if (withinPools && screen == "hairpin")
+        Fail(kExitUsage, "--within-pools applies to the dimer and matrix screens");
     if (matrix && app.count("--png") > 0 && png.empty())
         Fail(kExitUsage, "--png needs a file name");
 
@@ -347,6 +354,7 @@ int Run(int argc, char** argv) {
     options.threshold = thresholdValue;
     options.engine = engine == "reference" ? Engine::Reference : Engine::Fast;
     options.threads = threads;
+    if (withinPools) options.groups = PoolGroups(*primers);
     ThermoConditions thermo;
     auto summary = dimer ? RunDimerScreen(*primers, options, conditions, thermo, sink)
                          : RunHairpinScreen(*primers, options, conditions, thermo, sink);

@@ -1,10 +1,25 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vantrel {
+
+// Where a primer sits and which tube it goes in, as a primer table tells.
+// A primer list file tells none of it.
+struct PrimerSite {
+    std::string reference;    // BED chrom; empty where unknown
+    std::int64_t start = -1;  // BED start (0-based) and end (exclusive); -1 where unknown
+    std::int64_t end = -1;
+    char strand = 0;       // '+' or '-' as written; 0 where unknown
+    std::string pool;      // BED column 5 or the table's pool column; empty where unset
+    std::string amplicon;  // the table's amplicon column; empty where there is none
+    std::size_t line = 0;  // 1-based line of the file the primer came from
+
+    friend bool operator==(const PrimerSite&, const PrimerSite&) = default;
+};
 
 // The loaded primers. Entry i of `names` belongs to entry i of `sequences`
 // (0-based here; the window and the report count from 1).
@@ -12,6 +27,7 @@ struct PrimerList {
     std::vector<std::string> names;      // empty string where the file gave none
     std::vector<std::string> sequences;  // as written in the file, spaces removed, case kept
     std::string fileName;                // path of the file the list was read from
+    std::vector<PrimerSite> sites = {};  // one per primer from a table; empty from a list file
 
     [[nodiscard]] int count() const { return static_cast<int>(sequences.size()); }
     [[nodiscard]] bool empty() const { return sequences.empty(); }

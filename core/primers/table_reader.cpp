@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <span>
 #include <string>
 #include <system_error>
@@ -29,9 +30,17 @@ constexpr std::array<std::string_view, 7> kSequenceWords{
     "seq",      "sequence", "primer_sequence", "primer_seq", "primersequence", "oligo_sequence",
     "oligo_seq"};
 
+// Optional columns: the tube a primer goes in, and the amplicon it belongs to.
+constexpr std::array<std::string_view, 3> kPoolWords{"pool", "primer_pool", "pool_name"};
+constexpr std::array<std::string_view, 3> kAmpliconWords{"amplicon", "amplicon_name",
+                                                         "amplicon_id"};
+
 constexpr std::size_t kBedColumns = 7;
-constexpr std::size_t kBedName = 3;      // 0-based: column 4
-constexpr std::size_t kBedSequence = 6;  // column 7
+constexpr std::size_t kBedReference = 0;  // 0-based: column 1
+constexpr std::size_t kBedName = 3;       // column 4
+constexpr std::size_t kBedPool = 4;       // column 5
+constexpr std::size_t kBedStrand = 5;     // column 6
+constexpr std::size_t kBedSequence = 6;   // column 7
 
 std::string Quoted(std::string_view name) {
     return fmt::format("\"{}\"", name);
@@ -167,7 +176,25 @@ class TableParser {
                                       i == 1 ? "start" : "end", fields[i].text));
             }
         }
-        return AddPrimer(fields[kBedName], fields[kBedSequence], "sequence");
+        PrimerSite site;
+        site.reference = Trim(fields[kBedReference].text);
+        site.start = ParseCoordinate(fields[1].text);
+        site.end = ParseCoordinate(fields[2].text);
+        const std::string_view strand = Trim(fields[kBedStrand].text);
+        if (strand == "+" || strand == "-") site.strand = strand.front();
+        site.pool = Trim(fields[kBedPool].text);
+        return AddPrimer(fields[kBedName], fields[kBedSequence], "sequence", std::move(site));
+    }
+
+    // Digits only, checked by the caller; a number past the range counts as unknown.
+    static std::int64_t ParseCoordinate(std::string_view text) {
+        text = Trim(text);
+        std::int64_t value = 0;
+        for (char c : text) {
+            if (value > (std::numeric_limits<std::int64_t>::max() - 9) / 10) return -1;
+            value = value * 10 + (c - '0');
+        }
+        return value;
     }
 
     // Splits a TSV or CSV line into fields; double-quoted fields lose their
@@ -254,6 +281,8 @@ class TableParser {
         }
         nameColumn_ = *name;
         sequenceColumn_ = *sequence;
+        poolColumn_ = find(kPoolWords);
+        ampliconColumn_ = find(kAmpliconWords);
         nameHeader_ = Trim(fields[*name].text);
         sequenceHeader_ = Trim(fields[*sequence].text);
         return std::nullopt;
@@ -268,11 +297,18 @@ class TableParser {
                                       fields.size() == 1 ? "" : "s", header, column + 1));
             }
         }
-        return AddPrimer(fields[nameColumn_], fields[sequenceColumn_], sequenceHeader_);
+        PrimerSite site;
+        // A row that ends before an optional column leaves it unset.
+        if (poolColumn_ && *poolColumn_ < fields.size())
+            site.pool = Trim(fields[*poolColumn_].text);
+        if (ampliconColumn_ && *ampliconColumn_ < fields.size())
+            site.amplicon = Trim(fields[*ampliconColumn_].text);
+        return AddPrimer(fields[nameColumn_], fields[sequenceColumn_], sequenceHeader_,
+                         std::move(site));
     }
 
     std::optional<Error> AddPrimer(const Field& name, const Field& sequenceField,
-                                   std::string_view sequenceHeader) {
+                                   std::string_view sequenceHeader, PrimerSite site) {
         if (static_cast<int>(list_.sequences.size()) >= options_.capacity) {
             return AtLine(kTooManyPrimers, fmt::format("more than {} primers; the limit is {}",
                                                        options_.capacity, options_.capacity));
@@ -300,6 +336,8 @@ class TableParser {
         }
         list_.names.emplace_back(Trim(name.text));
         list_.sequences.push_back(std::move(sequence));
+        site.line = line_;
+        list_.sites.push_back(std::move(site));
         return std::nullopt;
     }
 
@@ -312,6 +350,8 @@ class TableParser {
     char delimiter_ = ',';
     std::size_t nameColumn_ = 0;      // 0-based
     std::size_t sequenceColumn_ = 0;  // 0-based
+    std::optional<std::size_t> poolColumn_;
+    std::optional<std::size_t> ampliconColumn_;
     std::string nameHeader_;
     std::string sequenceHeader_;
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -156,6 +158,52 @@ PassRange PassesOf(const RunOptions& options, int primerCount) {
     return {begin, std::clamp(options.passes->end, begin, primerCount)};
 }
 
+// Scans each group's primers as a list of their own: row i meets only the
+// later primers of its group, in list order, so its hits come in the order of
+// the full screen with the other partners left out.
+class GroupedScanner final : public DimerRowScanner {
+  public:
+    GroupedScanner(Engine engine, const PrimerList& primers, double threshold,
+                   std::span<const int> groups)
+        : total_(primers.count()), slot_(groups.size()) {
+        std::map<int, std::size_t> ids;
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            auto [it, added] = ids.try_emplace(groups[i], members_.size());
+            if (added) {
+                members_.emplace_back();
+                lists_.emplace_back();
+            }
+            const std::size_t g = it->second;
+            slot_[i] = {g, members_[g].size()};
+            members_[g].push_back(static_cast<int>(i));
+            lists_[g].names.push_back(primers.names[i]);
+            lists_[g].sequences.push_back(primers.sequences[i]);
+        }
+        for (const PrimerList& list : lists_)
+            scanners_.push_back(MakeDimerScanner(engine, list, threshold));
+    }
+
+    int ScanRow(int i, std::vector<Hit>& out, std::stop_token stop) const override {
+        const auto [g, local] = slot_[static_cast<std::size_t>(i)];
+        const std::vector<int>& members = members_[g];
+        const std::size_t before = out.size();
+        const int next = scanners_[g]->ScanRow(static_cast<int>(local), out, stop);
+        for (std::size_t h = before; h < out.size(); ++h) {
+            out[h].first = members[static_cast<std::size_t>(out[h].first)];
+            out[h].second = members[static_cast<std::size_t>(out[h].second)];
+        }
+        return next < static_cast<int>(members.size()) ? members[static_cast<std::size_t>(next)]
+                                                       : total_;
+    }
+
+  private:
+    int total_;
+    std::vector<std::pair<std::size_t, std::size_t>> slot_;  // per primer: group, place in it
+    std::vector<std::vector<int>> members_;                  // per group: its primers
+    std::vector<PrimerList> lists_;
+    std::vector<std::unique_ptr<DimerRowScanner>> scanners_;
+};
+
 Error NotANumber(std::string_view what, std::string_view text) {
     return Error{kConditionNotANumber, fmt::format("{} is not a number: \"{}\"", what, text)};
 }
@@ -185,6 +233,19 @@ std::int64_t DimerComparisonCount(int primerCount) {
     return n * (n + 1) / 2;
 }
 
+std::int64_t GroupedComparisonCount(std::span<const int> groups, std::optional<PassRange> passes) {
+    const int n = static_cast<int>(groups.size());
+    const PassRange range = passes.value_or(PassRange{0, n});
+    // Pass i meets the primers of its group from i on: count them from the end.
+    std::map<int, std::int64_t> later;
+    std::int64_t pairs = 0;
+    for (int i = n - 1; i >= 0; --i) {
+        const std::int64_t partners = ++later[groups[static_cast<std::size_t>(i)]];
+        if (i >= range.begin && i < range.end) pairs += partners;
+    }
+    return pairs;
+}
+
 Result<RunSummary> RunDimerScreen(const PrimerList& primers, const RunOptions& options,
                                   ConditionSource& source, ThermoConditions& conditions,
                                   ScreenSink& sink, std::stop_token stop) {
@@ -195,11 +256,21 @@ Result<RunSummary> RunDimerScreen(const PrimerList& primers, const RunOptions& o
 
     const int n = primers.count();
     const PassRange passes = PassesOf(options, n);
+    const bool grouped = !options.groups.empty();
+    if (grouped && options.groups.size() != static_cast<std::size_t>(n))
+        return Error{kGroupsMismatch, "the pools do not match the primer list"};
     RunSummary summary;
-    summary.comparisons = DimerPairsIn(n, passes);
+    summary.comparisons =
+        grouped ? GroupedComparisonCount(options.groups, passes) : DimerPairsIn(n, passes);
     if (passes.size() == 0) return summary;
 
-    const auto scanner = MakeDimerScanner(options.engine, primers, options.threshold);
+    std::unique_ptr<DimerRowScanner> scanner;
+    if (grouped) {
+        scanner = std::make_unique<GroupedScanner>(options.engine, primers, options.threshold,
+                                                   options.groups);
+    } else {
+        scanner = MakeDimerScanner(options.engine, primers, options.threshold);
+    }
     const unsigned threads =
         std::min<unsigned>(ThreadCount(options.threads), static_cast<unsigned>(passes.size()));
     std::optional<OrderedRows> pool;

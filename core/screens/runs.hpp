@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <stop_token>
+#include <vector>
 
 #include "core/common/result.hpp"
 #include "core/primers/primer_list.hpp"
@@ -26,6 +27,8 @@ class ScreenSink {
 
 // The run's own failure: an input it needs is not a number.
 inline constexpr int kConditionNotANumber = 1101;
+// The pools handed to a run are not one per primer.
+inline constexpr int kGroupsMismatch = 1102;
 
 struct RunOptions {
     double threshold = 7.0;
@@ -33,10 +36,16 @@ struct RunOptions {
     unsigned threads = 0;  // 0: every core
     // The outer passes to run (a shard of the screen); empty: all of them.
     std::optional<PassRange> passes;
+    // When not empty, one value per primer: the primer-dimer screen compares
+    // only primers with the same value (the tubes of a multiplex panel) and
+    // skips the other pairs. The hits are those of the full screen with the
+    // other pairs left out, in the same order.
+    std::vector<int> groups;
 };
 
 struct RunSummary {
     std::int64_t comparisons = 0;  // pairs (dimer) or primers (hairpin) its passes were to compare
+                                   // (the same-group pairs only, with groups)
     std::int64_t hits = 0;         // blocks written
     int passes = 0;                // outer passes completed
     bool stopped = false;          // ended early on request
@@ -44,6 +53,9 @@ struct RunSummary {
 
 // N(N+1)/2: every pair of distinct primers once and each primer with itself.
 std::int64_t DimerComparisonCount(int primerCount);
+// The pairs of primers with the same value of `groups` that the passes compare.
+std::int64_t GroupedComparisonCount(std::span<const int> groups,
+                                    std::optional<PassRange> passes = std::nullopt);
 
 // The primer-dimer screen. Before the first pair it rewrites the temperature
 // text in its general number form ("37.0" becomes "37"); a temperature that is

@@ -1,0 +1,187 @@
+#include "core/pools/amplicons.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <unordered_map>
+
+namespace vantrel {
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+std::optional<std::string> SchemeAmpliconName(std::string_view name) {
+    // The last "_LEFT" or "_RIGHT" that ends the name or is followed by "_<alt>",
+    // after "_<digits>" and a scheme name of at least one character.
+    for (std::size_t pos = name.size(); pos-- > 0;) {
+        if (name[pos] != '_') continue;
+        const std::string_view rest = name.substr(pos + 1);
+        std::size_t word = 0;
+        if (rest.starts_with("LEFT")) word = 4;
+        if (rest.starts_with("RIGHT")) word = 5;
+        if (word == 0) continue;
+        if (rest.size() != word && (rest[word] != '_' || rest.size() == word + 1)) continue;
+        std::size_t digits = pos;
+        while (digits > 0 && IsDigit(name[digits - 1])) --digits;
+        if (digits == pos || digits < 2 || name[digits - 1] != '_') continue;
+        return std::string(name.substr(0, pos));
+    }
+    return std::nullopt;
+}
+
+AmpliconSet GroupAmplicons(const PrimerList& primers) {
+    const int n = primers.count();
+    const bool haveSites = primers.sites.size() == static_cast<std::size_t>(n);
+    AmpliconSet set;
+    set.ampliconOf.assign(static_cast<std::size_t>(n), -1);
+
+    // Keys in separate spaces, so that an amplicon value never meets a name stem.
+    std::vector<std::string> keys(static_cast<std::size_t>(n));
+    std::vector<std::string> stems(static_cast<std::size_t>(n));
+    std::unordered_map<std::string, int> forwardReverseCount;
+    for (int i = 0; i < n; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        const std::string& name = primers.names[u];
+        if (haveSites && !primers.sites[u].amplicon.empty()) {
+            stems[u] = primers.sites[u].amplicon;
+            keys[u] = "a\n" + stems[u];
+        } else if (auto stem = SchemeAmpliconName(name)) {
+            stems[u] = *stem;
+            keys[u] = "s\n" + stems[u];
+        } else if (name.size() >= 2 && (name.back() == 'F' || name.back() == 'R')) {
+            stems[u] = name.substr(0, name.size() - 1);
+            keys[u] = "f\n" + stems[u];
+            ++forwardReverseCount[keys[u]];
+        }
+    }
+    // A final F or R joins only a partner: "amp12F" alone stays "amp12F".
+    for (int i = 0; i < n; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        if (keys[u].starts_with("f\n") && forwardReverseCount[keys[u]] < 2) keys[u].clear();
+    }
+
+    std::unordered_map<std::string, int> byKey;
+    for (int i = 0; i < n; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        int a = -1;
+        if (!keys[u].empty()) {
+            auto [it, added] = byKey.try_emplace(keys[u], static_cast<int>(set.amplicons.size()));
+            a = it->second;
+            if (added) set.amplicons.push_back(Amplicon{stems[u], {}, {}, -1, -1, {}});
+        } else {
+            a = static_cast<int>(set.amplicons.size());
+            set.amplicons.push_back(Amplicon{primers.names[u], {}, {}, -1, -1, {}});
+        }
+        set.ampliconOf[u] = a;
+        set.amplicons[static_cast<std::size_t>(a)].primers.push_back(i);
+    }
+
+    if (!haveSites) return set;
+    for (Amplicon& amplicon : set.amplicons) {
+        bool spanned = true;
+        for (int p : amplicon.primers) {
+            const PrimerSite& site = primers.sites[static_cast<std::size_t>(p)];
+            if (amplicon.pool.empty()) amplicon.pool = site.pool;
+            if (site.start < 0 || site.end < 0 || site.reference.empty()) {
+                spanned = false;
+                continue;
+            }
+            if (amplicon.reference.empty()) {
+                amplicon.reference = site.reference;
+                amplicon.start = site.start;
+                amplicon.end = site.end;
+            } else if (amplicon.reference != site.reference) {
+                spanned = false;  // a span across references means nothing
+            } else {
+                amplicon.start = std::min(amplicon.start, site.start);
+                amplicon.end = std::max(amplicon.end, site.end);
+            }
+        }
+        if (!spanned) {
+            amplicon.reference.clear();
+            amplicon.start = amplicon.end = -1;
+        }
+    }
+    return set;
+}
+
+bool Overlap(const Amplicon& a, const Amplicon& b) {
+    return a.hasSpan() && b.hasSpan() && a.reference == b.reference && a.start < b.end &&
+           b.start < a.end;
+}
+
+std::vector<std::pair<int, int>> OverlappingAmplicons(std::span<const Amplicon> amplicons) {
+    std::vector<int> order;
+    for (int i = 0; i < static_cast<int>(amplicons.size()); ++i)
+        if (amplicons[static_cast<std::size_t>(i)].hasSpan()) order.push_back(i);
+    auto at = [&](int i) -> const Amplicon& { return amplicons[static_cast<std::size_t>(i)]; };
+    std::sort(order.begin(), order.end(), [&](int x, int y) {
+        if (at(x).reference != at(y).reference) return at(x).reference < at(y).reference;
+        if (at(x).start != at(y).start) return at(x).start < at(y).start;
+        return x < y;
+    });
+    std::vector<std::pair<int, int>> pairs;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        for (std::size_t j = i + 1; j < order.size(); ++j) {
+            const Amplicon& a = at(order[i]);
+            const Amplicon& b = at(order[j]);
+            if (b.reference != a.reference || b.start >= a.end) break;
+            pairs.emplace_back(std::min(order[i], order[j]), std::max(order[i], order[j]));
+        }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+bool NaturalLess(std::string_view a, std::string_view b) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            std::size_t ei = i;
+            std::size_t ej = j;
+            while (ei < a.size() && IsDigit(a[ei])) ++ei;
+            while (ej < b.size() && IsDigit(b[ej])) ++ej;
+            std::string_view da = a.substr(i, ei - i);
+            std::string_view db = b.substr(j, ej - j);
+            while (da.size() > 1 && da.front() == '0') da.remove_prefix(1);
+            while (db.size() > 1 && db.front() == '0') db.remove_prefix(1);
+            if (da.size() != db.size()) return da.size() < db.size();
+            if (da != db) return da < db;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (a[i] != b[j]) return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j)) return a.size() - i < b.size() - j;
+    return a < b;
+}
+
+std::vector<std::string> PoolLabels(const PrimerList& primers) {
+    std::vector<std::string> labels;
+    for (const PrimerSite& site : primers.sites)
+        if (!site.pool.empty()) labels.push_back(site.pool);
+    std::sort(labels.begin(), labels.end(),
+              [](const std::string& x, const std::string& y) { return NaturalLess(x, y); });
+    labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
+    return labels;
+}
+
+std::vector<int> PoolGroups(const PrimerList& primers) {
+    std::vector<int> groups(static_cast<std::size_t>(primers.count()), 0);
+    if (primers.sites.size() != groups.size()) return groups;
+    std::map<std::string, int> ids;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        groups[i] =
+            ids.try_emplace(primers.sites[i].pool, static_cast<int>(ids.size())).first->second;
+    return groups;
+}
+
+}  // namespace vantrel

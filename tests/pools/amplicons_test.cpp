@@ -1,0 +1,159 @@
+#include "core/pools/amplicons.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/primers/table_reader.hpp"
+
+namespace vantrel {
+namespace {
+
+std::string Fixture(const std::string& name) {
+    const char* dir = std::getenv("VANTREL_FIXTURES");
+    return std::string(dir != nullptr ? dir : "tests/fixtures") + "/pools/" + name;
+}
+
+PrimerList Table(std::string_view text, PrimerFileFormat format) {
+    auto list = ParsePrimerTable(text, "t", format);
+    EXPECT_TRUE(list.ok()) << (list.ok() ? "" : list.error().Text());
+    return list.ok() ? *list : PrimerList{};
+}
+
+TEST(SchemeAmpliconName, RealAndNearNames) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> stem;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"26b5d1c9_2_LEFT_1", "26b5d1c9_2"},
+             {"26b5d1c9_14_LEFT_2", "26b5d1c9_14"},
+             {"nCoV-2019_1_RIGHT", "nCoV-2019_1"},
+             {"nCoV-2019_64_RIGHT_alt4", "nCoV-2019_64"},
+             {"WNVUS1_12_RIGHT_1", "WNVUS1_12"},
+             {"reference_99_LEFT_1", "reference_99"},
+             {"hsp65_1_LEFT_1", "hsp65_1"},
+             {"a_b_7_RIGHT", "a_b_7"},
+             {"_3_LEFT", std::nullopt},         // no scheme name before the number
+             {"scheme_x_LEFT", std::nullopt},   // no number
+             {"scheme_3_LEFTY", std::nullopt},  // not the word
+             {"scheme_3_LEFT_", std::nullopt},  // an empty alternate
+             {"scheme_3_left", std::nullopt},
+             {"amp12F", std::nullopt},
+             {"", std::nullopt},
+         }) {
+        EXPECT_EQ(SchemeAmpliconName(c.name), c.stem) << c.name;
+    }
+}
+
+struct Grouping {
+    std::string name;
+    std::string text;
+    PrimerFileFormat format;
+    std::vector<int> ampliconOf;
+    std::vector<std::string> names;
+};
+
+TEST(GroupAmplicons, FollowsTheRulesOfEachInput) {
+    for (const Grouping& c : std::vector<Grouping>{
+             {"scheme names with alternates",
+              ">s_1_LEFT_1\nACGT\n>s_1_LEFT_2\nACGT\n>s_2_LEFT_1\nACGT\n>s_1_RIGHT_1\nACGT\n"
+              ">s_2_RIGHT_alt\nACGT\n",
+              PrimerFileFormat::List,
+              {0, 0, 1, 0, 1},
+              {"s_1", "s_2"}},
+             {"final F and R pair up; a lone one stays itself",
+              ">amp12F\nACGT\n>amp12R\nACGT\n>amp3F\nACGT\n>FR\nACGT\n>R\nACGT\n",
+              PrimerFileFormat::List,
+              {0, 0, 1, 2, 3},
+              {"amp12", "amp3F", "FR", "R"}},
+             {"no rule: one amplicon each, even with equal names",
+              ">x\nACGT\n>x\nACGT\n>fwd\nACGT\n",
+              PrimerFileFormat::List,
+              {0, 1, 2},
+              {"x", "x", "fwd"}},
+             {"the amplicon column wins over names where it holds a value",
+              "name\tseq\tamplicon\na_1_LEFT\tACGT\tA\nb_9_RIGHT\tACGT\tA\na_1_RIGHT\tACGT\t\n"
+              "zF\tACGT\n",
+              PrimerFileFormat::Tsv,
+              {0, 0, 1, 2},
+              {"A", "a_1", "zF"}},
+             {"an amplicon value never meets a name stem",
+              "Amplicon,Name,Sequence\ns_1,p,ACGT\n,s_1_LEFT,ACGT\n,s_1_RIGHT,ACGT\n",
+              PrimerFileFormat::Csv,
+              {0, 1, 1},
+              {"s_1", "s_1"}},
+         }) {
+        SCOPED_TRACE(c.name);
+        const AmpliconSet set = GroupAmplicons(Table(c.text, c.format));
+        EXPECT_EQ(set.ampliconOf, c.ampliconOf);
+        std::vector<std::string> names;
+        for (const Amplicon& a : set.amplicons) names.push_back(a.name);
+        EXPECT_EQ(names, c.names);
+    }
+}
+
+TEST(GroupAmplicons, RealSchemeSpansPoolsAndOverlaps) {
+    auto list = ReadPrimerTable(Fixture("mpox_60.bed"), PrimerFileFormat::Bed);
+    ASSERT_TRUE(list.ok()) << list.error().Text();
+    ASSERT_EQ(list->count(), 60);
+    EXPECT_EQ(list->sites[0], (PrimerSite{"KJ642613.1_masked", 146, 180, '+', "2", "", 2}));
+
+    const AmpliconSet set = GroupAmplicons(*list);
+    // Amplicons 2 to 29 (only the LEFT of 29), alternates in their amplicons.
+    ASSERT_EQ(set.amplicons.size(), 28u);
+    const Amplicon& a14 = set.amplicons[12];
+    EXPECT_EQ(a14.name, "26b5d1c9_14");
+    EXPECT_EQ(a14.primers.size(), 3u);
+    EXPECT_EQ(a14.start, 4567);
+    EXPECT_EQ(a14.end, 5059);
+    EXPECT_EQ(a14.pool, "2");
+
+    // A tiling scheme: each amplicon overlaps the next, never one of its own pool.
+    const auto overlaps = OverlappingAmplicons(set.amplicons);
+    ASSERT_EQ(overlaps.size(), 27u);
+    for (const auto& [a, b] : overlaps) {
+        EXPECT_EQ(b, a + 1);
+        EXPECT_NE(set.amplicons[static_cast<std::size_t>(a)].pool,
+                  set.amplicons[static_cast<std::size_t>(b)].pool);
+    }
+    EXPECT_EQ(PoolLabels(*list), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST(Overlap, HalfOpenSpansOnOneReference) {
+    auto amplicon = [](std::string ref, std::int64_t start, std::int64_t end) {
+        Amplicon a;
+        a.reference = std::move(ref);
+        a.start = start;
+        a.end = end;
+        return a;
+    };
+    EXPECT_TRUE(Overlap(amplicon("r", 0, 10), amplicon("r", 9, 20)));
+    EXPECT_FALSE(Overlap(amplicon("r", 0, 10), amplicon("r", 10, 20)));  // touching ends
+    EXPECT_FALSE(Overlap(amplicon("r", 0, 10), amplicon("s", 5, 20)));
+    EXPECT_TRUE(Overlap(amplicon("r", 0, 100), amplicon("r", 20, 30)));  // one inside
+    EXPECT_FALSE(Overlap(amplicon("r", 0, 100), Amplicon{}));            // no span
+    // Nested and chained spans are all found, not only neighbours.
+    const std::vector<Amplicon> spans{amplicon("r", 0, 100), amplicon("r", 10, 20),
+                                      amplicon("r", 30, 40), amplicon("r", 35, 120)};
+    EXPECT_EQ(OverlappingAmplicons(spans),
+              (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {0, 3}, {2, 3}}));
+}
+
+TEST(PoolGroups, SameValueSameTube) {
+    const PrimerList table =
+        Table("name\tpool\tseq\na\tp_10\tACGT\nb\tp_2\tACGT\nc\tp_10\tACGT\nd\t\tACGT\n",
+              PrimerFileFormat::Tsv);
+    const auto groups = PoolGroups(table);
+    EXPECT_EQ(groups[0], groups[2]);
+    EXPECT_NE(groups[0], groups[1]);
+    EXPECT_NE(groups[3], groups[0]);
+    EXPECT_NE(groups[3], groups[1]);
+    EXPECT_EQ(PoolLabels(table), (std::vector<std::string>{"p_2", "p_10"}));
+    EXPECT_EQ(PoolGroups(Table(">a\nACGT\n>b\nACGT\n", PrimerFileFormat::List)),
+              (std::vector<int>{0, 0}));
+}
+
+}  // namespace
+}  // namespace vantrel
