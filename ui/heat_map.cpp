@@ -1,11 +1,13 @@
 #include "ui/heat_map.hpp"
 
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QObject>
 #include <QPainter>
 #include <QRect>
+#include <QSvgGenerator>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -466,6 +468,39 @@ void PaintFigure(QPainter& painter, const HeatMapPicture& picture, const PrimerL
                       f.map.left());
     PaintLegend(painter, f.legend, picture.scale(), picture.value(), f.font);
     painter.restore();
+}
+
+std::optional<QByteArray> EncodeFigure(const HeatMapPicture& picture, const PrimerList& primers,
+                                       const QString& title, bool svg) {
+    const QSize size = FigureSize(picture, primers, title);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    bool drawn = false;
+    if (svg) {
+        QSvgGenerator generator;
+        generator.setOutputDevice(&buffer);
+        generator.setSize(size);
+        generator.setResolution(96);  // a CSS pixel: viewers show it at the PNG's size
+        generator.setViewBox(QRect(QPoint(0, 0), size));
+        generator.setTitle(title.section(QLatin1Char('\n'), 0, 0));
+        generator.setDescription(title);
+        QPainter painter;
+        if (painter.begin(&generator)) {
+            PaintFigure(painter, picture, primers, title);
+            drawn = painter.end();
+        }
+    } else {
+        QImage image(size, QImage::Format_RGB32);
+        if (!image.isNull()) {
+            QPainter painter(&image);
+            PaintFigure(painter, picture, primers, title);
+            painter.end();
+            drawn = image.save(&buffer, "PNG");
+        }
+    }
+    if (!drawn) return std::nullopt;
+    return bytes;
 }
 
 }  // namespace vantrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFont>
 #include <QImage>
 #include <QString>
@@ -92,5 +93,9 @@ void PaintColumnLabels(QPainter& painter, const AxisLabels& labels, const QRect&
 QSize FigureSize(const HeatMapPicture& picture, const PrimerList& primers, const QString& title);
 void PaintFigure(QPainter& painter, const HeatMapPicture& picture, const PrimerList& primers,
                  const QString& title);
+// The figure as the bytes of an SVG or a PNG file; nothing where it could not
+// be drawn or encoded (a picture too large for memory).
+std::optional<QByteArray> EncodeFigure(const HeatMapPicture& picture, const PrimerList& primers,
+                                       const QString& title, bool svg);
 
 }  // namespace vantrel

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "ui/looks.hpp"
+#include "ui/report_pane.hpp"
 
 namespace vantrel {
 namespace {
@@ -103,12 +104,7 @@ HitsTab::HitsTab(QWidget* parent)
     summaryTitle->setBuddy(summary_);
     blockTitle_->setObjectName(QStringLiteral("lblHitBlock"));
     blockTitle_->setBuddy(block_);
-    block_->setObjectName(QStringLiteral("txtHitBlock"));
-    block_->setAccessibleName(tr("Block of the selected hit"));
-    block_->setFont(ReportFont());
-    block_->setReadOnly(true);
-    block_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    block_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    MakeBlockPane(block_, "txtHitBlock", tr("Block of the selected hit"));
     block_->setMinimumHeight(block_->fontMetrics().lineSpacing() * 4);
     block_->setPlaceholderText(
         tr("Choose a hit in the table to see its block here; the Report tab shows it too. "

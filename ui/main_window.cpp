@@ -4,36 +4,27 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
-#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStandardPaths>
-#include <QSvgGenerator>
 #include <QTabWidget>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -45,10 +36,12 @@
 #include "core/screens/report_lines.hpp"
 #include "ui/about_window.hpp"
 #include "ui/cancel_window.hpp"
+#include "ui/control_names.hpp"
 #include "ui/heat_map.hpp"
 #include "ui/hits_tab.hpp"
 #include "ui/looks.hpp"
 #include "ui/matrix_tab.hpp"
+#include "ui/report_pane.hpp"
 #include "ui/report_printer.hpp"
 
 namespace vantrel {
@@ -77,9 +70,6 @@ constexpr const char* kSvgFilter = "SVG pictures (*.svg)";
 // The window's own failures, beside the reader's and the file system's.
 constexpr int kPictureFailed = 1202;  // the picture could not be drawn or encoded
 
-// Lines of a hit's block in the report.
-constexpr std::int64_t kBlockLines = 11;
-
 // The one local file a drag carries, if that is what it carries.
 std::optional<QString> DroppedFile(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls()) return std::nullopt;
@@ -88,14 +78,6 @@ std::optional<QString> DroppedFile(const QMimeData* data) {
     return urls.front().toLocalFile();
 }
 
-// The pane shows at most this much of the report: a screen with a low minimum
-// score can write gigabytes, which no text view holds. Saving and printing
-// always use the whole buffer file.
-constexpr std::int64_t kPaneLimitBytes = std::int64_t{8} << 20;
-
-QString FromPath(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
 std::filesystem::path ToPath(const QString& text) {
     return std::filesystem::path(text.toStdString());
 }
@@ -169,39 +151,68 @@ void MainWindow::BuildControls() {
     auto* central = new QWidget(this);
     setCentralWidget(central);
 
-    auto* band = new QWidget(central);
+    QWidget* band = BuildBand(central);
+    BuildTabs(central);
+
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(band);
+    layout->addWidget(tabs_, 1);
+
+    setTabOrder(dimerButton_, hairpinButton_);
+    setTabOrder(hairpinButton_, cancelButton_);
+    setTabOrder(cancelButton_, thresholdBox_);
+    setTabOrder(thresholdBox_, saveButton_);
+    setTabOrder(saveButton_, hits_);
+    setTabOrder(hits_, sequences_);
+    setTabOrder(sequences_, comparisons_);
+    setTabOrder(comparisons_, salt_);
+    setTabOrder(salt_, dgTemp_);
+    setTabOrder(dgTemp_, ct_);
+    setTabOrder(ct_, tabs_);
+    setTabOrder(tabs_, pane_);
+    setTabOrder(pane_, hitsTab_->firstControl());
+    setTabOrder(hitsTab_->lastControl(), matrixTab_->firstControl());
+
+    ConnectControls();
+}
+
+QWidget* MainWindow::BuildBand(QWidget* parent) {
+    auto* band = new QWidget(parent);
     band->setObjectName(QStringLiteral("band"));
 
-    dimerButton_ = MakeButton(band, "Vantrel_Check", tr("Primer Dimer Screen"));
-    hairpinButton_ = MakeButton(band, "HairpinCompare", tr("Hairpin Screen"));
-    cancelButton_ = MakeButton(band, "cmdCancel", tr("Cancel"));
+    dimerButton_ = MakeButton(band, control::kDimerButton, tr("Primer Dimer Screen"));
+    hairpinButton_ = MakeButton(band, control::kHairpinButton, tr("Hairpin Screen"));
+    cancelButton_ = MakeButton(band, control::kCancelButton, tr("Cancel"));
     SetButtonFace(cancelButton_, kRedFace);
     cancelButton_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    saveButton_ = MakeButton(band, "SaveDataButton", tr("SAVE DATA"));
+    saveButton_ = MakeButton(band, control::kSaveButton, tr("SAVE DATA"));
 
-    thresholdLabel_ = MakeLabel(band, "Label1", tr("Minimum SCORE Requirement"));
+    thresholdLabel_ = MakeLabel(band, control::kThresholdLabel, tr("Minimum SCORE Requirement"));
     thresholdBox_ = new QComboBox(band);
-    thresholdBox_->setObjectName(QStringLiteral("Combo1"));
+    thresholdBox_->setObjectName(QString::fromLatin1(control::kThresholdBox));
     thresholdBox_->setEditable(true);
     thresholdBox_->setInsertPolicy(QComboBox::NoInsert);  // a typed score is used, not listed
     thresholdBox_->setAccessibleName(thresholdLabel_->text());
     thresholdLabel_->setBuddy(thresholdBox_);
 
-    auto* hitsLabel = MakeLabel(band, "Label4", tr("# of Hits"));
-    auto* sequencesLabel = MakeLabel(band, "Label3", tr("# of Sequences"));
-    hits_ = MakeBox(band, "txtHits", QString(), hitsLabel->text(), true);
-    sequences_ = MakeBox(band, "Text2", QString(), sequencesLabel->text(), true);
-    comparisons_ = MakeBox(band, "txtComparisons", QString(), tr("Number of Comparisons"), true);
-    comparisonsLabel_ = MakeLabel(band, "Label2", QString());
+    auto* hitsLabel = MakeLabel(band, control::kHitsLabel, tr("# of Hits"));
+    auto* sequencesLabel = MakeLabel(band, control::kSequencesLabel, tr("# of Sequences"));
+    hits_ = MakeBox(band, control::kHitsBox, QString(), hitsLabel->text(), true);
+    sequences_ = MakeBox(band, control::kSequencesBox, QString(), sequencesLabel->text(), true);
+    comparisons_ =
+        MakeBox(band, control::kComparisonsBox, QString(), tr("Number of Comparisons"), true);
+    comparisonsLabel_ = MakeLabel(band, control::kComparisonsLabel, QString());
     comparisonsLabel_->setFont(SizedFont(QApplication::font().pointSizeF(), true));
     comparisonsLabel_->setWordWrap(true);
     comparisonsLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     for (QLabel* label : {hitsLabel, sequencesLabel}) label->setAlignment(Qt::AlignCenter);
 
-    saltLabel_ = MakeLabel(band, "Label5", tr("Na+ (Molar)"));
+    saltLabel_ = MakeLabel(band, control::kSaltLabel, tr("Na+ (Molar)"));
     saltLabel_->setAlignment(Qt::AlignCenter);
-    ctLabel_ = MakeLabel(band, "Label6", tr("Total Strand Conc (micromolar)"));
-    dgTempLabel_ = MakeLabel(band, "Label7", tr("Temp for dG calc (oC)"));
+    ctLabel_ = MakeLabel(band, control::kCtLabel, tr("Total Strand Conc (micromolar)"));
+    dgTempLabel_ = MakeLabel(band, control::kDgTempLabel, tr("Temp for dG calc (oC)"));
     // The two long captions take two lines rather than widen the window.
     const auto wrapAfter = [](QLabel* label, const QString& firstLine) {
         label->setWordWrap(true);
@@ -209,23 +220,25 @@ void MainWindow::BuildControls() {
     };
     wrapAfter(thresholdLabel_, QStringLiteral("Minimum SCORE"));
     wrapAfter(ctLabel_, QStringLiteral("Total Strand Conc"));
-    salt_ = MakeBox(band, "Salt", QString::fromLatin1(kDefaultSaltText), saltLabel_->text(), false);
-    ct_ = MakeBox(band, "Ct", QString::fromLatin1(kDefaultCtText), ctLabel_->text(), false);
-    dgTemp_ = MakeBox(band, "dGTemp", QString::fromLatin1(kDefaultDgTempText), dgTempLabel_->text(),
-                      false);
+    salt_ = MakeBox(band, control::kSaltBox, QString::fromLatin1(kDefaultSaltText),
+                    saltLabel_->text(), false);
+    ct_ = MakeBox(band, control::kCtBox, QString::fromLatin1(kDefaultCtText), ctLabel_->text(),
+                  false);
+    dgTemp_ = MakeBox(band, control::kDgTempBox, QString::fromLatin1(kDefaultDgTempText),
+                      dgTempLabel_->text(), false);
     saltLabel_->setBuddy(salt_);
     ctLabel_->setBuddy(ct_);
     dgTempLabel_->setBuddy(dgTemp_);
 
     progress_ = new QProgressBar(band);
-    progress_->setObjectName(QStringLiteral("ProgressBar1"));
+    progress_->setObjectName(QString::fromLatin1(control::kProgress));
     progress_->setAccessibleName(tr("Progress"));
     progress_->setRange(0, 1);
     progress_->setValue(0);
     progress_->setTextVisible(false);  // no percentage before the first screen
     // The bar takes the width its columns have; it does not widen the band.
     progress_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    fileName_ = MakeLabel(band, "lblFileName", QString());
+    fileName_ = MakeLabel(band, control::kFileName, QString());
     SetTextColour(fileName_, kDarkBlue);
     fileName_->setAccessibleName(tr("Primer file"));
     fileName_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -260,19 +273,16 @@ void MainWindow::BuildControls() {
     grid->addWidget(progress_, 3, 0, 1, 3, Qt::AlignVCenter);
     grid->addWidget(fileName_, 4, 0, 1, 7);
     grid->setColumnStretch(6, 1);
+    return band;
+}
 
-    tabs_ = new QTabWidget(central);
+void MainWindow::BuildTabs(QWidget* parent) {
+    tabs_ = new QTabWidget(parent);
     tabs_->setObjectName(QStringLiteral("tabsResults"));
     tabs_->setAccessibleName(tr("Report, hits and matrix"));
     tabs_->setDocumentMode(true);
-    pane_ = new QPlainTextEdit(tabs_);
-    pane_->setObjectName(QStringLiteral("RichTextBox1"));
-    pane_->setAccessibleName(tr("Report"));
-    pane_->setFont(ReportFont());
-    pane_->setReadOnly(true);
-    pane_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    pane_->setLineWrapMode(QPlainTextEdit::NoWrap);  // a wrapped drawing loses its columns
-    pane_->setUndoRedoEnabled(false);
+    pane_ = new ReportPane(tabs_);
+    MakeBlockPane(pane_, control::kReportPane, tr("Report"));
     hitsTab_ = new HitsTab(tabs_);
     matrixTab_ = new MatrixTab(tabs_);
     tabs_->addTab(pane_, tr("Report"));
@@ -286,35 +296,16 @@ void MainWindow::BuildControls() {
             new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)), this);
         connect(shortcut, &QShortcut::activated, this, [this, i] { tabs_->setCurrentIndex(i); });
     }
+}
 
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(band);
-    layout->addWidget(tabs_, 1);
-
-    setTabOrder(dimerButton_, hairpinButton_);
-    setTabOrder(hairpinButton_, cancelButton_);
-    setTabOrder(cancelButton_, thresholdBox_);
-    setTabOrder(thresholdBox_, saveButton_);
-    setTabOrder(saveButton_, hits_);
-    setTabOrder(hits_, sequences_);
-    setTabOrder(sequences_, comparisons_);
-    setTabOrder(comparisons_, salt_);
-    setTabOrder(salt_, dgTemp_);
-    setTabOrder(dgTemp_, ct_);
-    setTabOrder(ct_, tabs_);
-    setTabOrder(tabs_, pane_);
-    setTabOrder(pane_, hitsTab_->firstControl());
-    setTabOrder(hitsTab_->lastControl(), matrixTab_->firstControl());
-
+void MainWindow::ConnectControls() {
     connect(hitsTab_, &HitsTab::hitSelected, this,
-            [this](std::int64_t hit) { ShowHitsInPane(hit, hit); });
+            [this](std::int64_t hit) { pane_->ShowHits(hit, hit); });
     connect(hitsTab_, &HitsTab::hitActivated, this,
             [this](std::int64_t hit) { OpenHitsInReport(hit, hit); });
     connect(matrixTab_, &MatrixTab::pairChosen, this,
             [this](const std::vector<std::int64_t>& hits) {
-                if (!hits.empty()) ShowHitsInPane(hits.front(), hits.back());
+                if (!hits.empty()) pane_->ShowHits(hits.front(), hits.back());
             });
     connect(matrixTab_, &MatrixTab::pairActivated, this,
             [this](const std::vector<std::int64_t>& hits) {
@@ -346,11 +337,11 @@ void MainWindow::BuildControls() {
 
 void MainWindow::BuildMenu() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->setObjectName(QStringLiteral("mnuItemFile"));
+    file->setObjectName(QString::fromLatin1(control::kFileMenu));
     openItem_ = file->addAction(tr("&Open"), this, &MainWindow::OpenPrimerFile);
-    openItem_->setObjectName(QStringLiteral("mnuItemOpen"));
+    openItem_->setObjectName(QString::fromLatin1(control::kOpenItem));
     saveAsItem_ = file->addAction(tr("&SaveAs"), this, [this] { SaveReport(false); });
-    saveAsItem_->setObjectName(QStringLiteral("mnuItemSaveAs"));
+    saveAsItem_->setObjectName(QString::fromLatin1(control::kSaveAsItem));
     file->addSeparator();
     exportTsvItem_ =
         file->addAction(tr("Export Hits as &TSV..."), this, [this] { ExportHits(false); });
@@ -360,14 +351,14 @@ void MainWindow::BuildMenu() {
     exportJsonItem_->setObjectName(QStringLiteral("mnuItemExportJson"));
     file->addSeparator();
     printItem_ = file->addAction(tr("&Print"), this, &MainWindow::PrintReport);
-    printItem_->setObjectName(QStringLiteral("nmuItemPrint"));
+    printItem_->setObjectName(QString::fromLatin1(control::kPrintItem));
     exitItem_ = file->addAction(tr("E&xit"), this, &QWidget::close);
-    exitItem_->setObjectName(QStringLiteral("mnuItemExit"));
+    exitItem_->setObjectName(QString::fromLatin1(control::kExitItem));
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
-    help->setObjectName(QStringLiteral("mnuItemHelp"));
+    help->setObjectName(QString::fromLatin1(control::kHelpMenu));
     aboutItem_ = help->addAction(tr("&About"), this, &MainWindow::ShowAbout);
-    aboutItem_->setObjectName(QStringLiteral("mnuItemAbout"));
+    aboutItem_->setObjectName(QString::fromLatin1(control::kAboutItem));
 }
 
 void MainWindow::StartUp() {
@@ -504,7 +495,7 @@ void MainWindow::StartScreen(ScreenKind kind) {
     comparisonsLabel_->setText(dimer ? tr("Total Number of Primer-Primer Comparisons")
                                      : tr("Total Number of Hairpin Comparisons"));
     comparisons_->setAccessibleName(comparisonsLabel_->text());
-    ClearPane();
+    pane_->Clear();
     progress_->setRange(0, n);
     progress_->setValue(0);
     progress_->setVisible(true);
@@ -534,7 +525,7 @@ void MainWindow::StartScreen(ScreenKind kind) {
 void MainWindow::OnProgress(int passes, std::int64_t /*hitsWritten*/) {
     if (closing_ || !running()) return;
     progress_->setValue(passes);
-    RefreshPane();
+    pane_->Refresh(buffer_.path());
 }
 
 void MainWindow::OnScreenEnded(const RunEnd& end) {
@@ -542,7 +533,7 @@ void MainWindow::OnScreenEnded(const RunEnd& end) {
     if (closing_) return;
 
     hitCount_ = end.hitsWritten;
-    RefreshPane();
+    pane_->Refresh(buffer_.path());
     const bool dimer = runKind_ == ScreenKind::Dimer;
     if (!end.result) {
         const Error& error = end.result.error();
@@ -606,44 +597,6 @@ void MainWindow::OnScreenEnded(const RunEnd& end) {
     emit screenEnded();
 }
 
-void MainWindow::ClearPane() {
-    pane_->clear();
-    paneBytes_ = 0;
-    paneFull_ = false;
-    reportLines_ = -1;
-}
-
-void MainWindow::RefreshPane() {
-    if (paneFull_) return;
-    QFile file(FromPath(buffer_.path()));
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const qint64 size = file.size();
-    if (size < paneBytes_) ClearPane();  // emptied behind the pane's back
-    const qint64 available = size - paneBytes_;
-    if (available <= 0 || !file.seek(paneBytes_)) return;
-    const qint64 room = kPaneLimitBytes - paneBytes_;
-    const bool capped = available > room;
-
-    QByteArray gained = file.read(std::min(available, room));
-    // Only whole lines: the worker may be in the middle of an append.
-    const qsizetype lineEnd = gained.lastIndexOf('\n');
-    if (lineEnd < 0 && !capped) return;
-    gained.truncate(lineEnd + 1);
-    paneBytes_ += gained.size();
-    gained.replace("\r\n", "\n");
-
-    QTextCursor cursor(pane_->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QString::fromUtf8(gained));
-    if (capped) {
-        paneFull_ = true;
-        reportLines_ = pane_->document()->blockCount() - 1;  // the last block is the empty end
-        cursor.insertText(
-            tr("[The report goes on beyond what this pane shows. SAVE DATA, "
-               "File/SaveAs and File/Print use all of it.]\n"));
-    }
-}
-
 void MainWindow::HoldCommands(bool hold) {
     if (hold) {
         held_ =
@@ -684,25 +637,8 @@ void MainWindow::ShowResults(const QString& hitsNote, const QString& matrixNote)
     matrixTab_->SetResults(matrixNote.isEmpty() ? results_ : nullptr, matrixNote, context);
 }
 
-bool MainWindow::ShowHitsInPane(std::int64_t first, std::int64_t last) {
-    QTextDocument* document = pane_->document();
-    const std::int64_t firstLine = first * kBlockLines;
-    const std::int64_t lastLine = last * kBlockLines + kBlockLines - 1;
-    // Beyond the part of a huge report that the pane holds, or not this report's.
-    const std::int64_t lines = reportLines_ >= 0 ? reportLines_ : document->blockCount();
-    if (first < 0 || last < first || lastLine >= lines) return false;
-    QTextCursor cursor(document->findBlockByNumber(static_cast<int>(firstLine)));
-    // The blocks' lines; the empty last line is where the selection ends.
-    cursor.setPosition(document->findBlockByNumber(static_cast<int>(lastLine)).position(),
-                       QTextCursor::KeepAnchor);
-    pane_->setTextCursor(cursor);
-    // Without line wrapping the scroll bar counts lines: the first block's name line on top.
-    pane_->verticalScrollBar()->setValue(static_cast<int>(firstLine));
-    return true;
-}
-
 void MainWindow::OpenHitsInReport(std::int64_t first, std::int64_t last) {
-    if (!ShowHitsInPane(first, last)) {
+    if (!pane_->ShowHits(first, last)) {
         ShowNote(tr("The report pane shows only the first 8 MiB of this report, which end before "
                     "hit %1. Its block is shown in this tab; SAVE DATA writes the whole report.")
                      .arg(QLocale().toString(static_cast<qlonglong>(first) + 1)));
@@ -757,40 +693,13 @@ void MainWindow::SaveMatrixPicture(bool svg) {
     if (target.isEmpty()) return;
 
     const PrimerList& primers = *results_->primers;
-    const QString title = matrixTab_->FigureTitle();
-    const QSize size = FigureSize(*picture, primers, title);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    bool drawn = false;
-    if (svg) {
-        QSvgGenerator generator;
-        generator.setOutputDevice(&buffer);
-        generator.setSize(size);
-        generator.setResolution(96);  // a CSS pixel: viewers show it at the PNG's size
-        generator.setViewBox(QRect(QPoint(0, 0), size));
-        generator.setTitle(title.section(QLatin1Char('\n'), 0, 0));
-        generator.setDescription(title);
-        QPainter painter;
-        if (painter.begin(&generator)) {
-            PaintFigure(painter, *picture, primers, title);
-            drawn = painter.end();
-        }
-    } else {
-        QImage image(size, QImage::Format_RGB32);
-        if (!image.isNull()) {
-            QPainter painter(&image);
-            PaintFigure(painter, *picture, primers, title);
-            painter.end();
-            drawn = image.save(&buffer, "PNG");
-        }
-    }
-    if (!drawn) {
+    const auto bytes = EncodeFigure(*picture, primers, matrixTab_->FigureTitle(), svg);
+    if (!bytes) {
         ShowError(Error{kPictureFailed, fmt::format("The picture of {} primers could not be drawn",
                                                     primers.count())});
         return;
     }
-    const std::string_view content(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const std::string_view content(bytes->constData(), static_cast<std::size_t>(bytes->size()));
     if (Status written = WriteFileAtomically(ToPath(target), content); !written) {
         ShowError(written.error());
     }

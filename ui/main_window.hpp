@@ -22,7 +22,6 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
@@ -33,6 +32,7 @@ class AboutWindow;
 class CancelWindow;
 class HitsTab;
 class MatrixTab;
+class ReportPane;
 
 // The "Vantrel Check" window: the inputs of a screen, the commands, the
 // counters and the report pane, which shows the report buffer file.
@@ -72,6 +72,11 @@ class MainWindow final : public QMainWindow {
 
   private:
     void BuildControls();
+    // The band across the top: commands, threshold, counters and conditions.
+    QWidget* BuildBand(QWidget* parent);
+    // The Report, Hits and Matrix tabs under the band.
+    void BuildTabs(QWidget* parent);
+    void ConnectControls();
     void BuildMenu();
     void StartUp();
 
@@ -93,16 +98,10 @@ class MainWindow final : public QMainWindow {
     void OnProgress(int passes, std::int64_t hitsWritten);
     void OnScreenEnded(const RunEnd& end);
 
-    // Appends to the pane what the buffer file gained since the last refresh.
-    void RefreshPane();
     // Shows the primer file's path in lblFileName, shortened in the middle
     // when the window is too narrow for all of it.
     void ShowFileName();
-    void ClearPane();
-    // Scrolls the pane to the blocks of hits first to last and selects them;
-    // false where the pane does not hold them.
-    bool ShowHitsInPane(std::int64_t first, std::int64_t last);
-    // The same, then the Report tab in front.
+    // The pane's blocks of hits first to last, with the Report tab in front.
     void OpenHitsInReport(std::int64_t first, std::int64_t last);
     // Shows the last screen's hits (or why there are none) in the Hits and Matrix tabs.
     void ShowResults(const QString& hitsNote, const QString& matrixNote);
@@ -132,35 +131,32 @@ class MainWindow final : public QMainWindow {
     Engine engine_ = Engine::Fast;
     unsigned threads_ = 0;
     std::size_t hitLimit_ = kDefaultHitLimit;
-    QString saveName_;            // offered by the save dialog
-    QString exportName_;          // offered by the export dialogs, without its ending
-    std::int64_t paneBytes_ = 0;  // bytes of the buffer file the pane shows
-    bool paneFull_ = false;
-    int reportLines_ = -1;  // lines of the report in a full pane, before its closing note
+    QString saveName_;    // offered by the save dialog
+    QString exportName_;  // offered by the export dialogs, without its ending
     bool closing_ = false;
     std::optional<Error> startUpError_;
 
-    // The controls, owned by the window.
-    QPushButton* dimerButton_ = nullptr;    // Vantrel_Check
-    QPushButton* hairpinButton_ = nullptr;  // HairpinCompare
-    QPushButton* cancelButton_ = nullptr;   // cmdCancel
-    QPushButton* saveButton_ = nullptr;     // SaveDataButton
-    QComboBox* thresholdBox_ = nullptr;     // Combo1
+    // The controls, owned by the window (control_names.hpp names those the design fixes).
+    QPushButton* dimerButton_ = nullptr;
+    QPushButton* hairpinButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QComboBox* thresholdBox_ = nullptr;
     QLineEdit* salt_ = nullptr;
     QLineEdit* ct_ = nullptr;
     QLineEdit* dgTemp_ = nullptr;
-    QLineEdit* hits_ = nullptr;           // txtHits
-    QLineEdit* sequences_ = nullptr;      // Text2
-    QLineEdit* comparisons_ = nullptr;    // txtComparisons
-    QLabel* thresholdLabel_ = nullptr;    // Label1
-    QLabel* comparisonsLabel_ = nullptr;  // Label2
-    QLabel* saltLabel_ = nullptr;         // Label5
-    QLabel* ctLabel_ = nullptr;           // Label6
-    QLabel* dgTempLabel_ = nullptr;       // Label7
-    QLabel* fileName_ = nullptr;          // lblFileName
-    QProgressBar* progress_ = nullptr;    // ProgressBar1
-    QPlainTextEdit* pane_ = nullptr;      // RichTextBox1
-    QTabWidget* tabs_ = nullptr;          // Report, Hits, Matrix
+    QLineEdit* hits_ = nullptr;
+    QLineEdit* sequences_ = nullptr;
+    QLineEdit* comparisons_ = nullptr;
+    QLabel* thresholdLabel_ = nullptr;
+    QLabel* comparisonsLabel_ = nullptr;
+    QLabel* saltLabel_ = nullptr;
+    QLabel* ctLabel_ = nullptr;
+    QLabel* dgTempLabel_ = nullptr;
+    QLabel* fileName_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    ReportPane* pane_ = nullptr;
+    QTabWidget* tabs_ = nullptr;  // Report, Hits, Matrix
     HitsTab* hitsTab_ = nullptr;
     MatrixTab* matrixTab_ = nullptr;
     QAction* openItem_ = nullptr;

@@ -17,6 +17,7 @@
 #include "core/screens/runs.hpp"
 #include "ui/hits_model.hpp"
 #include "ui/looks.hpp"
+#include "ui/report_pane.hpp"
 
 namespace vantrel {
 
@@ -102,12 +103,7 @@ MatrixTab::MatrixTab(QWidget* parent)
     pointed_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     pairTitle_->setObjectName(QStringLiteral("lblPairBlocks"));
     pairTitle_->setBuddy(pairBlocks_);
-    pairBlocks_->setObjectName(QStringLiteral("txtPairBlocks"));
-    pairBlocks_->setAccessibleName(tr("Hit blocks of the chosen pair"));
-    pairBlocks_->setFont(ReportFont());
-    pairBlocks_->setReadOnly(true);
-    pairBlocks_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    pairBlocks_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    MakeBlockPane(pairBlocks_, "txtPairBlocks", tr("Hit blocks of the chosen pair"));
     pairBlocks_->setMinimumHeight(pairBlocks_->fontMetrics().lineSpacing() * 4);
     pairBlocks_->setPlaceholderText(
         tr("Click a cell to see the hit blocks of its pair here; the Report tab shows them "

@@ -12,6 +12,10 @@ inline constexpr const char* kLineEnd = "\r\n";
 inline constexpr const char* kNoDimerHitsText = "NO Primer-Dimer HITS FOR THIS Score NUMBER!!!";
 inline constexpr const char* kNoHairpinHitsText = "NO HAIRPIN HITS FOR THIS Score NUMBER!!!";
 
+// Every hit's block, of either screen, is this many lines: whoever finds a hit
+// in a report counts lines by it.
+inline constexpr int kBlockLineCount = 11;
+
 // Appends the eleven CR LF lines of a primer-dimer hit (kinds 1 to 3).
 void WriteHitBlock(std::string& out, const Hit& hit, const PrimerList& primers,
                    const NumberFormatter& numbers);

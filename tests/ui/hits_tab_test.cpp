@@ -25,6 +25,7 @@
 #include "core/export/hit_table.hpp"
 #include "core/export/interaction_matrix.hpp"
 #include "core/primers/reader.hpp"
+#include "core/screens/report_lines.hpp"
 #include "tests/ui/support.hpp"
 #include "ui/hits_model.hpp"
 
@@ -334,7 +335,8 @@ void HitsTabTest::SelectingARowShowsItsBlock() {
         QCOMPARE(pane->textCursor().selection().toPlainText(), vantrel::test::BlockOf(report, hit));
         // Its first line at the top of the pane.
         QCOMPARE(pane->verticalScrollBar()->value(),
-                 std::min(static_cast<int>(hit * 11), pane->verticalScrollBar()->maximum()));
+                 std::min(static_cast<int>(hit * vantrel::kBlockLineCount),
+                          pane->verticalScrollBar()->maximum()));
         QCOMPARE(t->Find<QPlainTextEdit>("txtHitBlock")->toPlainText(),
                  vantrel::test::BlockOf(report, hit) + QLatin1Char('\n'));
         QCOMPARE(tabs->currentIndex(), 1);  // choosing a row keeps the table in front
@@ -361,7 +363,7 @@ void HitsTabTest::EndRunKeepsTheHitsOfTheReport() {
     QVERIFY(ended.wait(10000));
 
     const QByteArray report = ReadBytes(t.window->bufferPath());
-    const int blocks = static_cast<int>(report.count("\r\n") / 11);
+    const int blocks = static_cast<int>(report.count("\r\n") / vantrel::kBlockLineCount);
     QVERIFY(blocks > 0);
     QCOMPARE(t.Text("txtHits"), QString::number(blocks));
     auto* table = t.Find<QTableView>("tblHits");

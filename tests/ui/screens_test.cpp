@@ -32,7 +32,7 @@ using vantrel::test::WriteBytes;
 namespace {
 
 int Blocks(const QByteArray& report) {
-    return static_cast<int>(report.count("\r\n") / 11);
+    return static_cast<int>(report.count("\r\n") / vantrel::kBlockLineCount);
 }
 
 // The core's primer-dimer report of the first `passes` passes in the C locale,

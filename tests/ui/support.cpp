@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/primers/table_reader.hpp"
+#include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
 
@@ -141,8 +142,8 @@ CoreScreen CoreHits(PrimerList primers, double threshold, bool dimer) {
 QString BlockOf(const QByteArray& report, std::int64_t index, std::int64_t count) {
     const QStringList lines = AsPaneText(report).split(QLatin1Char('\n'));
     // Ten lines each: the eleventh, empty, is where a selection of blocks ends.
-    const auto first = static_cast<qsizetype>(index * 11);
-    const auto last = static_cast<qsizetype>((index + count - 1) * 11 + 10);
+    const auto first = static_cast<qsizetype>(index * kBlockLineCount);
+    const auto last = static_cast<qsizetype>((index + count) * kBlockLineCount - 1);
     if (last > lines.size()) return QStringLiteral("<no block %1>").arg(index);
     return lines.mid(first, last - first).join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
