@@ -117,7 +117,18 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # see it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TARGET vantrel)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+  list(APPEND vantrel_package_depends qt6-qpa-plugins)
+endif()
+# The Python module imports only in the Python it was built for, and its
+# matrix() hands out a NumPy array.
+if(TARGET vantrel_python)
+  math(EXPR vantrel_python_next "${Python_VERSION_MINOR} + 1")
+  list(APPEND vantrel_package_depends
+       "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR})"
+       "python3 (<< ${Python_VERSION_MAJOR}.${vantrel_python_next})" python3-numpy)
+endif()
+if(vantrel_package_depends)
+  list(JOIN vantrel_package_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 endif()
 include(CPack)
 
@@ -127,8 +138,13 @@ if(TARGET vantrel)
 else()
   set(vantrel_package_kind nogui)
 endif()
+if(TARGET vantrel_python)
+  set(vantrel_package_env VANTREL_PYTHON_MODULE=$<TARGET_FILE_NAME:vantrel_python>)
+else()
+  set(vantrel_package_env VANTREL_PYTHON_MODULE=)
+endif()
 add_custom_target(vantrel_package_test
-  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/check-package.sh ${PROJECT_BINARY_DIR}
+  COMMAND ${CMAKE_COMMAND} -E env ${vantrel_package_env} bash ${PROJECT_SOURCE_DIR}/tests/install/check-package.sh ${PROJECT_BINARY_DIR}
           ${PROJECT_VERSION} ${vantrel_package_kind} ${PROJECT_BINARY_DIR}/${CPACK_DEBIAN_FILE_NAME}
   COMMENT "Checking ${CPACK_DEBIAN_FILE_NAME}"
   VERBATIM USES_TERMINAL)

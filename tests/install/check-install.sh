@@ -33,6 +33,15 @@ if [[ -x $cli ]]; then
         fail "vantrel-cli dimer on the installed example: $(cat "$work/stderr")"
     fi
 fi
+# The Python module imports from the prefix and screens the installed example.
+if [[ -n ${VANTREL_PYTHON_MODULE:-} ]]; then
+    module_dir=$prefix/lib/python3/dist-packages
+    expect_equal "the Python module screens the installed example" "$version 3" \
+        "$(cd "$work" && PYTHONPATH=$module_dir "${VANTREL_PYTHON:-python3}" -c '
+import sys, vantrel
+hits = vantrel.dimer_screen(vantrel.read_primers(sys.argv[1]), threshold=5)
+print(vantrel.__version__, len(hits))' "$prefix/share/doc/vantrel/primers.txt" 2>&1)"
+fi
 if [[ $gui == gui && -x $prefix/bin/vantrel ]]; then
     expect_match "vantrel --version" "$version" \
         "$(QT_QPA_PLATFORM=offscreen timeout 60 "$prefix/bin/vantrel" --version 2>&1)"

@@ -60,6 +60,13 @@ if [[ $gui == gui ]]; then
     [[ ", $depends," =~ ,\ qt6-qpa-plugins[,\ ] ]] || fail "Depends lacks qt6-qpa-plugins: $depends"
 fi
 
+if [[ -n ${VANTREL_PYTHON_MODULE:-} ]]; then
+    # The module imports only in the Python it was built for and needs NumPy.
+    [[ ", $depends," =~ ,\ python3\ \(\>=\ 3\.[0-9]+\), ]] || fail "Depends lacks python3 (>= ...): $depends"
+    [[ ", $depends," =~ ,\ python3\ \(\<\<\ 3\.[0-9]+\), ]] || fail "Depends lacks python3 (<< ...): $depends"
+    [[ ", $depends," =~ ,\ python3-numpy[,\ ] ]] || fail "Depends lacks python3-numpy: $depends"
+fi
+
 # The files: the installed tree under /usr, root's, executable only in bin/.
 contents=$(dpkg-deb --contents "$deb")
 check_manifest "$gui" < <(awk '$1 !~ /^d/ { print $6 }' <<<"$contents" | sed 's|^\./usr/||')

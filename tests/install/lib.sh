@@ -34,11 +34,15 @@ long_options() {
 }
 
 # check_manifest gui|nogui < FILES: FILES, one path a line relative to the
-# prefix, are exactly the manifest's files for that build.
+# prefix, are exactly the manifest's files for that build; the Python module
+# only when VANTREL_PYTHON_MODULE names its file.
 check_manifest() {
     local expected actual
     expected=$(sed -e '/^#/d' -e '/^$/d' "$(dirname "${BASH_SOURCE[0]}")/manifest.txt" |
-        awk -v gui="$1" '$1 != "gui" { print $1 } $1 == "gui" && gui == "gui" { print $2 }' | sort)
+        awk -v gui="$1" -v module="${VANTREL_PYTHON_MODULE:-}" '
+            $1 != "gui" && $1 != "python" { print $1 }
+            $1 == "gui" && gui == "gui" { print $2 }
+            $1 == "python" && module != "" { sub(/\$\{module\}$/, module, $2); print $2 }' | sort)
     actual=$(sort)
     local missing unexpected
     missing=$(comm -23 <(echo "$expected") <(echo "$actual"))
