@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "cli/png_file.hpp"
+#include "cli/pools_command.hpp"
 #include "core/common/number_text.hpp"
 #include "core/export/heat_map_image.hpp"
 #include "core/export/hit_export.hpp"
@@ -243,7 +244,7 @@ int Run(int argc, char** argv) {
                    "dimer or hairpin: the screen's hits; matrix: the worst score of each pair of "
                    "the primer-dimer screen, as TSV")
         ->required()
-        ->check(CLI::IsMember({"dimer", "hairpin", "matrix"}));
+        ->check(CLI::IsMember({"dimer", "hairpin", "matrix", "pools"}));
     app.add_option("primer_file", file,
                    "the primer list file, or a primer table: BED (name in column 4, sequence in "
                    "column 7), or TSV or CSV with a header row naming a name and a sequence column")
@@ -273,6 +274,27 @@ int Run(int argc, char** argv) {
     app.add_option("--engine", engine, "reference or fast (default fast)")
         ->check(CLI::IsMember({"reference", "fast"}));
     app.add_option("--threads", threads, "threads of the primer-dimer screen (default: all cores)");
+    cli::PoolsCommand pools;
+    std::string by = "score";
+    app.add_option("--pools", pools.pools, "pools: the number of pools to split the amplicons into")
+        ->check(CLI::Range(1, 1000));
+    app.add_option("--max-size", pools.maxSize,
+                   "pools: the most amplicons a pool may hold (default: no limit)")
+        ->check(CLI::Range(1, 10'000'000));
+    app.add_flag("--keep-pools", pools.keepPools,
+                 "pools: amplicons with a pool in the input keep it (otherwise the input's pools "
+                 "are only where the search starts)");
+    app.add_option("--time", pools.seconds, "pools: seconds the search may take (default 60)")
+        ->check(CLI::Range(0.0, 1e7));
+    app.add_option("--iterations", pools.iterations,
+                   "pools: also stop after this many moves per thread; with --seed and --threads "
+                   "the same split every run")
+        ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 60));
+    app.add_option("--seed", pools.seed, "pools: the search's random seed (default 1)");
+    app.add_option("--by", by,
+                   "pools: rank in-pool pairs by their highest score or their lowest dG, in bins "
+                   "of 1 kcal/mol (default score)")
+        ->check(CLI::IsMember({"score", "dg"}));
     app.add_flag("--within-pools", withinPools,
                  "dimer and matrix: compare only primers of the same pool (BED column 5 or the "
                  "table's pool column); the other pairs are skipped");
@@ -285,6 +307,34 @@ int Run(int argc, char** argv) {
     }
 
     const bool matrix = screen == "matrix";
+    const bool poolsOnly = app.count("--pools") + app.count("--max-size") +
+                               app.count("--keep-pools") + app.count("--time") +
+                               app.count("--iterations") + app.count("--seed") + app.count("--by") >
+                           0;
+    if (screen == "pools") {
+        if (app.count("--pools") == 0) Fail(kExitUsage, "pools needs --pools K");
+        for (const char* option : {"--format", "--header", "--png", "--within-pools"})
+            if (app.count(option) > 0)
+                Fail(kExitUsage, fmt::format("{} does not apply to pools", option));
+        pools.file = file;
+        pools.inputFormat =
+            inputFormat == "auto" ? std::nullopt : ParsePrimerFileFormat(inputFormat);
+        pools.maxPrimers = maxPrimers;
+        pools.threads = threads;
+        pools.output = output;
+        pools.byDeltaG = by == "dg";
+        pools.threshold =
+            app.count("--threshold") > 0 ? NumberOption(threshold, "--threshold") : 3.0;
+        pools.naMolar = NumberOption(conditions.salt, "--salt");
+        pools.celsius = NumberOption(conditions.dgTemp, "--temp");
+        pools.engine = engine == "reference" ? Engine::Reference : Engine::Fast;
+        if (auto failure = cli::RunPools(pools)) Fail(failure->exitCode, failure->message);
+        return 0;
+    }
+    if (poolsOnly)
+        Fail(kExitUsage,
+             "--pools, --max-size, --keep-pools, --time, --iterations, "
+             "--seed and --by apply to pools");
     if (matrix && app.count("--format") > 0)
         Fail(kExitUsage, "--format applies to the dimer and hairpin screens; the matrix is TSV");
     if (matrix && !header.empty())

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/primers/table_reader.hpp"
+#include "core/screens/engine.hpp"
+
+namespace vantrel::cli {
+
+// What `vantrel-cli pools` was asked.
+struct PoolsCommand {
+    std::string file;
+    std::optional<PrimerFileFormat> inputFormat;
+    int maxPrimers = 0;
+    int pools = 0;
+    int maxSize = 0;
+    bool keepPools = false;
+    double seconds = 60.0;
+    std::int64_t iterations = 0;
+    std::uint64_t seed = 1;
+    unsigned threads = 0;
+    std::string output;  // empty: standard output
+    bool byDeltaG = false;
+    double threshold = 3.0;
+    double naMolar = 0.085;
+    double celsius = 37.0;
+    Engine engine = Engine::Fast;
+};
+
+// Splits the panel and writes its table with the pools; the summary and the
+// progress go to standard error. Returns the exit code; throws nothing.
+// `fail` receives an exit code and a message for errors.
+struct PoolsFailure {
+    int exitCode = 0;
+    std::string message;
+};
+std::optional<PoolsFailure> RunPools(const PoolsCommand& command);
+
+}  // namespace vantrel::cli

@@ -1,0 +1,156 @@
+// vantrel-cli pools and --within-pools end to end, on a real scheme.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "core/primers/table_reader.hpp"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> Split(const std::string& text, char at) {
+    std::vector<std::string> parts;
+    std::stringstream ss(text);
+    for (std::string part; std::getline(ss, part, at);) parts.push_back(part);
+    return parts;
+}
+
+class PoolsCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vantrel-pools-test-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        wnv_ = (fs::path(std::getenv("VANTREL_FIXTURES")) / "pools" / "wnv_400.bed").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Outcome Run(const std::string& args) {
+        const std::string command = "cd '" + dir_.string() + "' && '" VANTREL_CLI "' " + args +
+                                    " > out.bin 2> err.txt < /dev/null";
+        const int status = std::system(command.c_str());
+        Outcome o;
+        o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        o.out = Slurp(dir_ / "out.bin");
+        o.err = Slurp(dir_ / "err.txt");
+        return o;
+    }
+
+    fs::path dir_;
+    std::string wnv_;
+};
+
+TEST_F(PoolsCli, WithinPoolsIsTheFullScreenFiltered) {
+    const Outcome full = Run("dimer '" + wnv_ + "' --threshold 4 --format tsv");
+    const Outcome within = Run("dimer '" + wnv_ + "' --threshold 4 --format tsv --within-pools");
+    ASSERT_EQ(full.exitCode, 0) << full.err;
+    ASSERT_EQ(within.exitCode, 0) << within.err;
+    auto primers = ReadPrimerTable(wnv_, PrimerFileFormat::Bed);
+    ASSERT_TRUE(primers.ok());
+    std::string filtered;
+    for (const std::string& line : Split(full.out, '\n')) {
+        const auto fields = Split(line, '\t');
+        if (fields[0] != "first_index") {
+            const auto pool = [&](const std::string& index) {
+                return primers->sites[static_cast<std::size_t>(std::stoi(index) - 1)].pool;
+            };
+            if (pool(fields[0]) != pool(fields[2])) continue;
+        }
+        filtered += line + '\n';
+    }
+    EXPECT_EQ(within.out, filtered);
+    EXPECT_LT(within.out.size(), full.out.size());
+    // 38 primers in each pool: 2 x 741 pairs of the 2926.
+    EXPECT_NE(full.err.find("2926 pairs compared"), std::string::npos) << full.err;
+    EXPECT_NE(within.err.find("1482 pairs compared"), std::string::npos) << within.err;
+
+    const Outcome report = Run("dimer '" + wnv_ + "' --within-pools");
+    const Outcome matrix = Run("matrix '" + wnv_ + "' --within-pools");
+    EXPECT_EQ(report.exitCode, 0);
+    EXPECT_EQ(matrix.exitCode, 0);
+    EXPECT_EQ(Run("hairpin '" + wnv_ + "' --within-pools").exitCode, 2);
+}
+
+TEST_F(PoolsCli, WritesTheSchemeBackWithNewPools) {
+    const std::string args =
+        "pools '" + wnv_ + "' --pools 3 --iterations 3000 --seed 5 --threads 2";
+    const Outcome first = Run(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const Outcome second = Run(args);
+    EXPECT_EQ(first.out, second.out);
+
+    const auto in = Split(Slurp(wnv_), '\n');
+    const auto out = Split(first.out, '\n');
+    ASSERT_EQ(in.size(), out.size());
+    std::map<std::string, std::string> poolOfAmplicon;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        auto a = Split(in[i], '\t');
+        auto b = Split(out[i], '\t');
+        ASSERT_EQ(a.size(), b.size());
+        const std::string pool = b[4];
+        EXPECT_TRUE(pool == "1" || pool == "2" || pool == "3") << out[i];
+        a[4] = b[4];
+        EXPECT_EQ(a, b);  // only the pool changed
+        // Both primers of an amplicon in one pool.
+        const std::string amplicon = b[3].substr(
+            0, b[3].find("_LEFT") != std::string::npos ? b[3].find("_LEFT") : b[3].find("_RIGHT"));
+        auto [it, added] = poolOfAmplicon.try_emplace(amplicon, pool);
+        EXPECT_EQ(it->second, pool) << amplicon;
+    }
+    for (const char* line : {"pool 1: ", "pool 2: ", "pool 3: ", "worst score "})
+        EXPECT_NE(first.err.find(line), std::string::npos) << first.err;
+
+    const Outcome toFile = Run(args + " -o split.bed");
+    EXPECT_EQ(toFile.exitCode, 0);
+    EXPECT_EQ(Slurp(dir_ / "split.bed"), first.out);
+}
+
+TEST_F(PoolsCli, RefusesWhatItCannotDo) {
+    struct Case {
+        std::string args;
+        int exitCode;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"--pools 1", 2,
+              "amplicons WNVUS1_1 and WNVUS1_2 overlap one another: they need 2 "
+              "pools, not 1"},
+             {"--pools 2 --max-size 10", 2, "38 amplicons do not fit in 2 pools of at most 10"},
+             {"", 2, "pools needs --pools K"},
+             {"--pools 2 --format tsv", 2, "--format does not apply to pools"},
+         }) {
+        SCOPED_TRACE(c.args);
+        const Outcome o = Run("pools '" + wnv_ + "' " + c.args);
+        EXPECT_EQ(o.exitCode, c.exitCode);
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_TRUE(o.out.empty());
+    }
+    const Outcome stray = Run("dimer '" + wnv_ + "' --pools 2");
+    EXPECT_EQ(stray.exitCode, 2);
+    EXPECT_NE(stray.err.find("apply to pools"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantrel
