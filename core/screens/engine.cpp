@@ -9,16 +9,16 @@ namespace {
 
 class ReferenceDimerScanner final : public DimerRowScanner {
   public:
-    ReferenceDimerScanner(const PrimerList& primers, double threshold)
-        : primers_(primers), threshold_(threshold) {}
+    ReferenceDimerScanner(const PrimerList& primers, const HitRule& rule)
+        : primers_(primers), rule_(rule) {}
 
     int ScanRow(int i, std::vector<Hit>& out, std::stop_token stop) const override {
         const int n = primers_.count();
         const std::string& first = primers_.sequences[static_cast<std::size_t>(i)];
         for (int j = i; j < n; ++j) {
             if (j > i && stop.stop_requested()) return j;
-            PairComparison pc =
-                ComparePair(first, primers_.sequences[static_cast<std::size_t>(j)], threshold_);
+            PairComparison pc = ComparePair(first, primers_.sequences[static_cast<std::size_t>(j)],
+                                            rule_.threshold, rule_.cutOffs);
             for (Hit& hit : pc.hits) {
                 hit.first = pc.firstGaveS ? i : j;
                 hit.second = pc.firstGaveS ? j : i;
@@ -30,16 +30,17 @@ class ReferenceDimerScanner final : public DimerRowScanner {
 
   private:
     const PrimerList& primers_;
-    double threshold_;
+    HitRule rule_;
 };
 
 class ReferenceFoldScanner final : public FoldScanner {
   public:
-    ReferenceFoldScanner(const PrimerList& primers, double threshold)
-        : primers_(primers), threshold_(threshold) {}
+    ReferenceFoldScanner(const PrimerList& primers, const HitRule& rule)
+        : primers_(primers), rule_(rule) {}
 
     void ScanPrimer(int i, std::vector<Hit>& out) const override {
-        for (Hit& hit : ScanFolds(primers_.sequences[static_cast<std::size_t>(i)], threshold_)) {
+        for (Hit& hit : ScanFolds(primers_.sequences[static_cast<std::size_t>(i)], rule_.threshold,
+                                  rule_.cutOffs)) {
             hit.first = hit.second = i;
             out.push_back(std::move(hit));
         }
@@ -47,32 +48,43 @@ class ReferenceFoldScanner final : public FoldScanner {
 
   private:
     const PrimerList& primers_;
-    double threshold_;
+    HitRule rule_;
 };
 
 }  // namespace
 
 std::unique_ptr<DimerRowScanner> MakeReferenceDimerScanner(const PrimerList& primers,
-                                                           double threshold) {
-    return std::make_unique<ReferenceDimerScanner>(primers, threshold);
+                                                           const HitRule& rule) {
+    return std::make_unique<ReferenceDimerScanner>(primers, rule);
 }
 
-std::unique_ptr<FoldScanner> MakeReferenceFoldScanner(const PrimerList& primers, double threshold) {
-    return std::make_unique<ReferenceFoldScanner>(primers, threshold);
+std::unique_ptr<FoldScanner> MakeReferenceFoldScanner(const PrimerList& primers,
+                                                      const HitRule& rule) {
+    return std::make_unique<ReferenceFoldScanner>(primers, rule);
 }
 
 }  // namespace detail
 
 std::unique_ptr<DimerRowScanner> MakeDimerScanner(Engine engine, const PrimerList& primers,
+                                                  const HitRule& rule) {
+    return engine == Engine::Fast ? detail::MakeFastDimerScanner(primers, rule)
+                                  : detail::MakeReferenceDimerScanner(primers, rule);
+}
+
+std::unique_ptr<FoldScanner> MakeFoldScanner(Engine engine, const PrimerList& primers,
+                                             const HitRule& rule) {
+    return engine == Engine::Fast ? detail::MakeFastFoldScanner(primers, rule)
+                                  : detail::MakeReferenceFoldScanner(primers, rule);
+}
+
+std::unique_ptr<DimerRowScanner> MakeDimerScanner(Engine engine, const PrimerList& primers,
                                                   double threshold) {
-    return engine == Engine::Fast ? detail::MakeFastDimerScanner(primers, threshold)
-                                  : detail::MakeReferenceDimerScanner(primers, threshold);
+    return MakeDimerScanner(engine, primers, HitRule{threshold, {}});
 }
 
 std::unique_ptr<FoldScanner> MakeFoldScanner(Engine engine, const PrimerList& primers,
                                              double threshold) {
-    return engine == Engine::Fast ? detail::MakeFastFoldScanner(primers, threshold)
-                                  : detail::MakeReferenceFoldScanner(primers, threshold);
+    return MakeFoldScanner(engine, primers, HitRule{threshold, {}});
 }
 
 }  // namespace vantrel

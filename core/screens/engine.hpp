@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/primers/primer_list.hpp"
+#include "core/screens/cut_offs.hpp"
 #include "core/screens/hit.hpp"
 
 namespace vantrel {
@@ -32,6 +33,18 @@ class FoldScanner {
     virtual void ScanPrimer(int i, std::vector<Hit>& out) const = 0;
 };
 
+// What makes an alignment a hit: its score reaches the threshold (minus
+// infinity: any score does) and its estimates pass the cut-offs.
+struct HitRule {
+    double threshold = 7.0;
+    CutOffTest cutOffs;
+};
+
+std::unique_ptr<DimerRowScanner> MakeDimerScanner(Engine engine, const PrimerList& primers,
+                                                  const HitRule& rule);
+std::unique_ptr<FoldScanner> MakeFoldScanner(Engine engine, const PrimerList& primers,
+                                             const HitRule& rule);
+// By score alone.
 std::unique_ptr<DimerRowScanner> MakeDimerScanner(Engine engine, const PrimerList& primers,
                                                   double threshold);
 std::unique_ptr<FoldScanner> MakeFoldScanner(Engine engine, const PrimerList& primers,
@@ -39,10 +52,12 @@ std::unique_ptr<FoldScanner> MakeFoldScanner(Engine engine, const PrimerList& pr
 
 namespace detail {
 std::unique_ptr<DimerRowScanner> MakeReferenceDimerScanner(const PrimerList& primers,
-                                                           double threshold);
-std::unique_ptr<FoldScanner> MakeReferenceFoldScanner(const PrimerList& primers, double threshold);
-std::unique_ptr<DimerRowScanner> MakeFastDimerScanner(const PrimerList& primers, double threshold);
-std::unique_ptr<FoldScanner> MakeFastFoldScanner(const PrimerList& primers, double threshold);
+                                                           const HitRule& rule);
+std::unique_ptr<FoldScanner> MakeReferenceFoldScanner(const PrimerList& primers,
+                                                      const HitRule& rule);
+std::unique_ptr<DimerRowScanner> MakeFastDimerScanner(const PrimerList& primers,
+                                                      const HitRule& rule);
+std::unique_ptr<FoldScanner> MakeFastFoldScanner(const PrimerList& primers, const HitRule& rule);
 }  // namespace detail
 
 }  // namespace vantrel

@@ -30,7 +30,7 @@ Hit ScoreFold(std::string_view arm5, std::string_view arm3, HitKind kind, int j)
 
 }  // namespace
 
-std::vector<Hit> ScanFolds(std::string_view sequence, double threshold) {
+std::vector<Hit> ScanFolds(std::string_view sequence, double threshold, const CutOffTest& cutOffs) {
     std::vector<Hit> hits;
     const int length = static_cast<int>(sequence.size());
     const std::string upper = UpperCase(sequence);
@@ -41,8 +41,10 @@ std::vector<Hit> ScanFolds(std::string_view sequence, double threshold) {
             ScoreFold(arm5, rest.substr(static_cast<std::size_t>(j)), HitKind::HairpinLoop4, j);
         Hit loop5 =
             ScoreFold(arm5, rest.substr(static_cast<std::size_t>(j) + 1), HitKind::HairpinLoop5, j);
-        if (loop4.score >= threshold) hits.push_back(std::move(loop4));
-        if (loop5.score >= threshold) hits.push_back(std::move(loop5));
+        if (loop4.score >= threshold && cutOffs.PassesHairpin(loop4.paired))
+            hits.push_back(std::move(loop4));
+        if (loop5.score >= threshold && cutOffs.PassesHairpin(loop5.paired))
+            hits.push_back(std::move(loop5));
     }
     return hits;
 }

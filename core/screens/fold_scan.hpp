@@ -3,13 +3,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/screens/cut_offs.hpp"
 #include "core/screens/hit.hpp"
 
 namespace vantrel {
 
 // Folds one sequence at every fold point j = 4 .. length-5, with the four-base
 // and then the five-base loop, and keeps every fold whose score reaches the
-// threshold, in report order. first/second of the hits are 0 (caller fills them).
-std::vector<Hit> ScanFolds(std::string_view sequence, double threshold);
+// threshold and whose stem passes the cut-offs, in report order. first/second of the hits are 0
+// (caller fills them).
+std::vector<Hit> ScanFolds(std::string_view sequence, double threshold,
+                           const CutOffTest& cutOffs = {});
 
 }  // namespace vantrel

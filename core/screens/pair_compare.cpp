@@ -8,8 +8,8 @@ namespace {
 // Scores one alignment of `length` positions; `facing(w)` gives, for w from 0,
 // the character of L, the character of S it faces and the reference base.
 template <class Facing>
-void ScoreAlignment(int length, double threshold, HitKind kind, int offset, Facing facing,
-                    std::vector<Hit>& hits) {
+void ScoreAlignment(int length, double threshold, const CutOffTest& cutOffs, HitKind kind,
+                    int offset, Facing facing, std::vector<Hit>& hits) {
     Hit hit;
     hit.kind = kind;
     hit.offset = offset;
@@ -28,7 +28,7 @@ void ScoreAlignment(int length, double threshold, HitKind kind, int offset, Faci
             hit.paired.push_back('N');
         }
     }
-    if (hit.score >= threshold) hits.push_back(std::move(hit));
+    if (hit.score >= threshold && cutOffs.PassesDuplex(hit.paired)) hits.push_back(std::move(hit));
 }
 
 struct Facing {
@@ -37,7 +37,8 @@ struct Facing {
 
 }  // namespace
 
-PairComparison ComparePair(std::string_view first, std::string_view second, double threshold) {
+PairComparison ComparePair(std::string_view first, std::string_view second, double threshold,
+                           const CutOffTest& cutOffs) {
     PairComparison pc;
     pc.firstGaveS = !(first.size() > second.size());
     pc.S = UpperCase(pc.firstGaveS ? first : second);
@@ -55,14 +56,14 @@ PairComparison ComparePair(std::string_view first, std::string_view second, doub
     for (int k = 1; k <= s; ++k) {
         // 5'-end: L[w] faces S[k+1-w]; the reference strand is L.
         ScoreAlignment(
-            k, threshold, HitKind::FivePrimeEnd, k,
+            k, threshold, cutOffs, HitKind::FivePrimeEnd, k,
             [&](int w) {
                 return Facing{at(L, w), at(S, k - 1 - w), at(L, w)};
             },
             pc.hits);
         // 3'-end: L[|L|+1-w] faces S[|S|-k+w]; the reference strand is S.
         ScoreAlignment(
-            k, threshold, HitKind::ThreePrimeEnd, k,
+            k, threshold, cutOffs, HitKind::ThreePrimeEnd, k,
             [&](int w) {
                 const char sb = at(S, s - k + w);
                 return Facing{at(L, l - 1 - w), sb, sb};
@@ -72,7 +73,7 @@ PairComparison ComparePair(std::string_view first, std::string_view second, doub
     // Phase 2: S inside L at offset W; L[W-1+w] faces S[|S|+1-w].
     for (int W = 2; W <= l - s; ++W) {
         ScoreAlignment(
-            s, threshold, HitKind::Internal, W,
+            s, threshold, cutOffs, HitKind::Internal, W,
             [&](int w) {
                 const char lb = at(L, W - 1 + w);
                 return Facing{lb, at(S, s - 1 - w), lb};

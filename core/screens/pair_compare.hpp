@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/screens/cut_offs.hpp"
 #include "core/screens/hit.hpp"
 
 namespace vantrel {
@@ -17,9 +18,10 @@ struct PairComparison {
 };
 
 // Lays the two strands antiparallel at every overlap and keeps every alignment
-// whose score reaches the threshold: phase 1 by increasing k (5'-end before
-// 3'-end at the same k), then phase 2 by increasing W. The straightforward
-// reference for every faster engine.
-PairComparison ComparePair(std::string_view first, std::string_view second, double threshold);
+// whose score reaches the threshold and whose estimates pass the cut-offs: phase 1 by increasing k
+// (5'-end before 3'-end at the same k), then phase 2 by increasing W. The straightforward reference
+// for every faster engine.
+PairComparison ComparePair(std::string_view first, std::string_view second, double threshold,
+                           const CutOffTest& cutOffs = {});
 
 }  // namespace vantrel

@@ -163,7 +163,7 @@ PassRange PassesOf(const RunOptions& options, int primerCount) {
 // the full screen with the other partners left out.
 class GroupedScanner final : public DimerRowScanner {
   public:
-    GroupedScanner(Engine engine, const PrimerList& primers, double threshold,
+    GroupedScanner(Engine engine, const PrimerList& primers, const HitRule& rule,
                    std::span<const int> groups)
         : total_(primers.count()), slot_(groups.size()) {
         std::map<int, std::size_t> ids;
@@ -180,7 +180,7 @@ class GroupedScanner final : public DimerRowScanner {
             lists_[g].sequences.push_back(primers.sequences[i]);
         }
         for (const PrimerList& list : lists_)
-            scanners_.push_back(MakeDimerScanner(engine, list, threshold));
+            scanners_.push_back(MakeDimerScanner(engine, list, rule));
     }
 
     int ScanRow(int i, std::vector<Hit>& out, std::stop_token stop) const override {
@@ -226,6 +226,21 @@ void AddHairpinEstimates(std::vector<Hit>& hits, ConditionSource& source,
     }
 }
 
+// What makes an alignment a hit in this run. The cut-offs are weighed at the
+// conditions the run starts with, which have been checked by then.
+HitRule RuleOf(const RunOptions& options, ConditionSource& source) {
+    HitRule rule;
+    rule.threshold = options.threshold;
+    if (options.cutOffs.any()) {
+        EstimateConditions conditions;
+        conditions.naMolar = ReadCondition(source, Condition::Salt);
+        conditions.ctMicromolar = ReadCondition(source, Condition::Ct);
+        conditions.kelvin = KelvinOf(ReadCondition(source, Condition::DGTemp));
+        rule.cutOffs = CutOffTest(options.cutOffs, conditions);
+    }
+    return rule;
+}
+
 }  // namespace
 
 std::int64_t DimerComparisonCount(int primerCount) {
@@ -264,12 +279,13 @@ Result<RunSummary> RunDimerScreen(const PrimerList& primers, const RunOptions& o
         grouped ? GroupedComparisonCount(options.groups, passes) : DimerPairsIn(n, passes);
     if (passes.size() == 0) return summary;
 
+    if (options.cutOffs.any()) ValidateConditions(source);
+    const HitRule rule = RuleOf(options, source);
     std::unique_ptr<DimerRowScanner> scanner;
     if (grouped) {
-        scanner = std::make_unique<GroupedScanner>(options.engine, primers, options.threshold,
-                                                   options.groups);
+        scanner = std::make_unique<GroupedScanner>(options.engine, primers, rule, options.groups);
     } else {
-        scanner = MakeDimerScanner(options.engine, primers, options.threshold);
+        scanner = MakeDimerScanner(options.engine, primers, rule);
     }
     const unsigned threads =
         std::min<unsigned>(ThreadCount(options.threads), static_cast<unsigned>(passes.size()));
@@ -304,7 +320,7 @@ Result<RunSummary> RunHairpinScreen(const PrimerList& primers, const RunOptions&
     const PassRange passes = PassesOf(options, n);
     RunSummary summary;
     summary.comparisons = passes.size();
-    const auto scanner = MakeFoldScanner(options.engine, primers, options.threshold);
+    const auto scanner = MakeFoldScanner(options.engine, primers, RuleOf(options, source));
     std::vector<Hit> hits;
     for (int i = passes.begin; i < passes.end; ++i) {
         hits.clear();

@@ -8,6 +8,7 @@
 
 #include "core/common/result.hpp"
 #include "core/primers/primer_list.hpp"
+#include "core/screens/cut_offs.hpp"
 #include "core/screens/engine.hpp"
 #include "core/screens/hit.hpp"
 #include "core/screens/shards.hpp"
@@ -31,7 +32,8 @@ inline constexpr int kConditionNotANumber = 1101;
 inline constexpr int kGroupsMismatch = 1102;
 
 struct RunOptions {
-    double threshold = 7.0;
+    double threshold = 7.0;  // minus infinity: any score (the cut-offs alone decide)
+    CutOffs cutOffs;         // checked at the conditions the run starts with
     Engine engine = Engine::Fast;
     unsigned threads = 0;  // 0: every core
     // The outer passes to run (a shard of the screen); empty: all of them.
@@ -59,7 +61,8 @@ std::int64_t GroupedComparisonCount(std::span<const int> groups,
 
 // The primer-dimer screen. Before the first pair it rewrites the temperature
 // text in its general number form ("37.0" becomes "37"); a temperature that is
-// not a number stops it before it starts. A stop request ends the run after the
+// not a number stops it before it starts. With cut-offs the Na+ and strand
+// concentrations are checked before the first pair too. A stop request ends the run after the
 // pair under way: the hits so far are kept, in order.
 Result<RunSummary> RunDimerScreen(const PrimerList& primers, const RunOptions& options,
                                   ConditionSource& source, ThermoConditions& conditions,

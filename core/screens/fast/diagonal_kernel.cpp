@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace vantrel::detail {
 namespace {
@@ -17,7 +18,15 @@ std::int64_t LeastScore(double threshold) {
     return static_cast<std::int64_t>(std::ceil(std::clamp(threshold, -kFar, kFar)));
 }
 
-NeedTable::NeedTable(const EncodedPanel& panel, std::int64_t leastScore, int words) {
+NeedTable::NeedTable(const EncodedPanel& panel, std::int64_t leastScore, int words)
+    : NeedTable(panel, words, [leastScore](int k) {
+          const std::int64_t twice = leastScore + k;  // 2 * pairs must reach this
+          const std::int64_t least = twice <= 0 ? 0 : (twice + 1) / 2;
+          return least <= k ? static_cast<int>(least) : -1;
+      }) {}
+
+NeedTable::NeedTable(const EncodedPanel& panel, int words,
+                     const std::function<int(int k)>& leastCount) {
     const int planes = static_cast<int>(Planes(static_cast<std::size_t>(words)));
     const int diagonals = 64 * words;
     const int impossible = (1 << planes) - 1;
@@ -25,6 +34,10 @@ NeedTable::NeedTable(const EncodedPanel& panel, std::int64_t leastScore, int wor
     for (int i = 0; i < panel.count(); ++i)
         if (const int a = panel.length(i); a >= 1 && a <= EncodedPanel::kKernelLength)
             present[static_cast<std::size_t>(a)] = true;
+
+    std::array<int, EncodedPanel::kKernelLength + 1> leastByK{};
+    for (int k = 1; k <= EncodedPanel::kKernelLength; ++k)
+        leastByK[static_cast<std::size_t>(k)] = leastCount(k);
 
     // One shared row of impossible entries serves the lengths no primer has.
     constexpr std::size_t kRowWords = std::size_t{kEntries} * kEntryWords;
@@ -44,9 +57,8 @@ NeedTable::NeedTable(const EncodedPanel& panel, std::int64_t leastScore, int wor
                 int need = impossible;
                 if (c <= s + l - 2) {
                     const int k = std::min({c + 1, s, s + l - 1 - c});
-                    const std::int64_t twice = leastScore + k;  // 2 * pairs must reach this
-                    const std::int64_t least = twice <= 0 ? 0 : (twice + 1) / 2;
-                    if (least <= k) need = static_cast<int>(least);
+                    const int least = leastByK[static_cast<std::size_t>(k)];
+                    if (least >= 0 && least < impossible) need = least;
                 }
                 for (int plane = 0; plane < planes; ++plane)
                     if ((need >> plane) & 1)
@@ -62,7 +74,10 @@ namespace {
 // a time: each base q of the row primer adds the partner's mask for q's code,
 // moved to the diagonals it touches, through carry-save adders. Then the
 // counts are compared with the least numbers the diagonals need, bit-sliced too.
-template <std::size_t Words>
+// With `Steps`, base q adds only the pairs whose next base along the diagonal
+// (q + 1 against the partner's base before) pairs too, so the counts are the
+// stacked steps of each diagonal.
+template <std::size_t Words, bool Steps>
 [[gnu::always_inline]] inline void Kernel(const std::uint8_t* rowCodes, int rowLength,
                                           const EncodedPanel& panel, const std::uint64_t* need,
                                           int begin, int end, BlockDiagonals& out) {
@@ -70,7 +85,7 @@ template <std::size_t Words>
     // The row's bases, padded to a multiple of four with bases that pair with nothing.
     std::array<const std::uint64_t*, EncodedPanel::kKernelLength + 4> rows{};
     const int inputs = (rowLength + 3) / 4 * 4;
-    for (int q = 0; q < inputs; ++q)
+    for (int q = 0; q <= inputs; ++q)
         rows[static_cast<std::size_t>(q)] = panel.partnerRow(q < rowLength ? rowCodes[q] : kNoCode);
     const std::uint8_t* lengths = panel.clippedLengths();
     out.withHits.fill(0);
@@ -87,12 +102,24 @@ template <std::size_t Words>
     for (int j = begin; j < end; j += static_cast<int>(kLanes)) {
         const auto at = static_cast<std::size_t>(j);
         // Partner masks moved by q: diagonals q to q + 63, over one or two words.
-        const auto load = [&](Lanes(&x)[Words], int q) {
+        const auto moved = [&](Lanes(&x)[Words], int q) {
             Lanes mask;
             std::memcpy(&mask, rows[static_cast<std::size_t>(q)] + at, sizeof mask);
             const auto shift = static_cast<std::uint64_t>(q);
             x[0] = mask << shift;
             if constexpr (Words == 2) x[1] = (mask >> 1) >> (63 - shift);  // q = 0 moves nothing up
+        };
+        const auto load = [&](Lanes(&x)[Words], int q) {
+            moved(x, q);
+            if constexpr (Steps) {
+                if (q + 1 >= rowLength) {
+                    for (std::size_t w = 0; w < Words; ++w) x[w] = Lanes{};
+                    return;
+                }
+                Lanes next[Words];
+                moved(next, q + 1);
+                for (std::size_t w = 0; w < Words; ++w) x[w] &= next[w];
+            }
         };
         Lanes count[kPlanes][Words] = {};
         // Adds `carry`, worth 2^from, into the planes from `from` up.
@@ -172,41 +199,41 @@ namespace {
 using KernelFunction = void (*)(const std::uint8_t*, int, const EncodedPanel&, const std::uint64_t*,
                                 int, int, BlockDiagonals&);
 
-template <std::size_t Words>
+template <std::size_t Words, bool Steps>
 void PlainKernel(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
                  const std::uint64_t* need, int begin, int end, BlockDiagonals& out) {
-    Kernel<Words>(rowCodes, rowLength, panel, need, begin, end, out);
+    Kernel<Words, Steps>(rowCodes, rowLength, panel, need, begin, end, out);
 }
 
 // The kernel compiled for wider vector units too, picked once at run time.
 // (Not through ifunc: its resolvers run before a sanitizer's runtime is up.)
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-template <std::size_t Words>
+template <std::size_t Words, bool Steps>
 [[gnu::target("arch=x86-64-v4")]] void Avx512Kernel(const std::uint8_t* rowCodes, int rowLength,
                                                     const EncodedPanel& panel,
                                                     const std::uint64_t* need, int begin, int end,
                                                     BlockDiagonals& out) {
-    Kernel<Words>(rowCodes, rowLength, panel, need, begin, end, out);
+    Kernel<Words, Steps>(rowCodes, rowLength, panel, need, begin, end, out);
 }
 
-template <std::size_t Words>
+template <std::size_t Words, bool Steps>
 [[gnu::target("avx2")]] void Avx2Kernel(const std::uint8_t* rowCodes, int rowLength,
                                         const EncodedPanel& panel, const std::uint64_t* need,
                                         int begin, int end, BlockDiagonals& out) {
-    Kernel<Words>(rowCodes, rowLength, panel, need, begin, end, out);
+    Kernel<Words, Steps>(rowCodes, rowLength, panel, need, begin, end, out);
 }
 
-template <std::size_t Words>
+template <std::size_t Words, bool Steps>
 KernelFunction BestKernel() {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v4")) return Avx512Kernel<Words>;
-    if (__builtin_cpu_supports("avx2")) return Avx2Kernel<Words>;
-    return PlainKernel<Words>;
+    if (__builtin_cpu_supports("x86-64-v4")) return Avx512Kernel<Words, Steps>;
+    if (__builtin_cpu_supports("avx2")) return Avx2Kernel<Words, Steps>;
+    return PlainKernel<Words, Steps>;
 }
 #else
-template <std::size_t Words>
+template <std::size_t Words, bool Steps>
 KernelFunction BestKernel() {
-    return PlainKernel<Words>;
+    return PlainKernel<Words, Steps>;
 }
 #endif
 
@@ -214,13 +241,25 @@ KernelFunction BestKernel() {
 
 void FindHitDiagonals(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
                       const std::uint64_t* need, int begin, int end, BlockDiagonals& out) {
-    static const KernelFunction kernel = BestKernel<1>();
+    static const KernelFunction kernel = BestKernel<1, false>();
     kernel(rowCodes, rowLength, panel, need, begin, end, out);
 }
 
 void FindHitDiagonalsWide(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
                           const std::uint64_t* need, int begin, int end, BlockDiagonals& out) {
-    static const KernelFunction kernel = BestKernel<2>();
+    static const KernelFunction kernel = BestKernel<2, false>();
+    kernel(rowCodes, rowLength, panel, need, begin, end, out);
+}
+
+void FindStepDiagonals(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
+                       const std::uint64_t* need, int begin, int end, BlockDiagonals& out) {
+    static const KernelFunction kernel = BestKernel<1, true>();
+    kernel(rowCodes, rowLength, panel, need, begin, end, out);
+}
+
+void FindStepDiagonalsWide(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
+                           const std::uint64_t* need, int begin, int end, BlockDiagonals& out) {
+    static const KernelFunction kernel = BestKernel<2, true>();
     kernel(rowCodes, rowLength, panel, need, begin, end, out);
 }
 

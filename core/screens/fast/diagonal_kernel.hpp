@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/screens/fast/planes.hpp"
@@ -33,6 +34,9 @@ class NeedTable {
 
     // words: 1 or 2.
     NeedTable(const EncodedPanel& panel, std::int64_t leastScore, int words);
+    // The least count a placement of k facing positions needs, or -1 when it
+    // cannot be one: for any count the kernel sums, not only pairs.
+    NeedTable(const EncodedPanel& panel, int words, const std::function<int(int k)>& leastCount);
 
     // kEntries entries of kEntryWords words for primers of length a (1 to 64).
     [[nodiscard]] const std::uint64_t* row(int a) const {
@@ -69,5 +73,12 @@ void FindHitDiagonals(const std::uint8_t* rowCodes, int rowLength, const Encoded
 // NeedTable: exact for partners of 1 to 64 bases.
 void FindHitDiagonalsWide(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
                           const std::uint64_t* need, int begin, int end, BlockDiagonals& out);
+
+// The same two with stacked steps (neighbouring positions along a diagonal
+// that both pair) counted instead of pairs; `need` from a table of least steps.
+void FindStepDiagonals(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
+                       const std::uint64_t* need, int begin, int end, BlockDiagonals& out);
+void FindStepDiagonalsWide(const std::uint8_t* rowCodes, int rowLength, const EncodedPanel& panel,
+                           const std::uint64_t* need, int begin, int end, BlockDiagonals& out);
 
 }  // namespace vantrel::detail

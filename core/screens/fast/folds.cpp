@@ -11,7 +11,7 @@ namespace {
 // four-base loop) or j + k (the five-base loop), for k from 3 to the end of
 // the shorter arm (0-based bases).
 void AppendFold(const EncodedPanel& panel, int i, int j, HitKind kind, std::int64_t leastScore,
-                std::vector<Hit>& out) {
+                const CutOffTest& cutOffs, std::vector<Hit>& out) {
     const int length = panel.length(i);
     const int loopShift = kind == HitKind::HairpinLoop4 ? 0 : 1;
     const int arm3 = length - j - loopShift;
@@ -44,16 +44,17 @@ void AppendFold(const EncodedPanel& panel, int i, int j, HitKind kind, std::int6
         }
     }
     hit.score = 2 * hit.matches - compared;
-    out.push_back(std::move(hit));
+    if (cutOffs.PassesHairpin(hit.paired)) out.push_back(std::move(hit));
 }
 
 }  // namespace
 
-void AppendFolds(const EncodedPanel& panel, int i, std::int64_t leastScore, std::vector<Hit>& out) {
+void AppendFolds(const EncodedPanel& panel, int i, std::int64_t leastScore,
+                 const CutOffTest& cutOffs, std::vector<Hit>& out) {
     const int length = panel.length(i);
     for (int j = 4; j <= length - 5; ++j) {
-        AppendFold(panel, i, j, HitKind::HairpinLoop4, leastScore, out);
-        AppendFold(panel, i, j, HitKind::HairpinLoop5, leastScore, out);
+        AppendFold(panel, i, j, HitKind::HairpinLoop4, leastScore, cutOffs, out);
+        AppendFold(panel, i, j, HitKind::HairpinLoop5, leastScore, cutOffs, out);
     }
 }
 

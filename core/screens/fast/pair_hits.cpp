@@ -7,7 +7,8 @@
 namespace vantrel::detail {
 
 void AppendPlacement(const EncodedPanel& panel, const PairRoles& pair, HitKind kind, int offset,
-                     int k, std::int64_t leastScore, std::vector<Hit>& out) {
+                     int k, std::int64_t leastScore, const CutOffTest& cutOffs,
+                     std::vector<Hit>& out) {
     const std::string_view S = panel.upper(pair.shorter);
     const std::string_view L = panel.upper(pair.longer);
     const auto at = [](std::string_view x, int i) { return x[static_cast<std::size_t>(i)]; };
@@ -49,21 +50,22 @@ void AppendPlacement(const EncodedPanel& panel, const PairRoles& pair, HitKind k
         }
     }
     hit.score = 2 * hit.matches - k;
-    if (hit.score >= leastScore) out.push_back(std::move(hit));
+    if (hit.score >= leastScore && cutOffs.PassesDuplex(hit.paired)) out.push_back(std::move(hit));
 }
 
 void AppendMarkedPlacements(const EncodedPanel& panel, const PairRoles& pair,
                             const std::uint64_t* diagonals, std::int64_t leastScore,
-                            std::vector<Hit>& out) {
+                            const CutOffTest& cutOffs, std::vector<Hit>& out) {
     ForEachPlacement(pair.s, pair.l, [&](HitKind kind, int offset, int sum, int k) {
         const auto c = static_cast<unsigned>(sum - 2);
         if ((diagonals[c / 64] >> (c % 64)) & 1)
-            AppendPlacement(panel, pair, kind, offset, k, leastScore, out);
+            AppendPlacement(panel, pair, kind, offset, k, leastScore, cutOffs, out);
     });
 }
 
 void AppendCountedPlacements(const EncodedPanel& panel, const PairRoles& pair,
-                             std::int64_t leastScore, std::vector<Hit>& out) {
+                             std::int64_t leastScore, const CutOffTest& cutOffs,
+                             std::vector<Hit>& out) {
     const PlaneView L = panel.forward(pair.longer);
     const PlaneView RS = panel.reverse(pair.shorter);
     ForEachPlacement(pair.s, pair.l, [&](HitKind kind, int offset, int sum, int k) {
@@ -74,7 +76,7 @@ void AppendCountedPlacements(const EncodedPanel& panel, const PairRoles& pair,
         const int to = std::min(pair.l, sum - 1);
         const int pairs = CountPairs(L, RS, pair.s + 1 - sum, from, to);
         if (2 * pairs - k >= leastScore)
-            AppendPlacement(panel, pair, kind, offset, k, leastScore, out);
+            AppendPlacement(panel, pair, kind, offset, k, leastScore, cutOffs, out);
     });
 }
 
