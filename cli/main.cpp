@@ -249,7 +249,16 @@ int Run(int argc, char** argv) {
                    "the primer list file, or a primer table: BED (name in column 4, sequence in "
                    "column 7), or TSV or CSV with a header row naming a name and a sequence column")
         ->required();
-    app.add_option("--threshold,-t", threshold, "minimum score (default 7)");
+    app.add_option("--threshold,-t", threshold,
+                   "minimum score, or none for any score (default 7; none when --max-dg or "
+                   "--min-tm is given)");
+    std::string maxDg;
+    std::string minTm;
+    app.add_option("--max-dg", maxDg,
+                   "keep only hits whose free energy is at most this, kcal/mol (as the blocks "
+                   "print it, at --temp)");
+    app.add_option("--min-tm", minTm,
+                   "keep only hits whose melting temperature is at least this, degrees Celsius");
     app.add_option("--salt", conditions.salt, "Na+ concentration, mol/L (default 0.085)");
     app.add_option("--ct", conditions.ct, "total strand concentration, micromolar (default 1.0)");
     app.add_option("--temp", conditions.dgTemp,
@@ -348,7 +357,14 @@ int Run(int argc, char** argv) {
     if (matrix && app.count("--png") > 0 && png.empty())
         Fail(kExitUsage, "--png needs a file name");
 
-    const double thresholdValue = NumberOption(threshold, "--threshold");
+    CutOffs cutOffs;
+    if (app.count("--max-dg") > 0) cutOffs.maxDeltaG = NumberOption(maxDg, "--max-dg");
+    if (app.count("--min-tm") > 0) cutOffs.minTm = NumberOption(minTm, "--min-tm");
+    if (app.count("--threshold") == 0 && cutOffs.any()) threshold = kAnyScoreText;
+    const auto parsedThreshold = ParseThreshold(threshold);
+    if (!parsedThreshold)
+        Fail(kExitUsage, fmt::format("--threshold is not a number: \"{}\"", threshold));
+    const double thresholdValue = *parsedThreshold;
     NumberOption(conditions.salt, "--salt");
     NumberOption(conditions.ct, "--ct");
     NumberOption(conditions.dgTemp, "--temp");
@@ -402,6 +418,7 @@ int Run(int argc, char** argv) {
 
     RunOptions options;
     options.threshold = thresholdValue;
+    options.cutOffs = cutOffs;
     options.engine = engine == "reference" ? Engine::Reference : Engine::Fast;
     options.threads = threads;
     if (withinPools) options.groups = PoolGroups(*primers);
@@ -421,6 +438,7 @@ int Run(int argc, char** argv) {
             settings.primerFile = primers->fileName;
             settings.thresholdText = threshold;
             settings.threshold = thresholdValue;
+            settings.cutOffs = cutOffs;
             settings.saltText = conditions.salt;
             settings.ctText = conditions.ct;
             settings.dgTempText = conditions.dgTemp;
@@ -439,6 +457,7 @@ int Run(int argc, char** argv) {
             h.ctText = conditions.ct;
             h.withThreshold = header == "save-data";
             h.threshold = thresholdValue;
+            h.cutOffs = cutOffs;
             if (Status s = destination->Write(SaveHeaderText(h)); !s)
                 Fail(kExitOutput, s.error().Text());
             spool->CopyTo(*destination);

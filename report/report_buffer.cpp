@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "core/common/number_text.hpp"
 #include "core/screens/report_lines.hpp"
+#include "core/screens/runs.hpp"
 
 namespace vantrel {
 namespace {
@@ -113,8 +115,16 @@ std::string SaveHeaderText(const SaveHeader& header) {
     text += fmt::format("Na+ = {} Ct = {}{}", ShortestNumberText(header.naMolarity), header.ctText,
                         kLineEnd);
     if (header.withThreshold)
-        text +=
-            fmt::format("Threshold Score = {}{}", ShortestNumberText(header.threshold), kLineEnd);
+        text += fmt::format("Threshold Score = {}{}",
+                            std::isinf(header.threshold) && header.threshold < 0
+                                ? std::string(kAnyScoreText)
+                                : ShortestNumberText(header.threshold),
+                            kLineEnd);
+    if (header.cutOffs.maxDeltaG)
+        text += fmt::format("Max dG = {} kcal/mol{}", ShortestNumberText(*header.cutOffs.maxDeltaG),
+                            kLineEnd);
+    if (header.cutOffs.minTm)
+        text += fmt::format("Min Tm = {} C{}", ShortestNumberText(*header.cutOffs.minTm), kLineEnd);
     text += kLineEnd;
     return text;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/common/result.hpp"
+#include "core/screens/cut_offs.hpp"
 
 namespace vantrel {
 
@@ -36,7 +37,8 @@ struct SaveHeader {
     double naMolarity = 0.0;
     std::string ctText;
     bool withThreshold = true;  // SAVE DATA writes it, File/SaveAs does not
-    double threshold = 0.0;
+    double threshold = 0.0;     // minus infinity: any score ("none")
+    CutOffs cutOffs;            // a line each, only when used
 };
 
 // The header lines and the empty line, CR LF ends.

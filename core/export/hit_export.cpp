@@ -135,6 +135,8 @@ std::string JsonHitsWriter::Tail(const ExportSettings& settings, const ExportCou
     s["screen"] = settings.screen;
     s["primer_file"] = Utf8Text(settings.primerFile);
     s["threshold"] = {{"text", Utf8Text(settings.thresholdText)}, {"value", settings.threshold}};
+    if (settings.cutOffs.maxDeltaG) s["max_delta_g"] = *settings.cutOffs.maxDeltaG;
+    if (settings.cutOffs.minTm) s["min_tm"] = *settings.cutOffs.minTm;
     s["salt"] = Condition(settings.saltText);
     s["ct"] = Condition(settings.ctText);
     s["temp"] = Condition(settings.dgTempText);

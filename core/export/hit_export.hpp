@@ -7,6 +7,7 @@
 
 #include "core/export/hit_table.hpp"
 #include "core/primers/primer_list.hpp"
+#include "core/screens/cut_offs.hpp"
 #include "core/screens/hit.hpp"
 
 namespace vantrel {
@@ -41,10 +42,11 @@ struct ExportSettings {
     std::string screen;         // "dimer" or "hairpin"
     std::string primerFile;     // as the list records it
     std::string thresholdText;  // as typed
-    double threshold = 0.0;
-    std::string saltText;    // Na+, mol/L, as the estimates last read it
-    std::string ctText;      // strand concentration, micromolar
-    std::string dgTempText;  // temperature of the free energy, degrees Celsius
+    double threshold = 0.0;     // minus infinity for any score (written as null)
+    CutOffs cutOffs;            // written only when given
+    std::string saltText;       // Na+, mol/L, as the estimates last read it
+    std::string ctText;         // strand concentration, micromolar
+    std::string dgTempText;     // temperature of the free energy, degrees Celsius
 };
 
 struct ExportCounts {

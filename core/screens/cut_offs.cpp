@@ -44,12 +44,79 @@ int LeastSteps(int k, double theta, const EstimateConditions& c, bool withStrand
     return -1;
 }
 
+// The estimates round twice to 32 bits; a calorie or so covers both.
+double DeltaGCeiling(float cut) {
+    const double c = 1000.0 * static_cast<double>(cut);
+    return c + 2.0 + 1e-5 * std::abs(c);
+}
+
+// Tm = H / S - 273.15 reaches the cut-off exactly when H - theta * S <= 0, as
+// long as S is negative; theta a little below the cut-off for the rounding.
+double TmTheta(float cut) {
+    const double tm = static_cast<double>(cut);
+    return tm + kKelvinOffset - 0.01 - 1e-5 * std::abs(tm);
+}
+
+// The greatest entropy a duplex string of k positions can have, strand term included.
+double MostEntropy(int k, const EstimateConditions& c) {
+    return 0.368 * k * std::log(c.naMolar) + 8.2 + kGasConstant * std::log(c.ctMicromolar * 1e-6);
+}
+
 }  // namespace
 
 CutOffTest::CutOffTest(const CutOffs& cutOffs, const EstimateConditions& conditions)
     : conditions_(conditions) {
-    if (cutOffs.maxDeltaG) maxDeltaG_ = static_cast<float>(*cutOffs.maxDeltaG);
-    if (cutOffs.minTm) minTm_ = static_cast<float>(*cutOffs.minTm);
+    if (cutOffs.maxDeltaG) {
+        maxDeltaG_ = static_cast<float>(*cutOffs.maxDeltaG);
+        deltaGBound_ = BoundAt(static_cast<double>(conditions.kelvin), conditions, false,
+                               DeltaGCeiling(*maxDeltaG_));
+    }
+    if (cutOffs.minTm) {
+        minTm_ = static_cast<float>(*cutOffs.minTm);
+        tmBound_ = BoundAt(TmTheta(*minTm_), conditions, true, 1.0);
+    }
+}
+
+CutOffTest::Bound CutOffTest::BoundAt(double theta, const EstimateConditions& c, bool withStrands,
+                                      double ceiling) {
+    Bound b;
+    const auto step = [&](int cls) {
+        const NeighbourParameters& p = NearestNeighbourTable[static_cast<std::size_t>(cls - 1)];
+        return p.deltaH - theta * p.deltaS;
+    };
+    // A step holding a U belongs to no class and adds nothing: hence the 0.
+    b.strong = std::min({0.0, step(2), step(5), step(6)});
+    b.weak = std::min({0.0, step(1), step(3), step(4)});
+    b.mixed = std::min({0.0, step(7), step(8), step(9), step(10)});
+    b.atEnd = std::min(0.0, 2300 - theta * 4.1);
+    b.gcEnd = 100 - theta * -2.8;
+    b.perPosition = -theta * 0.368 * std::log(c.naMolar);
+    b.fixed = std::min(0.0, -theta * -1.4);
+    if (withStrands) {
+        const double strands = c.ctMicromolar * 1e-6;
+        b.fixed += std::min(-theta * kGasConstant * std::log(strands),
+                            -theta * kGasConstant * std::log(strands / 4));
+    }
+    b.ceiling = ceiling;
+    return b;
+}
+
+double CutOffTest::Least(const Bound& b, const Outline& o) {
+    const auto end = [&](int e) { return e == 0 ? 0.0 : e == 1 ? b.atEnd : b.gcEnd; };
+    return o.strongSteps * b.strong + o.weakSteps * b.weak + o.mixedSteps * b.mixed +
+           438.0 * o.unpaired + end(o.firstEnd) + end(o.lastEnd) + o.k * b.perPosition + b.fixed;
+}
+
+bool CutOffTest::MayPassDuplex(const Outline& o) const {
+    if (maxDeltaG_) {
+        const double least = Least(deltaGBound_, o);
+        if (least > deltaGBound_.ceiling) return false;  // NaN passes
+    }
+    if (minTm_ && MostEntropy(o.k, conditions_) < 0.0) {
+        const double least = Least(tmBound_, o);
+        if (least > tmBound_.ceiling) return false;
+    }
+    return true;
 }
 
 bool CutOffTest::PassesDuplex(std::string_view paired) const {
@@ -74,25 +141,14 @@ bool CutOffTest::PassesHairpin(std::string_view stem) const {
 int CutOffTest::LeastDuplexSteps(int k) const {
     int least = 0;
     if (maxDeltaG_) {
-        // The estimate rounds twice to 32 bits; a calorie or so covers both.
-        const double cut = 1000.0 * static_cast<double>(*maxDeltaG_);
-        const double ceiling = cut + 2.0 + 1e-5 * std::abs(cut);
-        const int steps =
-            LeastSteps(k, static_cast<double>(conditions_.kelvin), conditions_, false, ceiling);
+        const int steps = LeastSteps(k, static_cast<double>(conditions_.kelvin), conditions_, false,
+                                     DeltaGCeiling(*maxDeltaG_));
         if (steps < 0) return -1;
         least = std::max(least, steps);
     }
     if (minTm_) {
-        // Tm = H / S - 273.15 reaches the cut-off exactly when H - theta * S <= 0,
-        // as long as S is negative for every string of k positions; otherwise
-        // the bound says nothing.
-        const double strands = conditions_.ctMicromolar * 1e-6;
-        const double mostEntropy =
-            0.368 * k * std::log(conditions_.naMolar) + 8.2 + kGasConstant * std::log(strands);
-        if (!(mostEntropy < 0.0)) return least;
-        const double tm = static_cast<double>(*minTm_);
-        const double theta = tm + kKelvinOffset - 0.01 - 1e-5 * std::abs(tm);
-        const int steps = LeastSteps(k, theta, conditions_, true, 1.0);
+        if (!(MostEntropy(k, conditions_) < 0.0)) return least;
+        const int steps = LeastSteps(k, TmTheta(*minTm_), conditions_, true, 1.0);
         if (steps < 0) return -1;
         least = std::max(least, steps);
     }

@@ -41,10 +41,37 @@ class CutOffTest {
     // when the bounds cannot tell.
     [[nodiscard]] int LeastDuplexSteps(int k) const;
 
+    // What the estimates of a primer-dimer alignment depend on, short of its
+    // bases: enough for a close lower bound on its stability.
+    struct Outline {
+        int k = 0;                      // facing positions
+        int strongSteps = 0;            // two neighbouring G/C pairs
+        int weakSteps = 0;              // two neighbouring A/T (or A/U) pairs
+        int mixedSteps = 0;             // one of each
+        int unpaired = 0;               // unpaired positions but the string's last
+        int firstEnd = 0, lastEnd = 0;  // 0 unpaired, 1 A/T or A/U pair, 2 G/C pair
+    };
+    // False when no alignment of that outline can pass.
+    [[nodiscard]] bool MayPassDuplex(const Outline& outline) const;
+
   private:
+    // Lower bounds on H - theta * S per term, at one theta.
+    struct Bound {
+        double strong = 0, weak = 0, mixed = 0;  // per step
+        double atEnd = 0, gcEnd = 0;             // per end
+        double perPosition = 0;                  // the salt term, per position
+        double fixed = 0;                        // symmetry and strand terms
+        double ceiling = 0;                      // the bound must not exceed this
+    };
+    static Bound BoundAt(double theta, const EstimateConditions& c, bool withStrands,
+                         double ceiling);
+    [[nodiscard]] static double Least(const Bound& b, const Outline& o);
+
     std::optional<float> maxDeltaG_;
     std::optional<float> minTm_;
     EstimateConditions conditions_;
+    Bound deltaGBound_;
+    Bound tmBound_;
 };
 
 }  // namespace vantrel

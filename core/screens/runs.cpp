@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -242,6 +243,16 @@ HitRule RuleOf(const RunOptions& options, ConditionSource& source) {
 }
 
 }  // namespace
+
+std::optional<double> ParseThreshold(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    const std::string_view any = kAnyScoreText;
+    if (text.size() == any.size() && std::equal(text.begin(), text.end(), any.begin(),
+                                                [](char a, char b) { return (a | 0x20) == b; }))
+        return -std::numeric_limits<double>::infinity();
+    return ParseNumber(text);
+}
 
 std::int64_t DimerComparisonCount(int primerCount) {
     const auto n = static_cast<std::int64_t>(primerCount);

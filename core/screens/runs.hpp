@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <stop_token>
+#include <string_view>
 #include <vector>
 
 #include "core/common/result.hpp"
@@ -52,6 +53,14 @@ struct RunSummary {
     int passes = 0;                // outer passes completed
     bool stopped = false;          // ended early on request
 };
+
+// The minimum score that drops the score condition: any score will do, and
+// the cut-offs alone decide.
+inline constexpr const char* kAnyScoreText = "none";
+
+// The minimum score a text names: a number, or kAnyScoreText for minus
+// infinity (letter case and blanks around it ignored).
+std::optional<double> ParseThreshold(std::string_view text);
 
 // N(N+1)/2: every pair of distinct primers once and each primer with itself.
 std::int64_t DimerComparisonCount(int primerCount);

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,72 @@ TEST_F(Cli, HeadersOfTheSavedReport) {
               std::string::npos);
 }
 
+// The TSV rows (header first) of the given columns' values.
+std::vector<std::vector<std::string>> Rows(const std::string& tsv) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(tsv);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> cells;
+        std::istringstream cellsIn(line);
+        for (std::string cell; std::getline(cellsIn, cell, '\t');) cells.push_back(cell);
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+TEST_F(Cli, CutOffsKeepTheRowsWhoseEstimatesPass) {
+    // Every placement, then the cut-offs applied by hand to the printed floats.
+    const Outcome all = Run("dimer " + Fixture("panel.txt") + " --format tsv --threshold none");
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    const auto rows = Rows(all.out);
+    ASSERT_GT(rows.size(), 100u);
+    const auto column = [&](const char* name) {
+        return static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), name) -
+                                        rows[0].begin());
+    };
+    const std::size_t tm = column("tm"), dg = column("delta_g"), score = column("score");
+    struct Case {
+        std::string options;
+        float maxDg, minTm;
+        int minScore;
+    };
+    const float off = 1e30f;
+    const std::vector<Case> cases = {
+        {"--max-dg -1.47", -1.47f, -off, -1000},  // some rows print exactly this value
+        {"--max-dg -2.2", -2.2f, -off, -1000},
+        {"--min-tm -40", off, -40.0f, -1000},
+        {"--max-dg 0 --min-tm -100 --threshold 2", 0.0f, -100.0f, 2},
+        {"--max-dg=-1 --threshold none", -1.0f, -off, -1000},
+    };
+    for (const Case& c : cases) {
+        std::string expected = all.out.substr(0, all.out.find('\n') + 1);
+        std::istringstream lines(all.out);
+        std::string line;
+        std::getline(lines, line);
+        for (std::size_t r = 1; std::getline(lines, line); ++r) {
+            const auto& row = rows[r];
+            if (std::stof(row[dg]) <= c.maxDg && std::stof(row[tm]) >= c.minTm &&
+                std::stoi(row[score]) >= c.minScore)
+                expected += line + '\n';
+        }
+        for (const char* engine : {"fast", "reference"}) {
+            const Outcome o = Run("dimer " + Fixture("panel.txt") + " --format tsv --engine " +
+                                  engine + " " + c.options);
+            ASSERT_EQ(o.exitCode, 0) << o.err;
+            EXPECT_EQ(o.out, expected) << c.options << " " << engine;
+        }
+    }
+
+    // The saved header names the cut-offs given, and "none" for any score.
+    const Outcome saved =
+        Run("dimer " + Fixture("panel.txt") + " --max-dg -1.47 --min-tm -300 --header save-data");
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_EQ(saved.out.substr(0, saved.out.find("\r\n\r\n") + 4),
+              "Number of Hits = 12\r\nNumber of Sequences = 5\r\nNa+ = 0.085 Ct = 1.0\r\n"
+              "Threshold Score = none\r\nMax dG = -1.47 kcal/mol\r\nMin Tm = -300 C\r\n\r\n");
+}
+
 TEST_F(Cli, ErrorsExitWithTwoAndWriteNothing) {
     std::ofstream(dir_ / "old.txt") << "kept";
     std::ofstream(dir_ / "names-only.txt") << ">a\r\n>b\r\n";
@@ -117,6 +184,11 @@ TEST_F(Cli, ErrorsExitWithTwoAndWriteNothing) {
          "--threshold is not a number: \"seven\""},
         {"dimer " + Fixture("panel.txt") + " --salt 0,085 -o old.txt", "--salt"},
         {"dimer " + Fixture("panel.txt") + " --temp warm -o old.txt", "--temp"},
+        {"dimer " + Fixture("panel.txt") + " --max-dg low -o old.txt",
+         "--max-dg is not a number: \"low\""},
+        {"dimer " + Fixture("panel.txt") + " --min-tm 45C -o old.txt", "--min-tm"},
+        {"dimer " + Fixture("panel.txt") + " --threshold nothing --max-dg -9 -o old.txt",
+         "--threshold"},
         {"dimer " + Fixture("panel.txt") + " --max-primers 4 -o old.txt", "more than 4 primers"},
         {"trimer " + Fixture("panel.txt"), "trimer"},
         {"dimer", "primer_file"},

@@ -55,6 +55,24 @@ inline std::uint64_t Window(const std::uint64_t* plane, int words, int start) {
     return shift == 0 ? low : low | (word(first + 1) << (64 - shift));
 }
 
+// Bit i set when base from + i of `forward` pairs with base from + i + shift
+// of `reverse` (see CountPairs), for i below count (at most 64).
+inline std::uint64_t PairMask(const PlaneView& forward, const PlaneView& reverse, int shift,
+                              int from, int count) {
+    const int start = from + shift;
+    const std::uint64_t differ =
+        (Window(forward.hi, forward.words, from) ^ Window(reverse.hi, reverse.words, start)) |
+        (Window(forward.lo, forward.words, from) ^ Window(reverse.lo, reverse.words, start));
+    const std::uint64_t pairs = Window(forward.valid, forward.words, from) &
+                                Window(reverse.valid, reverse.words, start) & ~differ;
+    return count >= 64 ? pairs : pairs & ((std::uint64_t{1} << count) - 1);
+}
+
+// Bit i set when base from + i is C or G (codes 1 and 2), for bases with a code.
+inline std::uint64_t StrongMask(const PlaneView& forward, int from) {
+    return Window(forward.hi, forward.words, from) ^ Window(forward.lo, forward.words, from);
+}
+
 // How many bases p in [from, to) of `forward` pair with base p + shift of
 // `reverse`, where `reverse` holds a sequence read last base first with every
 // code complemented, so that pairing bases carry equal codes.
