@@ -257,6 +257,9 @@ int Run(int argc, char** argv) {
     app.add_option("--max-dg", maxDg,
                    "keep only hits whose free energy is at most this, kcal/mol (as the blocks "
                    "print it, at --temp)");
+    bool threePrimeOnly = false;
+    app.add_flag("--three-prime-only", threePrimeOnly,
+                 "keep only the hits with a paired position on a primer's 3'-terminal base");
     app.add_option("--min-tm", minTm,
                    "keep only hits whose melting temperature is at least this, degrees Celsius");
     app.add_option("--salt", conditions.salt, "Na+ concentration, mol/L (default 0.085)");
@@ -419,6 +422,7 @@ int Run(int argc, char** argv) {
     RunOptions options;
     options.threshold = thresholdValue;
     options.cutOffs = cutOffs;
+    options.threePrimeOnly = threePrimeOnly;
     options.engine = engine == "reference" ? Engine::Reference : Engine::Fast;
     options.threads = threads;
     if (withinPools) options.groups = PoolGroups(*primers);

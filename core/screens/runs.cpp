@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/common/number_text.hpp"
+#include "core/export/hit_table.hpp"
 #include "core/thermo/estimates.hpp"
 
 namespace vantrel {
@@ -227,6 +228,13 @@ void AddHairpinEstimates(std::vector<Hit>& hits, ConditionSource& source,
     }
 }
 
+// Drops the hits no polymerase can extend, when the run keeps only the others.
+void KeepThreePrimeHits(const RunOptions& options, const PrimerList& primers,
+                        std::vector<Hit>& hits) {
+    if (!options.threePrimeOnly) return;
+    std::erase_if(hits, [&](const Hit& hit) { return !TouchesThreePrimeEnd(hit, primers); });
+}
+
 // What makes an alignment a hit in this run. The cut-offs are weighed at the
 // conditions the run starts with, which have been checked by then.
 HitRule RuleOf(const RunOptions& options, ConditionSource& source) {
@@ -310,6 +318,7 @@ Result<RunSummary> RunDimerScreen(const PrimerList& primers, const RunOptions& o
         } else {
             row.next = scanner->ScanRow(i, row.hits, stop);
         }
+        KeepThreePrimeHits(options, primers, row.hits);
         AddDuplexEstimates(row.hits, source, conditions);
         if (Status status = sink.OnPass(i + 1, row.hits); !status) return status.error();
         summary.hits += static_cast<std::int64_t>(row.hits.size());
@@ -336,6 +345,7 @@ Result<RunSummary> RunHairpinScreen(const PrimerList& primers, const RunOptions&
     for (int i = passes.begin; i < passes.end; ++i) {
         hits.clear();
         scanner->ScanPrimer(i, hits);
+        KeepThreePrimeHits(options, primers, hits);
         AddHairpinEstimates(hits, source, conditions);
         if (Status status = sink.OnPass(i + 1, hits); !status) return status.error();
         summary.hits += static_cast<std::int64_t>(hits.size());

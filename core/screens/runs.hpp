@@ -35,6 +35,9 @@ inline constexpr int kGroupsMismatch = 1102;
 struct RunOptions {
     double threshold = 7.0;  // minus infinity: any score (the cut-offs alone decide)
     CutOffs cutOffs;         // checked at the conditions the run starts with
+    // Only the hits with a paired position on a primer's 3'-terminal base
+    // (TouchesThreePrimeEnd), in the order they come.
+    bool threePrimeOnly = false;
     Engine engine = Engine::Fast;
     unsigned threads = 0;  // 0: every core
     // The outer passes to run (a shard of the screen); empty: all of them.

@@ -169,6 +169,21 @@ TEST_F(Cli, CutOffsKeepTheRowsWhoseEstimatesPass) {
               "Threshold Score = none\r\nMax dG = -1.47 kcal/mol\r\nMin Tm = -300 C\r\n\r\n");
 }
 
+TEST_F(Cli, ThreePrimeOnlyKeepsTheRowsFlaggedSo) {
+    for (const char* screen : {"dimer", "hairpin"}) {
+        const std::string base = std::string(screen) + " " + Fixture("panel.txt") + " -t -3";
+        const Outcome all = Run(base + " --format tsv");
+        ASSERT_EQ(all.exitCode, 0) << all.err;
+        std::string expected;
+        std::istringstream lines(all.out);
+        for (std::string line; std::getline(lines, line);)
+            if (expected.empty() || line.find("\ttrue") != std::string::npos)
+                expected += line + '\n';
+        ASSERT_LT(expected.size(), all.out.size()) << screen;
+        EXPECT_EQ(Run(base + " --format tsv --three-prime-only").out, expected) << screen;
+    }
+}
+
 TEST_F(Cli, ErrorsExitWithTwoAndWriteNothing) {
     std::ofstream(dir_ / "old.txt") << "kept";
     std::ofstream(dir_ / "names-only.txt") << ">a\r\n>b\r\n";

@@ -1,0 +1,81 @@
+// Runs that keep only the hits a polymerase can extend: the full run's hits
+// with a paired 3'-terminal base, in the same order, for both screens.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "core/export/hit_table.hpp"
+#include "core/screens/runs.hpp"
+#include "random_panels.hpp"
+
+namespace vantrel {
+namespace {
+
+class Collector final : public ScreenSink {
+  public:
+    std::vector<Hit> hits;
+    Status OnPass(int, std::span<const Hit> pass) override {
+        hits.insert(hits.end(), pass.begin(), pass.end());
+        return Ok{};
+    }
+};
+
+std::vector<Hit> Screen(bool dimer, const PrimerList& panel, RunOptions options) {
+    TextConditions box;
+    ThermoConditions held;
+    Collector sink;
+    const auto summary = dimer ? RunDimerScreen(panel, options, box, held, sink)
+                               : RunHairpinScreen(panel, options, box, held, sink);
+    EXPECT_TRUE(summary.ok());
+    EXPECT_EQ(summary.ok() ? summary->hits : -1, static_cast<std::int64_t>(sink.hits.size()));
+    return sink.hits;
+}
+
+TEST(ThreePrimeOnly, KeepsExactlyTheFlaggedHitsInOrder) {
+    testing::PanelShape shape;
+    shape.primers = 30;
+    std::size_t kept = 0;
+    std::size_t dropped = 0;
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        const PrimerList panel = testing::RandomPanel(900 + seed, shape);
+        for (const bool dimer : {true, false}) {
+            for (const double threshold : {-2.0, 3.0, 6.0}) {
+                for (const unsigned threads : {1u, 2u}) {
+                    SCOPED_TRACE(fmt::format("seed {} {} threshold {} threads {}", seed,
+                                             dimer ? "dimer" : "hairpin", threshold, threads));
+                    RunOptions options;
+                    options.threshold = threshold;
+                    options.threads = threads;
+                    std::vector<Hit> expected = Screen(dimer, panel, options);
+                    const std::size_t all = expected.size();
+                    std::erase_if(expected,
+                                  [&](const Hit& h) { return !TouchesThreePrimeEnd(h, panel); });
+                    options.threePrimeOnly = true;
+                    EXPECT_TRUE(Screen(dimer, panel, options) == expected);
+                    kept += expected.size();
+                    dropped += all - expected.size();
+                }
+            }
+        }
+    }
+    EXPECT_GT(kept, 100u);
+    EXPECT_GT(dropped, 100u);
+}
+
+TEST(ThreePrimeOnly, AppliesAfterTheCutOffs) {
+    testing::PanelShape shape;
+    shape.primers = 20;
+    const PrimerList panel = testing::RandomPanel(4, shape);
+    RunOptions options;
+    options.threshold = -std::numeric_limits<double>::infinity();
+    options.cutOffs.maxDeltaG = -5.0;
+    std::vector<Hit> expected = Screen(true, panel, options);
+    std::erase_if(expected, [&](const Hit& h) { return !TouchesThreePrimeEnd(h, panel); });
+    ASSERT_FALSE(expected.empty());
+    options.threePrimeOnly = true;
+    EXPECT_TRUE(Screen(true, panel, options) == expected);
+}
+
+}  // namespace
+}  // namespace vantrel
