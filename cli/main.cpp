@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "core/export/heat_map_image.hpp"
 #include "core/export/hit_export.hpp"
 #include "core/export/interaction_matrix.hpp"
+#include "core/export/shard_files.hpp"
 #include "core/pools/amplicons.hpp"
 #include "core/primers/table_reader.hpp"
 #include "core/screens/report_lines.hpp"
@@ -195,12 +197,12 @@ void WriteStdout(std::string_view text) {
 }
 
 // Writes the matrix as TSV, row by row to standard output or whole to a file,
-// and the heat map as PNG when asked.
+// and the heat map as PNG when asked. A shard writes the rows of its passes.
 void WriteMatrix(const InteractionMatrix& matrix, const PrimerList& primers,
-                 const std::string& output, const std::string& png) {
+                 const std::string& output, const std::string& png, PassRange rows) {
     std::string text;
     AppendMatrixTsvHeader(text, primers);
-    for (int r = 0; r < matrix.size(); ++r) {
+    for (int r = rows.begin; r < rows.end; ++r) {
         AppendMatrixTsvRow(text, matrix, primers, r);
         if (output.empty() && text.size() > (std::size_t{1} << 20)) {
             WriteStdout(text);
@@ -217,6 +219,27 @@ void WriteMatrix(const InteractionMatrix& matrix, const PrimerList& primers,
         if (!bytes) Fail(kExitOutput, bytes.error().Text());
         if (Status s = WriteFileAtomically(png, *bytes); !s) Fail(kExitOutput, s.error().Text());
     }
+}
+
+// The options that decide what a run writes, as given, one a line: shards
+// run with different ones do not belong together. Where the output goes,
+// how it is computed and the header (which a merge writes anew) do not count.
+std::string OutputSettings(const CLI::App& app) {
+    static constexpr std::string_view kIgnored[] = {
+        "primer_file", "--output", "--shard", "--threads", "--engine",
+        "--header",    "--png",    "--help",  "--version", "--max-primers"};
+    std::string text;
+    for (const CLI::Option* option : app.get_options()) {
+        const std::string name = option->get_name();
+        if (option->count() == 0 ||
+            std::find(std::begin(kIgnored), std::end(kIgnored), name) != std::end(kIgnored))
+            continue;
+        text += name + "=";
+        for (std::size_t k = 0; k < option->results().size(); ++k)
+            text += (k > 0 ? " " : "") + option->results()[k];
+        text += "\n";
+    }
+    return text;
 }
 
 int Run(int argc, char** argv) {
@@ -239,6 +262,7 @@ int Run(int argc, char** argv) {
     std::string inputFormat = "auto";
     std::string png;
     bool withinPools = false;
+    std::string shardText;
 
     app.add_option("screen", screen,
                    "dimer or hairpin: the screen's hits; matrix: the worst score of each pair of "
@@ -310,6 +334,13 @@ int Run(int argc, char** argv) {
     app.add_flag("--within-pools", withinPools,
                  "dimer and matrix: compare only primers of the same pool (BED column 5 or the "
                  "table's pool column); the other pairs are skipped");
+    app.add_option("--shard", shardText,
+                   "run shard I of N (I/N): the part of the pairs (hairpin: of the primers) that "
+                   "falls to it, written as the whole run writes it, with its record beside -o "
+                   "FILE in FILE.shard.json; vantrel-cli merge joins the N shards");
+    app.footer(
+        "vantrel-cli merge FORMAT SHARD_FILE... [-o FILE] [--header save-data|save-as] joins "
+        "the files of the shards of one run into the bytes of the whole run (merge --help).");
 
     try {
         app.parse(argc, argv);
@@ -359,6 +390,16 @@ int Run(int argc, char** argv) {
         Fail(kExitUsage, "--within-pools applies to the dimer and matrix screens");
     if (matrix && app.count("--png") > 0 && png.empty())
         Fail(kExitUsage, "--png needs a file name");
+    std::optional<ShardSpec> shard;
+    if (app.count("--shard") > 0) {
+        auto spec = ParseShardSpec(shardText);
+        if (!spec) Fail(kExitUsage, spec.error().message);
+        shard = *spec;
+        if (output.empty())
+            Fail(kExitUsage, "--shard needs -o FILE: the shard's record goes beside it");
+        if (!png.empty())
+            Fail(kExitUsage, "--png draws the whole matrix, which a shard does not hold");
+    }
 
     CutOffs cutOffs;
     if (app.count("--max-dg") > 0) cutOffs.maxDeltaG = NumberOption(maxDg, "--max-dg");
@@ -426,6 +467,9 @@ int Run(int argc, char** argv) {
     options.engine = engine == "reference" ? Engine::Reference : Engine::Fast;
     options.threads = threads;
     if (withinPools) options.groups = PoolGroups(*primers);
+    if (shard)
+        options.passes = dimer ? DimerShardPasses(primers->count(), *shard)
+                               : HairpinShardPasses(primers->count(), *shard);
     ThermoConditions thermo;
     auto summary = dimer ? RunDimerScreen(*primers, options, conditions, thermo, sink)
                          : RunHairpinScreen(*primers, options, conditions, thermo, sink);
@@ -433,8 +477,15 @@ int Run(int argc, char** argv) {
         Fail(summary.error().code == kConditionNotANumber ? kExitUsage : kExitOutput,
              summary.error().Text());
 
+    // What comes before and after the passes' part, for a shard's record.
+    std::uint64_t headBytes = head.size();
+    std::uint64_t tailBytes = 0;
     if (matrix) {
-        WriteMatrix(std::move(*builder).Build(), *primers, output, png);
+        WriteMatrix(std::move(*builder).Build(), *primers, output, png,
+                    options.passes.value_or(PassRange{0, primers->count()}));
+        std::string matrixHead;
+        AppendMatrixTsvHeader(matrixHead, *primers);
+        headBytes = matrixHead.size();
     } else {
         if (format == "json") {
             ExportSettings settings;
@@ -450,8 +501,9 @@ int Run(int argc, char** argv) {
             counts.primers = primers->count();
             counts.comparisons = summary->comparisons;
             counts.hits = summary->hits;
-            if (Status s = sink.Emit(JsonHitsWriter::Tail(settings, counts)); !s)
-                Fail(kExitOutput, s.error().Text());
+            const std::string tail = JsonHitsWriter::Tail(settings, counts);
+            tailBytes = tail.size();
+            if (Status s = sink.Emit(tail); !s) Fail(kExitOutput, s.error().Text());
         }
         if (spool) {
             SaveHeader h;
@@ -462,11 +514,40 @@ int Run(int argc, char** argv) {
             h.withThreshold = header == "save-data";
             h.threshold = thresholdValue;
             h.cutOffs = cutOffs;
-            if (Status s = destination->Write(SaveHeaderText(h)); !s)
-                Fail(kExitOutput, s.error().Text());
+            const std::string saveHeader = SaveHeaderText(h);
+            headBytes = saveHeader.size();
+            if (Status s = destination->Write(saveHeader); !s) Fail(kExitOutput, s.error().Text());
             spool->CopyTo(*destination);
         }
         destination->Finish();
+    }
+    if (shard) {
+        ShardRecord record;
+        record.screen = screen;
+        record.format = matrix ? "matrix" : format;
+        record.shard = *shard;
+        record.passes = *options.passes;
+        record.primers = primers->count();
+        record.panelHash = PanelHash(*primers);
+        record.primerFile = primers->fileName;
+        record.settings = OutputSettings(app);
+        record.conditionsRead = summary->hits > 0;
+        record.thresholdText = threshold;
+        record.threshold = thresholdValue;
+        record.cutOffs = cutOffs;
+        record.saltText = conditions.salt;
+        record.ctText = conditions.ct;
+        record.dgTempText = conditions.dgTemp;
+        record.naMolarity = thermo.naMolarity;
+        record.comparisons = summary->comparisons;
+        record.hits = summary->hits;
+        std::error_code ec;
+        record.bytes = std::filesystem::file_size(output, ec);
+        if (ec) Fail(kExitOutput, fmt::format("Cannot read back \"{}\": {}", output, ec.message()));
+        record.head = headBytes;
+        record.tail = tailBytes;
+        if (Status s = WriteFileAtomically(ShardRecordPath(output), ShardRecordJson(record)); !s)
+            Fail(kExitOutput, s.error().Text());
     }
     if (std::fflush(stdout) != 0)
         Fail(kExitOutput, fmt::format("Cannot write the report: {}", std::strerror(errno)));
@@ -478,10 +559,74 @@ int Run(int argc, char** argv) {
     return 0;
 }
 
+// vantrel-cli merge: the shards of one run joined into the whole run's bytes.
+int RunMerge(int argc, char** argv) {
+    CLI::App app{
+        "Joins the files that the shards of one run wrote (vantrel-cli ... --shard I/N -o FILE, "
+        "each with FILE.shard.json beside it) into exactly the bytes of the whole run. Refuses "
+        "shards of different panels, settings, formats or N, a missing or repeated shard and a "
+        "truncated shard file, naming the file.",
+        "vantrel-cli merge"};
+    std::string format;
+    std::vector<std::string> files;
+    std::string output;
+    std::string header;
+    app.add_option("format", format, "the shards' output: report, tsv, json or matrix")
+        ->required()
+        ->check(CLI::IsMember({"report", "tsv", "json", "matrix"}));
+    app.add_option("shard_files", files, "the shards' output files, in any order")->required();
+    app.add_option("-o,--output", output, "write to FILE instead of standard output");
+    app.add_option("--header", header,
+                   "write the saved report's header, with the whole run's counts, before the "
+                   "report (report only)")
+        ->check(CLI::IsMember({"save-data", "save-as"}));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int rc = app.exit(e);
+        return rc == 0 ? 0 : kExitUsage;
+    }
+    if (!header.empty() && format != "report")
+        Fail(kExitUsage, fmt::format("--header applies to report, not to {}", format));
+
+    Output destination(output);
+    ReportHead reportHead;
+    if (!header.empty()) {
+        reportHead = [&](const MergeSummary& summary, const ShardRecord& read) {
+            SaveHeader h;
+            h.hitCount = summary.hits;
+            h.primerCount = summary.primers;
+            h.naMolarity = read.naMolarity;
+            h.ctText = read.ctText;
+            h.withThreshold = header == "save-data";
+            h.threshold = read.threshold;
+            h.cutOffs = read.cutOffs;
+            return SaveHeaderText(h);
+        };
+    }
+    const std::vector<std::filesystem::path> paths(files.begin(), files.end());
+    const auto summary = MergeShards(
+        paths, MergeOptions{format}, [&](std::string_view text) { return destination.Write(text); },
+        reportHead);
+    if (!summary) {
+        const int code = summary.error().code;
+        Fail(code >= kShardRecordMissing && code <= kShardMalformed ? kExitUsage : kExitOutput,
+             summary.error().Text());
+    }
+    destination.Finish();
+
+    const bool hairpin = summary->screen == "hairpin";
+    std::cerr << fmt::format("{} {} compared, {} hits\n", summary->comparisons,
+                             hairpin ? "primers" : "pairs", summary->hits);
+    if (summary->hits == 0) std::cerr << (hairpin ? kNoHairpinHitsText : kNoDimerHitsText) << '\n';
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
+        if (argc >= 2 && std::string_view(argv[1]) == "merge") return RunMerge(argc - 1, argv + 1);
         return Run(argc, argv);
     } catch (const Failure& failure) {
         std::cerr << "vantrel-cli: error: " << failure.message << '\n';

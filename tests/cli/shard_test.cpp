@@ -1,0 +1,207 @@
+// vantrel-cli --shard I/N and vantrel-cli merge, end to end: the shards
+// joined are the single run's bytes, and shards that do not belong together
+// are refused with the file named.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class Shards : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vantrel-shard-test-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const fs::path fixtures(std::getenv("VANTREL_FIXTURES"));
+        panel_ = "'" + (fixtures / "scale" / "ncov2019_v3.txt").string() + "'";
+        small_ = "'" + (fixtures / "cli" / "panel.txt").string() + "'";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Outcome Run(const std::string& args) {
+        const std::string command = "cd '" + dir_.string() + "' && '" VANTREL_CLI "' " + args +
+                                    " > out.bin 2> err.txt < /dev/null";
+        const int status = std::system(command.c_str());
+        Outcome o;
+        o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        o.out = Slurp(dir_ / "out.bin");
+        o.err = Slurp(dir_ / "err.txt");
+        return o;
+    }
+
+    // Runs the N shards of `run` into <prefix>.1 ... <prefix>.N; their names, in order.
+    std::string RunShards(const std::string& run, int count, const std::string& prefix = "s") {
+        std::string names;
+        for (int i = 1; i <= count; ++i) {
+            const std::string name = prefix + "." + std::to_string(i);
+            const Outcome o = Run(run + " --shard " + std::to_string(i) + "/" +
+                                  std::to_string(count) + " -o " + name);
+            EXPECT_EQ(o.exitCode, 0) << run << " shard " << i << ": " << o.err;
+            EXPECT_EQ(o.out, "");
+            names += " " + name;
+        }
+        return names;
+    }
+
+    fs::path dir_;
+    std::string panel_, small_;
+};
+
+TEST_F(Shards, JoinedAreTheSingleRunsBytes) {
+    struct Case {
+        std::string run;    // after the panel
+        std::string merge;  // the merge's format and options
+    };
+    const std::vector<Case> cases = {
+        {"dimer", "report"},
+        {"dimer --header save-data", "report --header save-data"},
+        {"dimer --header save-as --ct 0 --salt 0.2", "report --header save-as"},
+        {"dimer --format tsv --temp 25.0", "tsv"},
+        {"dimer --format json --ct 0", "json"},
+        {"hairpin", "report"},
+        {"hairpin --header save-data --ct -1", "report --header save-data"},
+        {"hairpin --format tsv", "tsv"},
+        {"hairpin --format json", "json"},
+        {"matrix", "matrix"},
+    };
+    // The real panel in 1, 2, 3 and 7 shards, with hits; without any; five
+    // primers in more shards than passes.
+    struct Split {
+        std::string panel;
+        std::string threshold;
+        std::vector<int> counts;
+    };
+    const std::vector<Split> splits = {
+        {panel_, "4", {1, 2, 3, 7}}, {panel_, "40", {3}}, {small_, "4", {7}}};
+    for (const Case& c : cases) {
+        for (const auto& [panel, threshold, counts] : splits) {
+            {
+                const std::string run = c.run.substr(0, c.run.find(' ')) + " " + panel + " -t " +
+                                        threshold +
+                                        c.run.substr(std::min(c.run.size(), c.run.find(' ')));
+                const Outcome single = Run(run + " -o single");
+                ASSERT_EQ(single.exitCode, 0) << run << ": " << single.err;
+                const std::string expected = Slurp(dir_ / "single");
+                if (threshold == "4" && panel == panel_) {
+                    ASSERT_EQ(single.err.find(" 0 hits"), std::string::npos) << run;
+                }
+                for (const int count : counts) {
+                    SCOPED_TRACE(run + ", " + std::to_string(count) + " shards");
+                    const std::string shards = RunShards(run, count);
+                    const Outcome merged = Run("merge " + c.merge + shards + " -o merged");
+                    ASSERT_EQ(merged.exitCode, 0) << merged.err;
+                    EXPECT_TRUE(Slurp(dir_ / "merged") == expected);
+                    // The summary ends the single run's standard error too,
+                    // after the messages about replaced values.
+                    EXPECT_TRUE(single.err.ends_with(merged.err) &&
+                                merged.err.find(" compared, ") != std::string::npos)
+                        << merged.err << " / " << single.err;
+                    // Standard output receives the same bytes.
+                    if (count == 2) {
+                        EXPECT_TRUE(Run("merge " + c.merge + shards).out == expected);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Shards, MergeTakesTheShardsInAnyOrder) {
+    const std::string run = "dimer " + panel_ + " -t 5 --format json";
+    ASSERT_EQ(Run(run + " -o single").exitCode, 0);
+    RunShards(run, 3);
+    const Outcome merged = Run("merge json s.3 s.1 s.2 -o merged");
+    ASSERT_EQ(merged.exitCode, 0) << merged.err;
+    EXPECT_TRUE(Slurp(dir_ / "merged") == Slurp(dir_ / "single"));
+}
+
+TEST_F(Shards, MergeRefusesShardsThatDoNotBelongTogether) {
+    const std::string run = "dimer " + panel_ + " -t 5";
+    RunShards(run, 3);
+    RunShards("dimer " + small_ + " -t 5", 3, "other-panel");
+    RunShards(run + " --ct 2", 3, "other-settings");
+    RunShards(run, 4, "four");
+    RunShards("hairpin " + panel_ + " -t 5", 3, "hairpins");
+    RunShards(run + " --format tsv", 3, "tsv");
+    fs::copy_file(dir_ / "s.2", dir_ / "cut.2");
+    fs::copy_file(dir_ / "s.2.shard.json", dir_ / "cut.2.shard.json");
+    fs::resize_file(dir_ / "cut.2", fs::file_size(dir_ / "s.2") - 7);
+    fs::copy_file(dir_ / "s.2", dir_ / "bare.2");
+    std::ofstream(dir_ / "junk.2") << "not a shard";
+    std::ofstream(dir_ / "junk.2.shard.json") << "{\"vantrel_shard\": 1}";
+
+    struct Case {
+        std::string args;
+        std::string named;  // the file the message names
+        std::string words;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"report s.1 other-panel.2 s.3", "other-panel.2", "another panel"},
+             {"report s.1 other-settings.2 s.3", "other-settings.2", "other settings"},
+             {"report s.1 four.2 s.3", "four.2", "shard 2/4"},
+             {"report s.1 hairpins.2 s.3", "hairpins.2", "hairpin screen"},
+             {"report s.1 tsv.2 s.3", "tsv.2", "is a tsv shard, not report"},
+             {"tsv s.1 s.2 s.3", "s.1", "is a report shard, not tsv"},
+             {"report s.1 s.3", "s.1", "shard 2/3 is missing"},
+             {"report s.1 s.2 s.3 s.2", "s.2", "shard 2/3 again"},
+             {"report s.1 cut.2 s.3", "cut.2", "truncated"},
+             {"report s.1 bare.2 s.3", "bare.2", "no shard record"},
+             {"report s.1 junk.2 s.3", "junk.2", "not a shard record"},
+             {"report s.1 gone.2 s.3", "gone.2", "no shard record"},
+         }) {
+        SCOPED_TRACE(c.args);
+        std::ofstream(dir_ / "merged") << "kept";
+        const Outcome o = Run("merge " + c.args + " -o merged");
+        EXPECT_EQ(o.exitCode, 2);
+        EXPECT_NE(o.err.find("vantrel-cli: error: "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("\"" + c.named), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(c.words), std::string::npos) << o.err;
+        EXPECT_EQ(Slurp(dir_ / "merged"), "kept");
+    }
+}
+
+TEST_F(Shards, ShardOptionsAreChecked) {
+    for (const auto& [args, words] : std::vector<std::pair<std::string, std::string>>{
+             {"dimer " + panel_ + " --shard 0/3 -o s", "I must lie in 1..3"},
+             {"dimer " + panel_ + " --shard 4/3 -o s", "I must lie in 1..3"},
+             {"dimer " + panel_ + " --shard 2 -o s", "expected I/N"},
+             {"dimer " + panel_ + " --shard 1/2", "needs -o FILE"},
+             {"matrix " + panel_ + " --shard 1/2 -o s --png m.png", "--png"},
+             {"merge report", "shard_files"},
+             {"merge html s.1", "format"},
+             {"merge tsv s.1 --header save-data", "--header applies to report"},
+         }) {
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.exitCode, 2) << args;
+        EXPECT_NE(o.err.find(words), std::string::npos) << args << ": " << o.err;
+        EXPECT_FALSE(fs::exists(dir_ / "s")) << args;
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
