@@ -83,6 +83,8 @@ TEST_F(Shards, JoinedAreTheSingleRunsBytes) {
         {"dimer --header save-as --ct 0 --salt 0.2", "report --header save-as"},
         {"dimer --format tsv --temp 25.0", "tsv"},
         {"dimer --format json --ct 0", "json"},
+        {"dimer --max-dg=-3 --header save-data", "report --header save-data"},
+        {"dimer --format json --min-tm=-20", "json"},
         {"hairpin", "report"},
         {"hairpin --header save-data --ct -1", "report --header save-data"},
         {"hairpin --format tsv", "tsv"},
