@@ -5,7 +5,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run clean sanitize fuzz
+.PHONY: all deps configure build test run clean sanitize fuzz cluster-test
 
 all: build
 
@@ -23,6 +23,11 @@ test: build
 
 run: build
 	$(BUILD_DIR)/ui/vantrel
+
+# The Snakemake workflow through a one-node Slurm cluster started on this
+# machine for the test (as root; installs slurm-wlm, munge and snakemake).
+cluster-test: build
+	@bash tests/cluster/workflow-test.sh slurm $(BUILD_DIR)/cli/vantrel-cli
 
 # The core, the CLI and their tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
