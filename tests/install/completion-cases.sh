@@ -33,7 +33,7 @@ screens=$("$1" --help | sed -n 's/^ *screen [A-Z]*:{\([^}]*\)}.*/\1/p' | tr , '\
 cases=(
     "vantrel-cli |$screens"
     "vantrel-cli h|hairpin"
-    "vantrel-cli --th|--threads --threshold"
+    "vantrel-cli --th|--threads --three-prime-only --threshold"
     "vantrel-cli --engine |fast reference"
     "vantrel-cli --header s|save-as save-data"
     "vantrel-cli --header=save-d|save-data"
