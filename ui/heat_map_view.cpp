@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "ui/hits_model.hpp"
+#include "ui/looks.hpp"
 
 namespace vantrel {
 namespace {
@@ -297,7 +298,8 @@ bool HeatMapView::event(QEvent* event) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const auto cell = CellAt(help->pos());
         if (cell && results_ != nullptr) {
-            QToolTip::showText(help->globalPos(), DescribeCell(*results_, picture_->value(), *cell),
+            QToolTip::showText(help->globalPos(),
+                               PlainToolTip(DescribeCell(*results_, picture_->value(), *cell)),
                                this, CellRect(*cell).toAlignedRect());
         } else {
             QToolTip::hideText();

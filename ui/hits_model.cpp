@@ -277,10 +277,11 @@ QVariant HitsModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole) {
         if (column == FirstPrimer || column == SecondPrimer) {
             const int primer = column == FirstPrimer ? row.first : row.second;
-            return tr("Primer %1 of the list: %2")
-                .arg(primer + 1)
-                .arg(QString::fromStdString(
-                    Utf8Text(results_->primers->sequences[static_cast<std::size_t>(primer)])));
+            return PlainToolTip(
+                tr("Primer %1 of the list: %2")
+                    .arg(primer + 1)
+                    .arg(QString::fromStdString(
+                        Utf8Text(results_->primers->sequences[static_cast<std::size_t>(primer)]))));
         }
         if (column == ThreePrimeEnd && row.threePrimeEnd) return ThreePrimeTip();
         if (column == Tm && row.tm <= 0.0f) {
@@ -390,8 +391,8 @@ QVariant PrimerSummaryModel::data(const QModelIndex& index, int role) const {
                                    (column == Primer ? Qt::AlignLeft : Qt::AlignRight));
     }
     if (role == Qt::ToolTipRole && column == Primer) {
-        return QString::fromStdString(
-            Utf8Text(results_->primers->sequences[static_cast<std::size_t>(s.primer)]));
+        return PlainToolTip(QString::fromStdString(
+            Utf8Text(results_->primers->sequences[static_cast<std::size_t>(s.primer)])));
     }
     return {};
 }

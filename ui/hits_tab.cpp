@@ -193,6 +193,7 @@ HitsTab::HitsTab(QWidget* parent)
         new EnterKey(summary_, [this] { FilterToPrimer(summary_->currentIndex().row()); }));
 
     SetResults(nullptr, tr("The hits of a screen appear here when it ends."));
+    LabelsAsPlainText(this);
 }
 
 QWidget* HitsTab::firstControl() const {

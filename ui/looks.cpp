@@ -1,6 +1,7 @@
 #include "ui/looks.hpp"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -29,6 +30,17 @@ void SetButtonFace(QWidget* button, const QColor& face) {
     palette.setColor(QPalette::Disabled, QPalette::Button, face.lighter(160));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0xf4, 0xf4, 0xf4));
     button->setPalette(palette);
+}
+
+QString PlainToolTip(const QString& text) {
+    if (text.isEmpty()) return text;
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return QStringLiteral("<qt>") + escaped + QStringLiteral("</qt>");
+}
+
+void LabelsAsPlainText(QWidget* root) {
+    for (QLabel* label : root->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
 }
 
 void SetTextColour(QWidget* label, const QColor& colour) {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 class QWidget;
 
@@ -21,6 +22,15 @@ void SetButtonFace(QWidget* button, const QColor& face);
 
 // The report's fixed-pitch face, in which the drawings of the blocks keep their columns.
 QFont ReportFont();
+
+// A tooltip that shows `text` as it is: a primer name or a path that looks
+// like HTML stays text (tooltips guess the format and offer no way to turn
+// the guess off).
+QString PlainToolTip(const QString& text);
+
+// Shows every label under `root` as plain text: their texts carry names and
+// paths from the user's files.
+void LabelsAsPlainText(QWidget* root);
 
 // Sets the colour of a label's text.
 void SetTextColour(QWidget* label, const QColor& colour);

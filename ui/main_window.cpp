@@ -175,6 +175,7 @@ void MainWindow::BuildControls() {
     setTabOrder(pane_, hitsTab_->firstControl());
     setTabOrder(hitsTab_->lastControl(), matrixTab_->firstControl());
 
+    LabelsAsPlainText(this);
     ConnectControls();
 }
 
@@ -429,7 +430,7 @@ bool MainWindow::LoadPrimerFile(const std::string& path, std::optional<PrimerFil
 
 void MainWindow::ShowFileName() {
     const QString path = QString::fromStdString(primers_.fileName);
-    fileName_->setToolTip(path);
+    fileName_->setToolTip(PlainToolTip(path));
     fileName_->setAccessibleDescription(path);
     const int width = fileName_->width();
     const bool laidOut = fileName_->isVisible() && width > 0;

@@ -185,6 +185,7 @@ MatrixTab::MatrixTab(QWidget* parent)
     SetResults(nullptr,
                tr("The interaction matrix of a primer-dimer screen appears here when it ends."),
                QString());
+    LabelsAsPlainText(this);
 }
 
 bool MatrixTab::eventFilter(QObject* watched, QEvent* event) {
@@ -309,7 +310,7 @@ void MatrixTab::ShowPointed(std::optional<MatrixCell> cell) {
     const QString text =
         DescribeCell(*results_, which_, *cell).replace(QLatin1Char('\n'), QStringLiteral(" · "));
     pointed_->setText(pointed_->fontMetrics().elidedText(text, Qt::ElideRight, pointed_->width()));
-    pointed_->setToolTip(text);
+    pointed_->setToolTip(PlainToolTip(text));
 }
 
 }  // namespace vantrel

@@ -26,9 +26,7 @@ class PlatformDialogs final : public UserDialogs {
 
     void Message(QWidget* parent, MessageKind kind, const QString& title,
                  const QString& text) override {
-        QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Warning,
-                        title, text, QMessageBox::Ok, parent);
-        box.exec();
+        MakeMessageBox(parent, kind, title, text)->exec();
     }
 
     bool ChoosePrinter(QWidget* parent, QPrinter& printer) override {
@@ -41,6 +39,15 @@ class PlatformDialogs final : public UserDialogs {
 };
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, MessageKind kind, const QString& title,
+                                            const QString& text) {
+    auto box = std::make_unique<QMessageBox>(
+        kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Warning, title, text,
+        QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
 
 std::unique_ptr<UserDialogs> MakePlatformDialogs() {
     return std::make_unique<PlatformDialogs>();

@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+class QMessageBox;
 class QPrinter;
 class QWidget;
 
@@ -33,6 +34,10 @@ class UserDialogs {
     // Lets the user set up `printer` (a printer, or a PDF file); false when cancelled.
     virtual bool ChoosePrinter(QWidget* parent, QPrinter& printer) = 0;
 };
+
+// The box Message shows: its text is plain, whatever names and paths it quotes.
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, MessageKind kind, const QString& title,
+                                            const QString& text);
 
 // The platform's own dialogs.
 std::unique_ptr<UserDialogs> MakePlatformDialogs();
