@@ -1,6 +1,9 @@
 #include "ui/buffer_sink.hpp"
 
+#include <algorithm>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 
 #include "core/screens/report_lines.hpp"
 
@@ -20,6 +23,7 @@ BufferSink::BufferSink(ReportBuffer buffer, const PrimerList& primers,
 Status BufferSink::OnPass(int runIndex, std::span<const Hit> hits) {
     for (const Hit& hit : hits) {
         WriteBlock(pending_, hit, primers_, *numbers_);
+        pendingEnds_.push_back(pending_.size());
         if (kept_.size() + pendingKept_.size() < keepLimit_) pendingKept_.push_back(hit);
     }
     pendingHits_ += static_cast<std::int64_t>(hits.size());
@@ -35,12 +39,13 @@ Status BufferSink::Flush() {
     lastFlush_ = std::chrono::steady_clock::now();
     if (!pending_.empty()) {
         Status written = buffer_.Append(pending_);
-        pending_.clear();
         if (!written) {
-            pendingHits_ = 0;
-            pendingKept_.clear();
+            KeepWholeBlocks();
             return written;
         }
+        bytesWritten_ += pending_.size();
+        pending_.clear();
+        pendingEnds_.clear();
     }
     kept_.insert(kept_.end(), std::make_move_iterator(pendingKept_.begin()),
                  std::make_move_iterator(pendingKept_.end()));
@@ -49,6 +54,29 @@ Status BufferSink::Flush() {
     pendingHits_ = 0;
     if (progress_) progress_(passes_, hitsWritten_);
     return Ok{};
+}
+
+void BufferSink::KeepWholeBlocks() {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(buffer_.path(), error);
+    const std::uintmax_t reached = error || size < bytesWritten_ ? 0 : size - bytesWritten_;
+    const auto whole = static_cast<std::size_t>(
+        std::upper_bound(pendingEnds_.begin(), pendingEnds_.end(), reached) - pendingEnds_.begin());
+    const std::size_t keptBytes = whole == 0 ? 0 : pendingEnds_[whole - 1];
+    if (!error && size > bytesWritten_ + keptBytes) {
+        // Shortening a file needs no room on the disk.
+        std::filesystem::resize_file(buffer_.path(), bytesWritten_ + keptBytes, error);
+    }
+    bytesWritten_ += keptBytes;
+    hitsWritten_ += static_cast<std::int64_t>(whole);
+    const std::size_t keep = std::min(whole, pendingKept_.size());
+    kept_.insert(kept_.end(), std::make_move_iterator(pendingKept_.begin()),
+                 std::make_move_iterator(pendingKept_.begin() + static_cast<std::ptrdiff_t>(keep)));
+    pendingKept_.clear();
+    pending_.clear();
+    pendingEnds_.clear();
+    pendingHits_ = 0;
+    if (progress_ && whole > 0) progress_(passes_, hitsWritten_);
 }
 
 std::vector<Hit> BufferSink::TakeKeptHits() {

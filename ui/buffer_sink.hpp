@@ -31,7 +31,9 @@ class BufferSink final : public ScreenSink {
                std::size_t keepLimit = 0);
 
     Status OnPass(int runIndex, std::span<const Hit> hits) override;
-    // Writes what is pending and reports it.
+    // Writes what is pending and reports it. When the file takes only part of
+    // it (a full disk), the blocks that reached it whole stay and count, and
+    // the cut block is taken off again.
     Status Flush();
 
     [[nodiscard]] std::int64_t hitsWritten() const { return hitsWritten_; }
@@ -40,6 +42,10 @@ class BufferSink final : public ScreenSink {
     [[nodiscard]] std::vector<Hit> TakeKeptHits();
 
   private:
+    // After a failed append: keeps and counts the pending blocks that reached
+    // the file whole, and cuts the file after the last of them.
+    void KeepWholeBlocks();
+
     // A batch never grows past this, however fast the hits come.
     static constexpr std::size_t kMaxPendingBytes = std::size_t{4} << 20;
 
@@ -50,7 +56,9 @@ class BufferSink final : public ScreenSink {
     std::chrono::milliseconds interval_;
     std::chrono::steady_clock::time_point lastFlush_;
     std::string pending_;
+    std::vector<std::size_t> pendingEnds_;  // where each pending block ends in pending_
     std::int64_t pendingHits_ = 0;
+    std::uintmax_t bytesWritten_ = 0;  // the file's size after the last whole batch
     std::size_t keepLimit_;
     std::vector<Hit> kept_;
     std::vector<Hit> pendingKept_;  // kept once their blocks are in the file

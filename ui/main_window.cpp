@@ -538,12 +538,18 @@ void MainWindow::OnScreenEnded(const RunEnd& end) {
     const bool dimer = runKind_ == ScreenKind::Dimer;
     if (!end.result) {
         const Error& error = end.result.error();
-        pane_->appendPlainText(
-            tr("The screen ended early: %1").arg(QString::fromStdString(error.Text())));
+        // Whatever stopped it, the report and the count hold the blocks that
+        // reached the buffer whole; a block cut short is not among them.
+        const QString told =
+            QString::fromStdString(error.Text()) + QLatin1Char('\n') +
+            tr("The report is incomplete: it holds the first %1 hits, and SAVE DATA saves "
+               "those.")
+                .arg(QLocale().toString(static_cast<qlonglong>(hitCount_)));
+        pane_->appendPlainText(tr("The screen ended early: %1").arg(told));
         if (error.code == kConditionNotANumber) {
             ShowNote(QString::fromStdString(error.message));
         } else {
-            ShowError(error);
+            dialogs_->Message(this, MessageKind::Error, tr("Error"), told);
         }
     } else if (hitCount_ == 0) {
         pane_->setPlainText(QString::fromLatin1(dimer ? kNoDimerHitsText : kNoHairpinHitsText));

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
@@ -49,7 +50,13 @@ QString Fixed(double value, int decimals) {
 QString ToolTipAt(HeatMapView* view, QPointF at) {
     QHelpEvent help(QEvent::ToolTip, at.toPoint(), view->mapToGlobal(at.toPoint()));
     QApplication::sendEvent(view, &help);
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
+    if (!QToolTip::isVisible()) return QString();
+    // The text as the tooltip shows it, rich or plain.
+    const QString tip = QToolTip::text();
+    if (!Qt::mightBeRichText(tip)) return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
 }
 
 vantrel::Hit HitOf(int first, int second, int score, float deltaG) {

@@ -2,6 +2,8 @@
 // and the pane) against the CLI's, the counters, End Run and Continue, edits
 // and corrections of the conditions during a run, and runs that fail or are
 // cut short by closing the window.
+#include <sys/resource.h>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <filesystem>
 #include <vector>
 
@@ -96,6 +99,7 @@ class ScreensTest : public QObject {
     void NonPositiveConcentrationsAreCorrected_data();
     void NonPositiveConcentrationsAreCorrected();
     void BufferLostDuringARun();
+    void ReportCutByAFullDisk();
     void ClosingDuringARunStopsIt();
 
   private:
@@ -354,6 +358,60 @@ void ScreensTest::BufferLostDuringARun() {
     QCOMPARE(static_cast<int>(t.window->results()->hits.size()), t.Text("txtHits").toInt());
     QVERIFY(t.Find<QPushButton>("Vantrel_Check")->isEnabled());
     QVERIFY(!t.window->running());
+}
+
+// The file size limit stands in for a full temporary disk: the write that
+// crosses it is cut short, and the next one fails.
+void ScreensTest::ReportCutByAFullDisk() {
+    const QString panel = WritePanel(RandomPanel(300, 40, 6));
+    const QByteArray whole = RunCli(
+        {QStringLiteral("dimer"), panel, QStringLiteral("--threshold"), QStringLiteral("3")});
+    constexpr rlim_t kRoom = 100000;  // bytes: a few hundred blocks, a block cut in two
+    QVERIFY2(whole.size() > 4 * static_cast<qsizetype>(kRoom), "the report outgrows the disk");
+
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(panel));
+    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("3"));
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = kRoom;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ended = t.RunScreen("Vantrel_Check");
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldSignal);
+    QVERIFY(ended);
+
+    // The buffer holds whole blocks only, the first ones of the report, and
+    // the count says how many.
+    const QByteArray buffer = ReadBytes(t.window->bufferPath());
+    QVERIFY(buffer.size() > 0 && buffer.size() <= static_cast<qsizetype>(kRoom));
+    QVERIFY(buffer.endsWith("\r\n"));
+    QCOMPARE(buffer.count("\r\n") % vantrel::kBlockLineCount, 0);
+    QVERIFY(whole.startsWith(buffer));
+    const int blocks = Blocks(buffer);
+    QCOMPARE(t.Text("txtHits"), QString::number(blocks));
+    QCOMPARE(t.window->results()->written, std::int64_t{blocks});
+    QCOMPARE(static_cast<int>(t.window->results()->hits.size()), blocks);
+
+    // The window says so, in the box and at the end of the pane.
+    QCOMPARE(t.dialogs->boxes().size(), std::size_t{1});
+    const auto& box = t.dialogs->boxes().front();
+    QCOMPARE(box.kind, MessageKind::Error);
+    const QString incomplete =
+        QStringLiteral("The report is incomplete: it holds the first %1 hits").arg(blocks);
+    QVERIFY2(box.text.contains(incomplete), qPrintable(box.text));
+    QVERIFY(t.Find<QPlainTextEdit>("RichTextBox1")->toPlainText().endsWith(box.text));
+
+    // SAVE DATA: the count over exactly those blocks.
+    const QString saved = dir_->filePath(QStringLiteral("saved.txt"));
+    t.dialogs->SetNextFileName(saved);
+    t.Click("SaveDataButton");
+    const QByteArray file = ReadBytes(saved);
+    QVERIFY2(file.startsWith("Number of Hits = " + QByteArray::number(blocks) + "\r\n"),
+             file.left(100).constData());
+    QVERIFY(file.endsWith("\r\n\r\n" + buffer));
 }
 
 void ScreensTest::ClosingDuringARunStopsIt() {
