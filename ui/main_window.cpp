@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -32,6 +33,7 @@
 #include <string_view>
 
 #include "core/common/number_text.hpp"
+#include "core/pools/amplicons.hpp"
 #include "core/primers/reader.hpp"
 #include "core/screens/report_lines.hpp"
 #include "ui/about_window.hpp"
@@ -41,6 +43,7 @@
 #include "ui/hits_tab.hpp"
 #include "ui/looks.hpp"
 #include "ui/matrix_tab.hpp"
+#include "ui/pools_dialog.hpp"
 #include "ui/report_pane.hpp"
 #include "ui/report_printer.hpp"
 
@@ -189,6 +192,12 @@ QWidget* MainWindow::BuildBand(QWidget* parent) {
     SetButtonFace(cancelButton_, kRedFace);
     cancelButton_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     saveButton_ = MakeButton(band, control::kSaveButton, tr("SAVE DATA"));
+    samePool_ = new QCheckBox(tr("Same pool only"), band);
+    samePool_->setObjectName(QStringLiteral("chkSamePool"));
+    samePool_->setToolTip(
+        tr("The primer-dimer screen compares only primers of the same pool (BED column 5 or the "
+           "table's pool column)"));
+    samePool_->setVisible(false);
 
     thresholdLabel_ = MakeLabel(band, control::kThresholdLabel, tr("Minimum SCORE Requirement"));
     thresholdBox_ = new QComboBox(band);
@@ -271,6 +280,7 @@ QWidget* MainWindow::BuildBand(QWidget* parent) {
     grid->addWidget(dgTempLabel_, 2, 6, Qt::AlignVCenter);
     grid->addWidget(ct_, 3, 5);
     grid->addWidget(ctLabel_, 3, 6, Qt::AlignVCenter);
+    grid->addWidget(samePool_, 2, 0, 1, 2);
     grid->addWidget(progress_, 3, 0, 1, 3, Qt::AlignVCenter);
     grid->addWidget(fileName_, 4, 0, 1, 7);
     grid->setColumnStretch(6, 1);
@@ -356,6 +366,13 @@ void MainWindow::BuildMenu() {
     exitItem_ = file->addAction(tr("E&xit"), this, &QWidget::close);
     exitItem_->setObjectName(QString::fromLatin1(control::kExitItem));
 
+    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
+    tools->setObjectName(QStringLiteral("mnuTools"));
+    splitPoolsItem_ =
+        tools->addAction(tr("Split into &Pools..."), this, &MainWindow::ShowPoolsDialog);
+    splitPoolsItem_->setObjectName(QStringLiteral("mnuItemSplitPools"));
+    splitPoolsItem_->setEnabled(false);
+
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QString::fromLatin1(control::kHelpMenu));
     aboutItem_ = help->addAction(tr("&About"), this, &MainWindow::ShowAbout);
@@ -425,7 +442,37 @@ bool MainWindow::LoadPrimerFile(const std::string& path, std::optional<PrimerFil
     sequences_->setText(QString::number(primers_.count()));
     dimerButton_->setEnabled(true);
     hairpinButton_->setEnabled(true);
+    splitPoolsItem_->setEnabled(true);
+    ShowPoolControls();
     return true;
+}
+
+void MainWindow::ShowPoolControls() {
+    const bool pools = !PoolLabels(primers_).empty();
+    samePool_->setVisible(pools);
+    if (!pools) samePool_->setChecked(false);
+}
+
+void MainWindow::ShowPoolsDialog() {
+    if (primers_.empty()) return;
+    // A split under way stays; otherwise the dialog starts over on the panel loaded now.
+    if (!poolsDialog_ || !poolsDialog_->running()) {
+        if (poolsDialog_) delete poolsDialog_.data();
+        poolsDialog_ = new PoolsDialog(primers_, primerFormat_, *dialogs_, this);
+        connect(poolsDialog_, &PoolsDialog::poolsChosen, this, &MainWindow::UsePools);
+    }
+    poolsDialog_->show();
+    poolsDialog_->raise();
+    poolsDialog_->activateWindow();
+}
+
+void MainWindow::UsePools(const std::vector<std::string>& pools) {
+    // Only for the panel the split was made of.
+    if (pools.size() != static_cast<std::size_t>(primers_.count()) || running()) return;
+    primers_.sites.resize(pools.size());
+    for (std::size_t i = 0; i < pools.size(); ++i) primers_.sites[i].pool = pools[i];
+    ShowPoolControls();
+    samePool_->setChecked(true);
 }
 
 void MainWindow::ShowFileName() {
@@ -492,7 +539,10 @@ void MainWindow::StartScreen(ScreenKind kind) {
                 tr("The interaction matrix of this screen appears here when it ends."));
     hitCount_ = 0;
     hits_->clear();  // no count of the last screen beside the new report
-    comparisons_->setText(QString::number(dimer ? DimerComparisonCount(n) : n));
+    const bool samePool = dimer && samePool_->isVisibleTo(this) && samePool_->isChecked();
+    comparisons_->setText(QString::number(
+        dimer ? (samePool ? GroupedComparisonCount(PoolGroups(primers_)) : DimerComparisonCount(n))
+              : n));
     comparisonsLabel_->setText(dimer ? tr("Total Number of Primer-Primer Comparisons")
                                      : tr("Total Number of Hairpin Comparisons"));
     comparisons_->setAccessibleName(comparisonsLabel_->text());
@@ -511,6 +561,7 @@ void MainWindow::StartScreen(ScreenKind kind) {
     setup.options.threshold = threshold_;
     setup.options.engine = engine_;
     setup.options.threads = threads_;
+    if (samePool) setup.options.groups = PoolGroups(primers_);
     setup.buffer = buffer_;
     setup.source = &conditions_;
     setup.conditions = &thermo_;

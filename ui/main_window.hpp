@@ -19,6 +19,7 @@
 #include "ui/window_conditions.hpp"
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -32,6 +33,7 @@ class AboutWindow;
 class CancelWindow;
 class HitsTab;
 class MatrixTab;
+class PoolsDialog;
 class ReportPane;
 
 // The "Vantrel Check" window: the inputs of a screen, the commands, the
@@ -92,6 +94,12 @@ class MainWindow final : public QMainWindow {
     void ExportHits(bool json);
     void SaveMatrixPicture(bool svg);
     void ShowAbout();
+    // Split into Pools: the dialog over the loaded panel.
+    void ShowPoolsDialog();
+    // The pools a split chose become the loaded primers' pools.
+    void UsePools(const std::vector<std::string>& pools);
+    // "Same pool only" shows when the loaded primers have pools.
+    void ShowPoolControls();
     void ShutDown();
 
     // A running screen's reports.
@@ -141,6 +149,7 @@ class MainWindow final : public QMainWindow {
     QPushButton* hairpinButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;
+    QCheckBox* samePool_ = nullptr;  // screens compare only primers of one pool
     QComboBox* thresholdBox_ = nullptr;
     QLineEdit* salt_ = nullptr;
     QLineEdit* ct_ = nullptr;
@@ -166,9 +175,11 @@ class MainWindow final : public QMainWindow {
     QAction* printItem_ = nullptr;
     QAction* exitItem_ = nullptr;
     QAction* aboutItem_ = nullptr;
+    QAction* splitPoolsItem_ = nullptr;
 
     QPointer<CancelWindow> cancelWindow_;
     QPointer<AboutWindow> aboutWindow_;
+    QPointer<PoolsDialog> poolsDialog_;
 
     // The enabled states HoldCommands took away.
     struct Held {

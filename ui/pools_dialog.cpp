@@ -1,0 +1,285 @@
+#include "ui/pools_dialog.hpp"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/pools/pool_table.hpp"
+#include "core/primers/reader.hpp"
+#include "report/report_buffer.hpp"
+#include "ui/user_dialogs.hpp"
+
+namespace vantrel {
+namespace {
+
+QTableWidgetItem* Cell(const QString& text, bool number = false) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    if (number) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+QTableWidgetItem* NumberCell(qint64 value) {
+    auto* item = Cell(QString::number(value), true);
+    item->setData(Qt::DisplayRole, value);  // sorts as a number
+    return item;
+}
+
+}  // namespace
+
+PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> format,
+                         UserDialogs& dialogs, QWidget* parent)
+    : QDialog(parent),
+      primers_(std::move(primers)),
+      format_(format.value_or(FormatForPath(primers_.fileName))),
+      dialogs_(dialogs),
+      set_(GroupAmplicons(primers_)),
+      overlaps_(OverlappingAmplicons(set_.amplicons)) {
+    setObjectName(QStringLiteral("dlgPools"));
+    setWindowTitle(tr("Split into Pools"));
+    const int amplicons = static_cast<int>(set_.amplicons.size());
+    const auto inputPools = static_cast<int>(PoolLabels(primers_).size());
+
+    poolCount_ = new QSpinBox(this);
+    poolCount_->setObjectName(QStringLiteral("spnPools"));
+    poolCount_->setRange(1, std::max(1, std::min(amplicons, 1000)));
+    poolCount_->setValue(std::clamp(inputPools, 2, std::max(2, amplicons)));
+    maxSize_ = new QSpinBox(this);
+    maxSize_->setObjectName(QStringLiteral("spnMaxSize"));
+    maxSize_->setRange(0, std::max(1, amplicons));
+    maxSize_->setSpecialValueText(tr("no limit"));
+    maxSize_->setValue(0);
+    seconds_ = new QDoubleSpinBox(this);
+    seconds_->setObjectName(QStringLiteral("spnTime"));
+    seconds_->setRange(0.1, 86400.0);
+    seconds_->setDecimals(1);
+    seconds_->setSuffix(tr(" s"));
+    seconds_->setValue(60.0);
+    keepPools_ = new QCheckBox(tr("Keep the file's pools"), this);
+    keepPools_->setObjectName(QStringLiteral("chkKeepPools"));
+    keepPools_->setEnabled(inputPools > 0);
+
+    auto* form = new QFormLayout;
+    form->addRow(tr("&Pools:"), poolCount_);
+    form->addRow(tr("&Most amplicons in a pool:"), maxSize_);
+    form->addRow(tr("&Time:"), seconds_);
+    form->addRow(QString(), keepPools_);
+
+    splitButton_ = new QPushButton(tr("&Split"), this);
+    splitButton_->setObjectName(QStringLiteral("btnSplit"));
+    splitButton_->setDefault(true);
+    stopButton_ = new QPushButton(tr("S&top"), this);
+    stopButton_->setObjectName(QStringLiteral("btnStopSplit"));
+    stopButton_->setEnabled(false);
+    saveButton_ = new QPushButton(tr("Save Pools..."), this);
+    saveButton_->setObjectName(QStringLiteral("btnSavePools"));
+    saveButton_->setEnabled(false);
+    useButton_ = new QPushButton(tr("&Use These Pools"), this);
+    useButton_->setObjectName(QStringLiteral("btnUsePools"));
+    useButton_->setToolTip(tr("The window's \"Same pool only\" screens then use this split"));
+    useButton_->setEnabled(false);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {splitButton_, stopButton_, saveButton_, useButton_})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("prgPools"));
+    progress_->setRange(0, 1000);
+    progress_->setValue(0);
+    progress_->setTextVisible(false);
+    best_ = new QLabel(tr("%1 amplicons of %2 primers, %3 overlapping pairs.")
+                           .arg(amplicons)
+                           .arg(primers_.count())
+                           .arg(overlaps_.size()),
+                       this);
+    best_->setObjectName(QStringLiteral("lblPoolsBest"));
+    best_->setWordWrap(true);
+
+    summary_ = new QTableWidget(0, 5, this);
+    summary_->setObjectName(QStringLiteral("tblPoolSummary"));
+    summary_->setHorizontalHeaderLabels(
+        {tr("Pool"), tr("Amplicons"), tr("Primers"), tr("Worst score"), tr("Pairs at it")});
+    summary_->verticalHeader()->hide();
+    summary_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    summary_->setMaximumHeight(150);
+    amplicons_ = new QTableWidget(0, 3, this);
+    amplicons_->setObjectName(QStringLiteral("tblPoolAmplicons"));
+    amplicons_->setHorizontalHeaderLabels({tr("Amplicon"), tr("Primers"), tr("Pool")});
+    amplicons_->verticalHeader()->hide();
+    amplicons_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    amplicons_->setSortingEnabled(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->addWidget(progress_);
+    layout->addWidget(best_);
+    layout->addWidget(summary_);
+    layout->addWidget(amplicons_, 1);
+    resize(640, 620);
+
+    connect(splitButton_, &QPushButton::clicked, this, &PoolsDialog::Start);
+    connect(stopButton_, &QPushButton::clicked, this, &PoolsDialog::Stop);
+    connect(saveButton_, &QPushButton::clicked, this, &PoolsDialog::SavePools);
+    connect(useButton_, &QPushButton::clicked, this, [this] {
+        if (!split_) return;
+        std::vector<std::string> pools(static_cast<std::size_t>(primers_.count()));
+        for (std::size_t i = 0; i < pools.size(); ++i)
+            pools[i] =
+                std::to_string(split_->poolOf[static_cast<std::size_t>(set_.ampliconOf[i])] + 1);
+        emit poolsChosen(pools);
+    });
+}
+
+PoolsDialog::~PoolsDialog() {
+    stop_.request_stop();
+}
+
+void PoolsDialog::Start() {
+    if (running()) return;
+    if (thread_.joinable()) thread_.join();
+    stop_ = std::stop_source();
+    ended_ = false;
+    SplitRequest request;
+    request.pools = poolCount_->value();
+    request.maxSize = maxSize_->value();
+    request.keepPools = keepPools_->isChecked();
+    request.seconds = seconds_->value();
+    request.iterations = iterations_;
+    pools_ = request.pools;
+    for (QWidget* w : std::initializer_list<QWidget*>{splitButton_, saveButton_, useButton_,
+                                                      poolCount_, maxSize_, seconds_, keepPools_})
+        w->setEnabled(false);
+    stopButton_->setEnabled(true);
+    progress_->setValue(0);
+    best_->setText(pairs_ ? tr("Splitting...") : tr("Screening every pair of primers..."));
+
+    thread_ = std::jthread([this, request, pairs = pairs_, stop = stop_.get_token()]() mutable {
+        if (!pairs) {
+            auto screened = ScreenAmpliconPairs(primers_, set_, PairScreenOptions{}, stop);
+            if (!screened) {
+                QMetaObject::invokeMethod(
+                    this, [this, error = screened.error()] { OnEnded(error); },
+                    Qt::QueuedConnection);
+                return;
+            }
+            pairs = std::make_shared<const AmpliconPairs>(std::move(*screened));
+            QMetaObject::invokeMethod(
+                this, [this, pairs] { pairs_ = pairs; }, Qt::QueuedConnection);
+        }
+        auto progress = [this](const SplitProgress& p) {
+            QMetaObject::invokeMethod(
+                this, [this, p] { OnProgress(p); }, Qt::QueuedConnection);
+        };
+        auto result = SplitIntoPools(set_, *pairs, overlaps_, request, progress, stop);
+        QMetaObject::invokeMethod(
+            this, [this, result = std::move(result)]() mutable { OnEnded(std::move(result)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void PoolsDialog::Stop() {
+    stop_.request_stop();
+}
+
+void PoolsDialog::OnProgress(const SplitProgress& p) {
+    if (ended_ || !pairs_) return;
+    const double total = seconds_->value();
+    progress_->setValue(static_cast<int>(std::min(1.0, p.seconds / total) * 1000));
+    best_->setText(tr("%1 s, best so far: %2")
+                       .arg(p.seconds, 0, 'f', 1)
+                       .arg(QString::fromStdString(ObjectiveText(p.best, *pairs_, 3))));
+}
+
+void PoolsDialog::OnEnded(Result<SplitResult> result) {
+    ended_ = true;
+    for (QWidget* w : std::initializer_list<QWidget*>{splitButton_, poolCount_, maxSize_, seconds_})
+        w->setEnabled(true);
+    keepPools_->setEnabled(!PoolLabels(primers_).empty());
+    stopButton_->setEnabled(false);
+    progress_->setValue(1000);
+    if (!result) {
+        if (result.error().code == kPairScreenStopped) {
+            best_->setText(tr("Stopped before the split began."));
+        } else {
+            ShowFailure(QString::fromStdString(result.error().Text()));
+        }
+        emit splitEnded();
+        return;
+    }
+    split_ = std::move(*result);
+    ShowSplit();
+    saveButton_->setEnabled(true);
+    useButton_->setEnabled(true);
+    emit splitEnded();
+}
+
+void PoolsDialog::ShowFailure(const QString& text) {
+    best_->setText(text);
+    dialogs_.Message(this, MessageKind::Error, tr("Error"), text);
+}
+
+void PoolsDialog::ShowSplit() {
+    const auto& pairs = *pairs_;
+    best_->setText(tr("%1%2 (%3 s, %4 moves)")
+                       .arg(QString::fromStdString(ObjectiveText(split_->objective, pairs, 6)))
+                       .arg(split_->optimal ? tr("; no better split exists") : QString())
+                       .arg(split_->seconds, 0, 'f', 1)
+                       .arg(split_->iterations));
+    const auto summaries = SummarizePools(set_, pairs, split_->poolOf, pools_);
+    summary_->setRowCount(static_cast<int>(summaries.size()));
+    for (int p = 0; p < static_cast<int>(summaries.size()); ++p) {
+        const PoolSummary& s = summaries[static_cast<std::size_t>(p)];
+        summary_->setItem(p, 0, NumberCell(p + 1));
+        summary_->setItem(p, 1, NumberCell(s.amplicons));
+        summary_->setItem(p, 2, NumberCell(s.primers));
+        summary_->setItem(
+            p, 3,
+            s.worstLevel >= 0 ? NumberCell(pairs.LevelValue(s.worstLevel)) : Cell(tr("none")));
+        summary_->setItem(p, 4, NumberCell(s.pairsAtWorst));
+    }
+    amplicons_->setSortingEnabled(false);
+    amplicons_->setRowCount(static_cast<int>(set_.amplicons.size()));
+    for (int a = 0; a < static_cast<int>(set_.amplicons.size()); ++a) {
+        const Amplicon& amp = set_.amplicons[static_cast<std::size_t>(a)];
+        QStringList names;
+        for (int p : amp.primers)
+            names << QString::fromStdString(primers_.names[static_cast<std::size_t>(p)]);
+        amplicons_->setItem(a, 0, Cell(QString::fromStdString(amp.name)));
+        amplicons_->setItem(a, 1, Cell(names.join(QStringLiteral(", "))));
+        amplicons_->setItem(a, 2, NumberCell(split_->poolOf[static_cast<std::size_t>(a)] + 1));
+    }
+    amplicons_->setSortingEnabled(true);
+    amplicons_->resizeColumnToContents(0);
+}
+
+void PoolsDialog::SavePools() {
+    if (!split_) return;
+    const QString suggestion = QString::fromStdString(primers_.fileName);
+    const QString filter =
+        format_ == PrimerFileFormat::List
+            ? tr("TSV tables (*.tsv)")
+            : tr("Primer tables (*.%1)").arg(QString::fromLatin1(FormatName(format_).data()));
+    const QString chosen = dialogs_.SaveFileName(this, suggestion, filter);
+    if (chosen.isEmpty()) return;
+    auto text = ReadPrimerFileText(primers_.fileName, kMaxPrimerFileBytes);
+    if (!text) {
+        ShowFailure(QString::fromStdString(text.error().Text()));
+        return;
+    }
+    const std::string table = TableWithPools(*text, format_, primers_, set_, split_->poolOf);
+    if (Status s = WriteFileAtomically(chosen.toStdString(), table); !s)
+        ShowFailure(QString::fromStdString(s.error().Text()));
+}
+
+}  // namespace vantrel

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/pools/amplicon_pairs.hpp"
+#include "core/pools/amplicons.hpp"
+#include "core/pools/pool_split.hpp"
+#include "core/primers/primer_list.hpp"
+#include "core/primers/table_reader.hpp"
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace vantrel {
+
+class UserDialogs;
+
+// Split into Pools: asks the number of pools, the most amplicons a pool may
+// hold and the time, splits the loaded panel on a thread of its own with
+// progress and a Stop button, and shows the split as a table of amplicons and
+// a summary per pool. "Save Pools..." writes the primer file with the pools
+// as vantrel-cli pools does; "Use These Pools" hands them to the window.
+class PoolsDialog final : public QDialog {
+    Q_OBJECT
+
+  public:
+    PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> format, UserDialogs& dialogs,
+                QWidget* parent);
+    ~PoolsDialog() override;
+    PoolsDialog(const PoolsDialog&) = delete;
+    PoolsDialog& operator=(const PoolsDialog&) = delete;
+
+    [[nodiscard]] bool running() const { return thread_.joinable() && !ended_; }
+    // Bounds the search by moves per thread as well, for a split that repeats.
+    void SetIterations(std::int64_t iterations) { iterations_ = iterations; }
+
+  signals:
+    // Per primer, its pool's number (1-based) as text.
+    void poolsChosen(const std::vector<std::string>& pools);
+    void splitEnded();
+
+  private:
+    void Start();
+    void Stop();
+    void OnProgress(const SplitProgress& progress);
+    void OnEnded(Result<SplitResult> result);
+    void ShowSplit();
+    void SavePools();
+    void ShowFailure(const QString& text);
+
+    PrimerList primers_;
+    PrimerFileFormat format_;
+    UserDialogs& dialogs_;
+    AmpliconSet set_;
+    std::vector<std::pair<int, int>> overlaps_;
+    std::shared_ptr<const AmpliconPairs> pairs_;  // screened once, on the first split
+    std::optional<SplitResult> split_;
+    std::int64_t iterations_ = 0;
+    int pools_ = 0;  // of the shown split
+
+    QSpinBox* poolCount_ = nullptr;
+    QSpinBox* maxSize_ = nullptr;
+    QDoubleSpinBox* seconds_ = nullptr;
+    QCheckBox* keepPools_ = nullptr;
+    QPushButton* splitButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QPushButton* useButton_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* best_ = nullptr;
+    QTableWidget* amplicons_ = nullptr;
+    QTableWidget* summary_ = nullptr;
+
+    std::stop_source stop_;
+    bool ended_ = true;
+    std::jthread thread_;  // last: joined before the rest goes
+};
+
+}  // namespace vantrel
