@@ -75,6 +75,8 @@ bench:
 	bash bench/cli-times.sh $(BENCH_DIR)/cli/vantrel-cli $(BENCH_DIR)/panels/random-1500.txt \
 		$(BENCH_DIR)/panels/random-20000.txt $(wildcard $(BENCH_DATA)/yale_tb_2000_v1.0.0.txt)
 	bash bench/peer-ntthal.sh $(BENCH_DIR)/cli/vantrel-cli $(BENCH_DATA)/yale_tb_2000_v1.0.0.txt
+	bash bench/shard-times.sh $(BENCH_DIR)/cli/vantrel-cli $(BENCH_DIR)/panels/random-20000.txt 4 \
+		$(wildcard $(BENCH_DIR)/python)
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-fuzz

@@ -73,6 +73,11 @@ class CollectingSink final : public ScreenSink {
         hits_.insert(hits_.end(), pass.begin(), pass.end());
         return Ok{};
     }
+    Status TakePass(int, std::vector<Hit>& pass) override {
+        hits_.insert(hits_.end(), std::make_move_iterator(pass.begin()),
+                     std::make_move_iterator(pass.end()));
+        return Ok{};
+    }
 
   private:
     std::vector<Hit>& hits_;
@@ -94,7 +99,14 @@ class MatrixSink final : public ScreenSink {
 // Python text of 8-bit file text: UTF-8 as it is, anything else as Latin-1,
 // as the JSON export reads it.
 py::str Text(std::string_view bytes) {
-    return py::str(Utf8Text(bytes));
+    const auto size = static_cast<Py_ssize_t>(bytes.size());
+    PyObject* text = PyUnicode_DecodeUTF8(bytes.data(), size, "strict");
+    if (text == nullptr) {
+        PyErr_Clear();
+        text = PyUnicode_DecodeLatin1(bytes.data(), size, "strict");
+    }
+    if (text == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text);
 }
 
 // A list from a table of (name, sequence) pairs, plain sequences, or a dict
@@ -273,7 +285,12 @@ std::string ReportBytes(const Hits& hits, const std::optional<std::string>& head
         text = SaveHeaderText(h);
     }
     const CLocaleFormatter numbers;
-    for (const Hit& hit : hits.hits) WriteBlock(text, hit, *hits.primers, numbers);
+    std::string block;
+    for (const Hit& hit : hits.hits) {
+        block.clear();
+        WriteBlock(block, hit, *hits.primers, numbers);
+        text += block;
+    }
     return text;
 }
 
@@ -510,7 +527,12 @@ PYBIND11_MODULE(vantrel, m) {
     m.def(
         "report",
         [](const Hits& hits, const std::optional<std::string>& header) {
-            return Text(ReportBytes(hits, header));
+            std::string bytes;
+            {
+                py::gil_scoped_release release;
+                bytes = ReportBytes(hits, header);
+            }
+            return Text(bytes);
         },
         py::arg("hits"), py::arg("header") = py::none(),
         "The report's text (CR LF line ends) as vantrel-cli writes it; header \"save-data\" "

@@ -320,7 +320,7 @@ Result<RunSummary> RunDimerScreen(const PrimerList& primers, const RunOptions& o
         }
         KeepThreePrimeHits(options, primers, row.hits);
         AddDuplexEstimates(row.hits, source, conditions);
-        if (Status status = sink.OnPass(i + 1, row.hits); !status) return status.error();
+        if (Status status = sink.TakePass(i + 1, row.hits); !status) return status.error();
         summary.hits += static_cast<std::int64_t>(row.hits.size());
         ++summary.passes;
         if (i + 1 < passes.end && (row.next < n || stop.stop_requested())) {
@@ -347,7 +347,7 @@ Result<RunSummary> RunHairpinScreen(const PrimerList& primers, const RunOptions&
         scanner->ScanPrimer(i, hits);
         KeepThreePrimeHits(options, primers, hits);
         AddHairpinEstimates(hits, source, conditions);
-        if (Status status = sink.OnPass(i + 1, hits); !status) return status.error();
+        if (Status status = sink.TakePass(i + 1, hits); !status) return status.error();
         summary.hits += static_cast<std::int64_t>(hits.size());
         ++summary.passes;
         if (i + 1 < passes.end && stop.stop_requested()) {

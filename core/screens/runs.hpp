@@ -25,6 +25,9 @@ class ScreenSink {
     // filled in, in report order. Called for every pass, also one without hits.
     // A failure (the report could not be written) ends the run with that error.
     virtual Status OnPass(int runIndex, std::span<const Hit> hits) = 0;
+    // The same pass for a sink that keeps the hits: it may move them out (the
+    // run reads only their number afterwards), sparing a copy of every string.
+    virtual Status TakePass(int runIndex, std::vector<Hit>& hits) { return OnPass(runIndex, hits); }
 };
 
 // The run's own failure: an input it needs is not a number.
