@@ -68,7 +68,8 @@ bench:
 	@VANTREL_EXTRA_PACKAGES="primer3 time" bash scripts/install-deps.sh
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_WERROR=ON \
 		-DVANTREL_BUILD_BENCH=ON -DVANTREL_BUILD_GUI=OFF -DVANTREL_BUILD_TESTS=OFF
-	@cmake --build $(BENCH_DIR) -j $(JOBS) --target vantrel-bench vantrel-engine-bench vantrel-cut-off-bench vantrel-cli
+	@cmake --build $(BENCH_DIR) -j $(JOBS) --target vantrel-bench vantrel-engine-bench vantrel-cut-off-bench vantrel-cli \
+		$(if $(wildcard /usr/lib/cmake/pybind11),vantrel_python)
 	$(BENCH_DIR)/bench/vantrel-bench --data $(BENCH_DATA) --write-panels $(BENCH_DIR)/panels
 	$(BENCH_DIR)/bench/vantrel-engine-bench --benchmark_min_time=0.5
 	$(BENCH_DIR)/bench/vantrel-cut-off-bench $(BENCH_DATA)/yale_tb_2000_v1.0.0.txt
