@@ -39,10 +39,12 @@ struct CoreError {
 // CLI's ceiling, since pipelines screen pools far past the window's limit.
 constexpr int kModulePrimerCapacity = 10'000'000;
 
-// The Python types the module creates at import and its functions use.
+// The Python types the module creates at import and its functions use. The
+// module's attributes own them; these handles only borrow them, so nothing
+// is released after the interpreter has ended.
 struct ModuleTypes {
-    py::object error;  // vantrel.Error
-    py::object hit;    // vantrel.Hit
+    py::handle error;  // vantrel.Error
+    py::handle hit;    // vantrel.Hit
 };
 
 ModuleTypes& Types() {
@@ -370,7 +372,7 @@ PYBIND11_MODULE(vantrel, m) {
         "of every pair, report() the report's text.";
     m.attr("__version__") = VANTREL_VERSION;
 
-    Types().error = py::exception<CoreError>(m, "Error", PyExc_ValueError);
+    Types().error = py::exception<CoreError>(m, "Error", PyExc_ValueError).ptr();
     Types().error.attr("__doc__") =
         "A failure of the screening core: its message names what is wrong (the file, the "
         "line, the value); `code` is the core's error code.";
@@ -386,8 +388,8 @@ PYBIND11_MODULE(vantrel, m) {
 
     PyTypeObject* hitType = PyStructSequence_NewType(&kHitDesc);
     if (hitType == nullptr) throw py::error_already_set();
-    Types().hit = py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(hitType));
-    m.attr("Hit") = Types().hit;
+    m.attr("Hit") = py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(hitType));
+    Types().hit = m.attr("Hit").ptr();
 
     py::class_<Primers>(m, "Primers",
                         "A primer panel: names and sequences in list order. Made by "
