@@ -48,7 +48,9 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Frame
     auto* credit =
         MakeLabel(frame_, "Label1", tr("Written by the Vantrel developers"), SizedFont(12, true));
     SetTextColour(credit, kDarkBlue);
-    auto* contact = MakeLabel(frame_, "Label3", tr("Help and contact: see the README of Vantrel"),
+    auto* contact = MakeLabel(frame_, "Label3",
+                              tr("Help and contact: the README, in %1, and Help/User Guide")
+                                  .arg(QStringLiteral(VANTREL_DOC_DIR)),
                               SizedFont(12, false));
 
     auto* grid = new QGridLayout(frame_);

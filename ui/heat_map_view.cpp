@@ -1,6 +1,7 @@
 #include "ui/heat_map_view.hpp"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -117,7 +118,10 @@ void HeatMapView::Fit() {
 void HeatMapView::ZoomBy(double factor) {
     const QRect area = MapArea();
     QPointF anchor = area.center();
-    if (current_) {
+    // Like the wheel, around the pointer when it is over the map.
+    if (const QPoint pointer = mapFromGlobal(QCursor::pos()); area.contains(pointer)) {
+        anchor = pointer;
+    } else if (current_) {
         const QPointF centre = CellCentre(*current_);
         if (area.contains(centre.toPoint())) anchor = centre;
     }

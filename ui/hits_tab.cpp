@@ -100,8 +100,10 @@ HitsTab::HitsTab(QWidget* parent)
     summary_->setToolTip(tr("Click a primer to see only its hits"));
     summary_->horizontalHeader()->setStretchLastSection(false);
 
-    auto* summaryTitle = new QLabel(tr("Primers, worst first"), this);
-    summaryTitle->setBuddy(summary_);
+    summaryTitle_ = new QLabel(tr("Primers, worst first"), this);
+    summaryTitle_->setObjectName(QStringLiteral("lblPrimerSummary"));
+    summaryTitle_->setWordWrap(true);
+    summaryTitle_->setBuddy(summary_);
     blockTitle_->setObjectName(QStringLiteral("lblHitBlock"));
     blockTitle_->setBuddy(block_);
     MakeBlockPane(block_, "txtHitBlock", tr("Block of the selected hit"));
@@ -122,7 +124,7 @@ HitsTab::HitsTab(QWidget* parent)
     auto* summaryLayout = new QVBoxLayout(summaryBox);
     summaryLayout->setContentsMargins(0, 0, 0, 0);
     summaryLayout->setSpacing(2);
-    summaryLayout->addWidget(summaryTitle);
+    summaryLayout->addWidget(summaryTitle_);
     summaryLayout->addWidget(summary_, 1);
 
     auto* blockBox = new QWidget(this);
@@ -200,6 +202,10 @@ QWidget* HitsTab::firstControl() const {
     return filter_;
 }
 
+QWidget* HitsTab::mainControl() const {
+    return table_;
+}
+
 QWidget* HitsTab::lastControl() const {
     return block_;
 }
@@ -209,6 +215,19 @@ void HitsTab::SetResults(std::shared_ptr<const ScreenResults> results, const QSt
     note_ = note;
     model_->SetResults(results_);
     summaryModel_->SetResults(results_);
+    // Ranked from the kept hits: past the limit the ranking leaves hits out, and says so.
+    if (results_ != nullptr && !results_->complete()) {
+        summaryTitle_->setText(
+            tr("Primers, worst first, by the first %1 of %2 hits only")
+                .arg(QLocale().toString(static_cast<qulonglong>(results_->hits.size())),
+                     QLocale().toString(static_cast<qlonglong>(results_->written))));
+        summaryTitle_->setToolTip(
+            tr("The window keeps only the first hits of a large screen. "
+               "A higher minimum score keeps them all."));
+    } else {
+        summaryTitle_->setText(tr("Primers, worst first"));
+        summaryTitle_->setToolTip(QString());
+    }
     if (results_ != nullptr) {
         // Room for the sort arrow beside each title.
         table_->resizeColumnsToContents();

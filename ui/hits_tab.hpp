@@ -33,6 +33,8 @@ class HitsTab final : public QWidget {
     // The first control of the tab in the keyboard's order.
     [[nodiscard]] QWidget* firstControl() const;
     [[nodiscard]] QWidget* lastControl() const;
+    // What Ctrl+2 or Ctrl+3 puts the keys into.
+    [[nodiscard]] QWidget* mainControl() const;
 
   signals:
     // The current row now shows this hit (its index in the report's order).
@@ -58,6 +60,7 @@ class HitsTab final : public QWidget {
     QTableView* table_;
     QTableView* summary_;
     QLabel* blockTitle_;
+    QLabel* summaryTitle_ = nullptr;
     QPlainTextEdit* block_;
     QSplitter* across_ = nullptr;  // the summary beside the block
     int summaryWidth_ = 0;         // what the summary's columns need

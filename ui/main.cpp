@@ -1,5 +1,7 @@
 // vantrel: the Vantrel Check window.
 #include <QApplication>
+#include <QStringList>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 
@@ -9,13 +11,14 @@
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: vantrel [OPTION]...\n"
+    "Usage: vantrel [OPTION]... [FILE]\n"
     "Opens the Vantrel Check window, which screens a list of PCR primers for\n"
     "primer-dimers and hairpins: open a primer file (File/Open: a primer list, or a\n"
     "BED, TSV or CSV primer table), choose the minimum score, press \"Primer Dimer\n"
     "Screen\" or \"Hairpin Screen\", then save or print the report. The Hits tab\n"
     "sorts and filters the hits, the Matrix tab shows the worst interaction of each\n"
-    "pair of primers, and File/Export writes the hits as TSV or JSON.\n"
+    "pair of primers, and File/Export writes the hits as TSV or JSON. A FILE given\n"
+    "opens at start as File/Open would open it.\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help and exit\n"
@@ -51,5 +54,11 @@ int main(int argc, char** argv) {
     vantrel::MainWindow window;
     vantrel::CloseOnTerminationSignals(&window);
     window.show();
+    // Qt has taken its own options out of the arguments by now.
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1) {
+        const QString file = arguments.at(1);
+        QTimer::singleShot(0, &window, [&window, file] { window.OpenFile(file); });
+    }
     return QApplication::exec();
 }

@@ -107,6 +107,8 @@ QLineEdit* MakeBox(QWidget* parent, const char* name, const QString& text,
     box->setFont(SizedFont(12, true));
     box->setAlignment(Qt::AlignCenter);
     box->setReadOnly(readOnly);
+    // A counter is read, not edited: a click selects its text, Tab passes it by.
+    if (readOnly) box->setFocusPolicy(Qt::ClickFocus);
     box->setAccessibleName(accessible);
     box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 12);
     return box;
@@ -165,12 +167,10 @@ void MainWindow::BuildControls() {
 
     setTabOrder(dimerButton_, hairpinButton_);
     setTabOrder(hairpinButton_, cancelButton_);
-    setTabOrder(cancelButton_, thresholdBox_);
+    setTabOrder(cancelButton_, samePool_);  // under the screens, shown for pooled tables
+    setTabOrder(samePool_, thresholdBox_);
     setTabOrder(thresholdBox_, saveButton_);
-    setTabOrder(saveButton_, hits_);
-    setTabOrder(hits_, sequences_);
-    setTabOrder(sequences_, comparisons_);
-    setTabOrder(comparisons_, salt_);
+    setTabOrder(saveButton_, salt_);
     setTabOrder(salt_, dgTemp_);
     setTabOrder(dgTemp_, ct_);
     setTabOrder(ct_, tabs_);
@@ -186,12 +186,13 @@ QWidget* MainWindow::BuildBand(QWidget* parent) {
     auto* band = new QWidget(parent);
     band->setObjectName(QStringLiteral("band"));
 
-    dimerButton_ = MakeButton(band, control::kDimerButton, tr("Primer Dimer Screen"));
-    hairpinButton_ = MakeButton(band, control::kHairpinButton, tr("Hairpin Screen"));
-    cancelButton_ = MakeButton(band, control::kCancelButton, tr("Cancel"));
+    // Access keys apart from the menu bar's (Alt+F, Alt+H).
+    dimerButton_ = MakeButton(band, control::kDimerButton, tr("&Primer Dimer Screen"));
+    hairpinButton_ = MakeButton(band, control::kHairpinButton, tr("H&airpin Screen"));
+    cancelButton_ = MakeButton(band, control::kCancelButton, tr("&Cancel"));
     SetButtonFace(cancelButton_, kRedFace);
     cancelButton_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    saveButton_ = MakeButton(band, control::kSaveButton, tr("SAVE DATA"));
+    saveButton_ = MakeButton(band, control::kSaveButton, tr("SAVE &DATA"));
     samePool_ = new QCheckBox(tr("Same pool only"), band);
     samePool_->setObjectName(QStringLiteral("chkSamePool"));
     samePool_->setToolTip(
@@ -256,6 +257,10 @@ QWidget* MainWindow::BuildBand(QWidget* parent) {
     fileName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     fileName_->installEventFilter(this);
     fileName_->setVisible(false);
+    // Its row is kept while it is hidden, so the tabs do not move when it appears.
+    QSizePolicy keepRow = fileName_->sizePolicy();
+    keepRow.setRetainSizeWhenHidden(true);
+    fileName_->setSizePolicy(keepRow);
 
     // The band: screens and Cancel, the threshold, the counters, the conditions.
     auto* grid = new QGridLayout(band);
@@ -305,7 +310,14 @@ void MainWindow::BuildTabs(QWidget* parent) {
     for (int i = 0; i < 3; ++i) {
         auto* shortcut =
             new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)), this);
-        connect(shortcut, &QShortcut::activated, this, [this, i] { tabs_->setCurrentIndex(i); });
+        // The tab's main control takes the keys at once.
+        connect(shortcut, &QShortcut::activated, this, [this, i] {
+            tabs_->setCurrentIndex(i);
+            QWidget* main = i == 0   ? static_cast<QWidget*>(pane_)
+                            : i == 1 ? hitsTab_->mainControl()
+                                     : matrixTab_->mainControl();
+            main->setFocus(Qt::ShortcutFocusReason);
+        });
     }
 }
 
@@ -351,8 +363,10 @@ void MainWindow::BuildMenu() {
     file->setObjectName(QString::fromLatin1(control::kFileMenu));
     openItem_ = file->addAction(tr("&Open"), this, &MainWindow::OpenPrimerFile);
     openItem_->setObjectName(QString::fromLatin1(control::kOpenItem));
+    openItem_->setShortcut(QKeySequence::Open);
     saveAsItem_ = file->addAction(tr("&SaveAs"), this, [this] { SaveReport(false); });
     saveAsItem_->setObjectName(QString::fromLatin1(control::kSaveAsItem));
+    saveAsItem_->setShortcut(QKeySequence::Save);
     file->addSeparator();
     exportTsvItem_ =
         file->addAction(tr("Export Hits as &TSV..."), this, [this] { ExportHits(false); });
@@ -363,8 +377,10 @@ void MainWindow::BuildMenu() {
     file->addSeparator();
     printItem_ = file->addAction(tr("&Print"), this, &MainWindow::PrintReport);
     printItem_->setObjectName(QString::fromLatin1(control::kPrintItem));
+    printItem_->setShortcut(QKeySequence::Print);
     exitItem_ = file->addAction(tr("E&xit"), this, &QWidget::close);
     exitItem_->setObjectName(QString::fromLatin1(control::kExitItem));
+    exitItem_->setShortcut(QKeySequence::Quit);
 
     QMenu* tools = menuBar()->addMenu(tr("&Tools"));
     tools->setObjectName(QStringLiteral("mnuTools"));
@@ -439,6 +455,7 @@ bool MainWindow::LoadPrimerFile(const std::string& path, std::optional<PrimerFil
     primerFormat_ = resolved;
     fileName_->setVisible(true);
     ShowFileName();
+    MarkResults();
     sequences_->setText(QString::number(primers_.count()));
     dimerButton_->setEnabled(true);
     hairpinButton_->setEnabled(true);
@@ -473,6 +490,19 @@ void MainWindow::UsePools(const std::vector<std::string>& pools) {
     for (std::size_t i = 0; i < pools.size(); ++i) primers_.sites[i].pool = pools[i];
     ShowPoolControls();
     samePool_->setChecked(true);
+}
+
+void MainWindow::MarkResults() {
+    const auto nameOf = [](const std::string& path) {
+        return QFileInfo(QString::fromStdString(path)).fileName();
+    };
+    setWindowTitle(primers_.fileName.empty()
+                       ? tr("Vantrel Check")
+                       : tr("%1 - Vantrel Check").arg(nameOf(primers_.fileName)));
+    const bool previous = !reportFile_.empty() && reportFile_ != primers_.fileName;
+    const QString from = previous ? tr(" (from %1)").arg(nameOf(reportFile_)) : QString();
+    const QString captions[] = {tr("Report"), tr("Hits"), tr("Matrix")};
+    for (int i = 0; i < 3; ++i) tabs_->setTabText(i, captions[i] + from);
 }
 
 void MainWindow::ShowFileName() {
@@ -534,6 +564,8 @@ void MainWindow::StartScreen(ScreenKind kind) {
     runKind_ = kind;
     threshold_ = *threshold;
     thresholdText_ = thresholdBox_->currentText().toStdString();
+    reportFile_ = primers_.fileName;
+    MarkResults();
     results_.reset();
     ShowResults(tr("The hits of this screen appear here when it ends."),
                 tr("The interaction matrix of this screen appears here when it ends."));
@@ -551,6 +583,7 @@ void MainWindow::StartScreen(ScreenKind kind) {
     progress_->setValue(0);
     progress_->setVisible(true);
     progress_->setTextVisible(true);
+    progress_->setFormat(QStringLiteral("%p%"));
     cancelButton_->setEnabled(true);
     HoldCommands(true);
     setCursor(Qt::BusyCursor);
@@ -574,9 +607,11 @@ void MainWindow::StartScreen(ScreenKind kind) {
         [this](const RunEnd& end) { OnScreenEnded(end); });
 }
 
-void MainWindow::OnProgress(int passes, std::int64_t /*hitsWritten*/) {
+void MainWindow::OnProgress(int passes, std::int64_t hitsWritten) {
     if (closing_ || !running()) return;
     progress_->setValue(passes);
+    // The count so far; the screen's end writes the final one.
+    hits_->setText(QString::number(hitsWritten));
     pane_->Refresh(buffer_.path());
 }
 
@@ -607,6 +642,9 @@ void MainWindow::OnScreenEnded(const RunEnd& end) {
     }
     progress_->setValue(end.passes);
     hits_->setText(QString::number(hitCount_));
+    // End Run leaves the bar short of its end; it says why.
+    progress_->setFormat(end.result && end.result->stopped ? tr("Ended by End Run at %p%")
+                                                           : QStringLiteral("%p%"));
 
     results_ = end.results;
     exportSettings_ = ExportSettings{};
@@ -647,6 +685,12 @@ void MainWindow::OnScreenEnded(const RunEnd& end) {
     }
 
     HoldCommands(false);
+    // The screen's button lost the focus when it was held, most often to
+    // Cancel, where Enter would open the cancellation window: give it back.
+    if (QWidget* focused = QApplication::focusWidget();
+        focused == nullptr || focused == cancelButton_) {
+        (dimer ? dimerButton_ : hairpinButton_)->setFocus(Qt::OtherFocusReason);
+    }
     saveButton_->setEnabled(true);
     saveAsItem_->setEnabled(true);
     exportTsvItem_->setEnabled(true);
@@ -834,9 +878,10 @@ void MainWindow::PrintReport() {
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         // No printer: the dialog offers a PDF file in the documents folder.
         printer.setOutputFormat(QPrinter::PdfFormat);
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        printer.setOutputFileName(QDir(folder.isEmpty() ? QDir::homePath() : folder)
-                                      .filePath(QStringLiteral("vantrel-report.pdf")));
+        // A folder that exists: the documents folder is often not made yet.
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+        printer.setOutputFileName(QDir(folder).filePath(QStringLiteral("vantrel-report.pdf")));
     }
     const QStringList lines = PrintedLines(QString::fromStdString(primers_.fileName), *report);
     // Lines too wide for a portrait page fit better across a landscape one.

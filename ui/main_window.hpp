@@ -49,6 +49,10 @@ class MainWindow final : public QMainWindow {
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
+    // Opens a primer file as File/Open does, reading it by its extension.
+    bool OpenFile(const QString& path) {
+        return !running() && LoadPrimerFile(path.toStdString(), std::nullopt);
+    }
     // Which engine the screens use, and on how many threads (0: every core).
     void SetEngine(Engine engine, unsigned threads = 0);
     // How many hits of a screen the window keeps for its tabs and exports.
@@ -111,6 +115,9 @@ class MainWindow final : public QMainWindow {
     void ShowFileName();
     // The pane's blocks of hits first to last, with the Report tab in front.
     void OpenHitsInReport(std::int64_t first, std::int64_t last);
+    // The window's title names the open primer file; the tabs name the file
+    // their results came from once another file is open.
+    void MarkResults();
     // Shows the last screen's hits (or why there are none) in the Hits and Matrix tabs.
     void ShowResults(const QString& hitsNote, const QString& matrixNote);
     // A name for a file written beside the primer file: its name with `ending`.
@@ -133,6 +140,7 @@ class MainWindow final : public QMainWindow {
     std::optional<PrimerFileFormat>
         primerFormat_;           // of the last load: a dismissed dialog reads it so again
     std::string thresholdText_;  // the minimum score as typed for the last screen
+    std::string reportFile_;     // the primer file of the last screen
     std::shared_ptr<const ScreenResults> results_;  // of the last screen that ended
     ExportSettings exportSettings_;
     ExportCounts exportCounts_;

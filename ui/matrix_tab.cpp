@@ -218,6 +218,10 @@ QWidget* MatrixTab::firstControl() const {
     return score_;
 }
 
+QWidget* MatrixTab::mainControl() const {
+    return view_;
+}
+
 QWidget* MatrixTab::lastControl() const {
     return pairBlocks_;
 }

@@ -57,6 +57,8 @@ class MatrixTab final : public QWidget {
     [[nodiscard]] HeatMapView* view() const { return view_; }
     [[nodiscard]] QWidget* firstControl() const;
     [[nodiscard]] QWidget* lastControl() const;
+    // What Ctrl+2 or Ctrl+3 puts the keys into.
+    [[nodiscard]] QWidget* mainControl() const;
 
   signals:
     // The hits of the chosen pair, in report order.

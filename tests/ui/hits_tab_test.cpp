@@ -392,6 +392,9 @@ void HitsTabTest::KeepsNoMoreHitsThanItsLimit() {
              vantrel::test::BlockOf(report, 9));
     QCOMPARE(t.Find<QLabel>("lblHitCount")->text(),
              QStringLiteral("10 hits (the first 10 of the report's 25)"));
+    // So would the ranking of the primers, which the kept hits make.
+    QCOMPARE(t.Find<QLabel>("lblPrimerSummary")->text(),
+             QStringLiteral("Primers, worst first, by the first 10 of 25 hits only"));
     // A matrix or an export of some of the hits would mislead: they say why not.
     QVERIFY(!t.window->results()->matrix);
     QVERIFY2(t.Find<QLabel>("lblMatrixNote")->text().contains(QStringLiteral("25 hits")),

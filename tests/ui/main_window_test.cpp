@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -46,6 +47,8 @@ class MainWindowTest : public QObject {
     void CommandsHeldWhileAScreenRuns();
     void BufferFileLifeCycle();
     void BufferFolderMissing();
+    void OpenAfterAScreenMarksItsResults();
+    void KeyboardOrderAndKeys();
 
   private:
     std::filesystem::path BufferPath() const {
@@ -71,7 +74,8 @@ void MainWindowTest::StartUpState() {
                             Button{"cmdCancel", "Cancel"}, Button{"SaveDataButton", "SAVE DATA"}}) {
         auto* button = t.Find<QPushButton>(b.name);
         QVERIFY2(button != nullptr, b.name);
-        QCOMPARE(button->text(), QString::fromLatin1(b.caption));
+        // The caption as shown; the "&" marks its access key.
+        QCOMPARE(QString(button->text()).remove(QLatin1Char('&')), QString::fromLatin1(b.caption));
         QVERIFY2(!button->isEnabled(), b.name);
     }
 
@@ -436,6 +440,101 @@ void MainWindowTest::BufferFolderMissing() {
     QVERIFY(t.dialogs->boxes().back().text.startsWith(QStringLiteral("2: ")));
     QVERIFY(t.Find<QPushButton>("Vantrel_Check")->isEnabled());
     QVERIFY(!t.Find<QPushButton>("SaveDataButton")->isEnabled());
+}
+
+void MainWindowTest::OpenAfterAScreenMarksItsResults() {
+    TestWindow t(BufferPath());
+    auto* tabs = t.Find<QTabWidget>("tabsResults");
+    const auto captions = [tabs] {
+        QStringList texts;
+        for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+        return texts;
+    };
+    const QStringList plain{QStringLiteral("Report"), QStringLiteral("Hits"),
+                            QStringLiteral("Matrix")};
+    const QString ncov = DataPath(QStringLiteral("ncov_40.txt"));
+    QVERIFY(t.Open(ncov));
+    QCOMPARE(t.window->windowTitle(), QStringLiteral("ncov_40.txt - Vantrel Check"));
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QCOMPARE(captions(), plain);
+
+    // Another file: its name in the title, the results named for theirs.
+    const QString other = dir_->filePath(QStringLiteral("other.txt"));
+    WriteBytes(other, ">a\r\nACGTACGTAC\r\n>b\r\nGGGGCCCCAA\r\n");
+    QVERIFY(t.Open(other));
+    QCOMPARE(t.window->windowTitle(), QStringLiteral("other.txt - Vantrel Check"));
+    QCOMPARE(captions(), (QStringList{QStringLiteral("Report (from ncov_40.txt)"),
+                                      QStringLiteral("Hits (from ncov_40.txt)"),
+                                      QStringLiteral("Matrix (from ncov_40.txt)")}));
+    QVERIFY(!t.Find<QPlainTextEdit>("RichTextBox1")->toPlainText().isEmpty());
+
+    // The first file again, or a screen of the new one: the results are the open file's.
+    QVERIFY(t.Open(ncov));
+    QCOMPARE(captions(), plain);
+    QVERIFY(t.Open(other));
+    QVERIFY(t.RunScreen("HairpinCompare"));
+    QCOMPARE(captions(), plain);
+    QCOMPARE(t.window->windowTitle(), QStringLiteral("other.txt - Vantrel Check"));
+}
+
+void MainWindowTest::KeyboardOrderAndKeys() {
+    TestWindow t(BufferPath());
+    t.window->show();
+    QApplication::setActiveWindow(t.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(t.window.get()));
+    QVERIFY(t.Open(DataPath(QStringLiteral("ncov_40.txt"))));
+
+    // A screen started from the keyboard leaves the focus on its button, not on Cancel.
+    auto* hairpin = t.Find<QPushButton>("HairpinCompare");
+    hairpin->setFocus();
+    QSignalSpy ended(t.window.get(), &vantrel::MainWindow::screenEnded);
+    QTest::keyClick(hairpin, Qt::Key_Return);
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(QApplication::focusWidget(), hairpin);
+
+    // Tab follows the band left to right and passes the read-only counters by.
+    t.Find<QPushButton>("Vantrel_Check")->setFocus();
+    QStringList order{QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        // The threshold box's line edit stands for the box, the tab bar for the tabs.
+        if (focused->parentWidget() != nullptr &&
+            (focused->parentWidget()->objectName() == QStringLiteral("Combo1") ||
+             focused->parentWidget()->objectName() == QStringLiteral("tabsResults")))
+            focused = focused->parentWidget();
+        order << focused->objectName();
+    }
+    QCOMPARE(order, (QStringList{"Vantrel_Check", "HairpinCompare", "cmdCancel", "Combo1",
+                                 "SaveDataButton", "Salt", "dGTemp", "Ct", "tabsResults"}));
+
+    // Access keys: one per button, none taken by the menu bar's.
+    QList<QKeySequence> keys{QKeySequence(Qt::ALT | Qt::Key_F), QKeySequence(Qt::ALT | Qt::Key_H)};
+    for (const char* name : {"Vantrel_Check", "HairpinCompare", "cmdCancel", "SaveDataButton"}) {
+        const QKeySequence key = QKeySequence::mnemonic(t.Find<QPushButton>(name)->text());
+        QVERIFY2(!key.isEmpty() && !keys.contains(key), name);
+        keys << key;
+    }
+    struct Item {
+        const char* name;
+        QKeySequence::StandardKey key;
+    };
+    for (const Item& i :
+         {Item{"mnuItemOpen", QKeySequence::Open}, Item{"mnuItemSaveAs", QKeySequence::Save},
+          Item{"nmuItemPrint", QKeySequence::Print}, Item{"mnuItemExit", QKeySequence::Quit}}) {
+        QCOMPARE(t.Find<QAction>(i.name)->shortcut(), QKeySequence(i.key));
+    }
+
+    // Ctrl+1, Ctrl+2 and Ctrl+3 put the keys into the tab's pane, table or map.
+    struct Tab {
+        Qt::Key key;
+        const char* control;
+    };
+    for (const Tab& tab :
+         {Tab{Qt::Key_2, "tblHits"}, Tab{Qt::Key_3, "picMatrix"}, Tab{Qt::Key_1, "RichTextBox1"}}) {
+        QTest::keyClick(t.window.get(), tab.key, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), t.Find<QWidget>(tab.control));
+    }
 }
 
 VANTREL_UI_TEST_MAIN(MainWindowTest)
