@@ -187,11 +187,27 @@ struct ScreenInputs {
     TextConditions conditions;
 };
 
+// The cut-offs: None, or a number (or its text) as --max-dg and --min-tm take.
+std::optional<double> CutOffOf(const py::object& value, const char* what) {
+    if (value.is_none()) return std::nullopt;
+    return NumberOf(InputText(value, what), what);
+}
+
 ScreenInputs InputsOf(const py::object& threshold, const py::object& salt, const py::object& ct,
-                      const py::object& temp, unsigned threads, const std::string& engine) {
+                      const py::object& temp, unsigned threads, const std::string& engine,
+                      const py::object& maxDg = py::none(), const py::object& minTm = py::none(),
+                      bool threePrimeOnly = false) {
     ScreenInputs in;
-    in.thresholdText = InputText(threshold, "threshold");
-    in.options.threshold = NumberOf(in.thresholdText, "threshold");
+    in.options.cutOffs.maxDeltaG = CutOffOf(maxDg, "max_dg");
+    in.options.cutOffs.minTm = CutOffOf(minTm, "min_tm");
+    in.options.threePrimeOnly = threePrimeOnly;
+    in.thresholdText =
+        threshold.is_none() ? std::string(kAnyScoreText) : InputText(threshold, "threshold");
+    const auto value = ParseThreshold(in.thresholdText);
+    if (!value)
+        throw CoreError{
+            Error{kConditionNotANumber, "threshold is not a number: \"" + in.thresholdText + "\""}};
+    in.options.threshold = *value;
     in.options.engine = EngineOf(engine);
     in.options.threads = threads;
     in.conditions.salt = InputText(salt, "salt");
@@ -218,11 +234,13 @@ void Warn(const std::string& messages) {
 
 Hits Screen(bool dimer, const py::object& primersArg, const py::object& threshold,
             const py::object& salt, const py::object& ct, const py::object& temp, unsigned threads,
-            const std::string& engine) {
+            const std::string& engine, const py::object& maxDg, const py::object& minTm,
+            bool threePrimeOnly) {
     Hits out;
     out.primers = ListOf(primersArg);
     out.dimer = dimer;
-    ScreenInputs in = InputsOf(threshold, salt, ct, temp, threads, engine);
+    ScreenInputs in =
+        InputsOf(threshold, salt, ct, temp, threads, engine, maxDg, minTm, threePrimeOnly);
     ThermoConditions thermo;
     CollectingSink sink(out.hits);
     std::optional<Result<RunSummary>> summary;
@@ -240,6 +258,7 @@ Hits Screen(bool dimer, const py::object& primersArg, const py::object& threshol
     out.settings.primerFile = out.primers->fileName;
     out.settings.thresholdText = in.thresholdText;
     out.settings.threshold = in.options.threshold;
+    out.settings.cutOffs = in.options.cutOffs;
     out.settings.saltText = in.conditions.salt;
     out.settings.ctText = in.conditions.ct;
     out.settings.dgTempText = in.conditions.dgTemp;
@@ -284,6 +303,7 @@ std::string ReportBytes(const Hits& hits, const std::optional<std::string>& head
         h.ctText = hits.settings.ctText;
         h.withThreshold = *header == "save-data";
         h.threshold = hits.settings.threshold;
+        h.cutOffs = hits.settings.cutOffs;
         text = SaveHeaderText(h);
     }
     const CLocaleFormatter numbers;
@@ -502,25 +522,35 @@ PYBIND11_MODULE(vantrel, m) {
         " threshold is the minimum score, salt the Na+ concentration (mol/L), ct the total "
         "strand concentration (micromolar), temp the free energy's temperature (degrees "
         "Celsius); each a number or its text, read as vantrel-cli reads its options. "
-        "threads=0 uses every core.";
+        "threshold=None (or \"none\") drops the score condition; max_dg (kcal/mol) and min_tm "
+        "(degrees Celsius) keep only hits at most that free energy or at least that Tm; "
+        "three_prime_only keeps the hits that pair a primer's 3'-terminal base. threads=0 "
+        "uses every core.";
     m.def(
         "dimer_screen",
         [](const py::object& primers, const py::object& threshold, const py::object& salt,
            const py::object& ct, const py::object& temp, unsigned threads,
-           const std::string& engine) {
-            return Screen(true, primers, threshold, salt, ct, temp, threads, engine);
+           const std::string& engine, const py::object& maxDg, const py::object& minTm,
+           bool threePrimeOnly) {
+            return Screen(true, primers, threshold, salt, ct, temp, threads, engine, maxDg, minTm,
+                          threePrimeOnly);
         },
         py::arg("primers"), py::arg("threshold") = 7, py::arg("salt") = 0.085, py::arg("ct") = 1.0,
         py::arg("temp") = 37.0, py::arg("threads") = 0, py::arg("engine") = "fast",
+        py::arg("max_dg") = py::none(), py::arg("min_tm") = py::none(),
+        py::arg("three_prime_only") = false,
         (std::string("The primer-dimer screen of every pair of the panel.") + screenArgs).c_str());
     m.def(
         "hairpin_screen",
         [](const py::object& primers, const py::object& threshold, const py::object& salt,
-           const py::object& ct, const py::object& temp, const std::string& engine) {
-            return Screen(false, primers, threshold, salt, ct, temp, 1, engine);
+           const py::object& ct, const py::object& temp, const std::string& engine,
+           const py::object& maxDg, const py::object& minTm, bool threePrimeOnly) {
+            return Screen(false, primers, threshold, salt, ct, temp, 1, engine, maxDg, minTm,
+                          threePrimeOnly);
         },
         py::arg("primers"), py::arg("threshold") = 7, py::arg("salt") = 0.085, py::arg("ct") = 1.0,
-        py::arg("temp") = 37.0, py::arg("engine") = "fast",
+        py::arg("temp") = 37.0, py::arg("engine") = "fast", py::arg("max_dg") = py::none(),
+        py::arg("min_tm") = py::none(), py::arg("three_prime_only") = false,
         (std::string("The hairpin screen of every primer of the panel.") + screenArgs).c_str());
     m.def("matrix", &Matrix, py::arg("primers"), py::arg("threshold") = 7, py::arg("threads") = 0,
           py::arg("engine") = "fast",

@@ -136,7 +136,8 @@ def bad_files(tmp_path):
         (lambda d: vantrel.dimer_screen(["A" * 32768]), vantrel.Error, 1004, "primer 1"),
         (lambda d: vantrel.dimer_screen("ACGT"), TypeError, None, "one string"),
         (lambda d: vantrel.dimer_screen([("a", "AC", "x")]), TypeError, None, "pair"),
-        (lambda d: vantrel.matrix(["ACGT"], threshold=None), TypeError, None, "threshold"),
+        (lambda d: vantrel.matrix(["ACGT"], threshold=True), TypeError, None, "threshold"),
+        (lambda d: vantrel.dimer_screen(["ACGT"], max_dg="deep"), vantrel.Error, 1101, "max_dg"),
         (lambda d: vantrel.report(vantrel.dimer_screen(["ACGT"]), header="full"), ValueError, None, "full"),
     ],
 )
@@ -178,3 +179,20 @@ def test_other_python_threads_run_while_a_screen_runs():
     gaps = np.diff(ticks)
     assert span["seconds"] > 0.2, "the screen was too short to show anything"
     assert gaps.max() < span["seconds"] / 2
+
+
+@pytest.mark.parametrize(
+    "kind,kwargs,options",
+    [
+        ("dimer", dict(threshold=None, max_dg=-6), ["--max-dg=-6"]),
+        ("dimer", dict(threshold=5, min_tm="10"), ["-t", "5", "--min-tm=10"]),
+        ("dimer", dict(threshold=4, three_prime_only=True), ["-t", "4", "--three-prime-only"]),
+        ("hairpin", dict(threshold="none", max_dg=-1.5), ["--max-dg=-1.5"]),
+    ],
+)
+def test_cut_offs_are_the_cli_options(panel, kind, kwargs, options):
+    run = vantrel.dimer_screen if kind == "dimer" else vantrel.hairpin_screen
+    hits = run(panel, **kwargs)
+    assert len(hits) > 0
+    assert vantrel.report(hits, header="save-data").encode() == cli(kind, PANEL, "--header", "save-data", *options)
+    assert hits.json().encode() == cli(kind, PANEL, "--format", "json", *options)
