@@ -24,6 +24,7 @@
 #include "core/export/shard_files.hpp"
 #include "core/pools/amplicons.hpp"
 #include "core/primers/table_reader.hpp"
+#include "core/primers/tails.hpp"
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
@@ -281,6 +282,13 @@ int Run(int argc, char** argv) {
     app.add_option("--max-dg", maxDg,
                    "keep only hits whose free energy is at most this, kcal/mol (as the blocks "
                    "print it, at --temp)");
+    Tails tails;
+    app.add_option("--tail-left", tails.left,
+                   "add this tail to the 5' end of the forward primers (BED strand +, names "
+                   "ending LEFT or F); a table's tail column gives a primer's own");
+    app.add_option("--tail-right", tails.right,
+                   "add this tail to the 5' end of the reverse primers (strand -, names ending "
+                   "RIGHT or R)");
     bool threePrimeOnly = false;
     app.add_flag("--three-prime-only", threePrimeOnly,
                  "keep only the hits with a paired position on a primer's 3'-terminal base");
@@ -401,6 +409,9 @@ int Run(int argc, char** argv) {
             Fail(kExitUsage, "--png draws the whole matrix, which a shard does not hold");
     }
 
+    for (const auto& [tail, option] :
+         {std::pair{&tails.left, "--tail-left"}, std::pair{&tails.right, "--tail-right"}})
+        if (Status s = CheckTail(*tail, option); !s) Fail(kExitUsage, s.error().Text());
     CutOffs cutOffs;
     if (app.count("--max-dg") > 0) cutOffs.maxDeltaG = NumberOption(maxDg, "--max-dg");
     if (app.count("--min-tm") > 0) cutOffs.minTm = NumberOption(minTm, "--min-tm");
@@ -419,6 +430,7 @@ int Run(int argc, char** argv) {
         file, inputFormat == "auto" ? std::nullopt : ParsePrimerFileFormat(inputFormat),
         readOptions);
     if (!primers) Fail(kExitUsage, primers.error().Text());
+    AddTails(*primers, tails);
 
     // The report streams to its destination; only when the header has to come
     // first does it wait in a temporary file until the run's counts are known.

@@ -13,10 +13,11 @@ struct PrimerSite {
     std::string reference;    // BED chrom; empty where unknown
     std::int64_t start = -1;  // BED start (0-based) and end (exclusive); -1 where unknown
     std::int64_t end = -1;
-    char strand = 0;       // '+' or '-' as written; 0 where unknown
-    std::string pool;      // BED column 5 or the table's pool column; empty where unset
-    std::string amplicon;  // the table's amplicon column; empty where there is none
-    std::size_t line = 0;  // 1-based line of the file the primer came from
+    char strand = 0;        // '+' or '-' as written; 0 where unknown
+    std::string pool;       // BED column 5 or the table's pool column; empty where unset
+    std::string amplicon;   // the table's amplicon column; empty where there is none
+    std::size_t line = 0;   // 1-based line of the file the primer came from
+    std::string tail = {};  // the table's tail column: an adapter on the 5' end; empty where none
 
     friend bool operator==(const PrimerSite&, const PrimerSite&) = default;
 };
@@ -28,6 +29,9 @@ struct PrimerList {
     std::vector<std::string> sequences;  // as written in the file, spaces removed, case kept
     std::string fileName;                // path of the file the list was read from
     std::vector<PrimerSite> sites = {};  // one per primer from a table; empty from a list file
+    // Per primer, how many bases of its 5' end are an added tail; empty when
+    // no tails were added.
+    std::vector<int> tailLengths = {};
 
     [[nodiscard]] int count() const { return static_cast<int>(sequences.size()); }
     [[nodiscard]] bool empty() const { return sequences.empty(); }

@@ -34,6 +34,7 @@ constexpr std::array<std::string_view, 7> kSequenceWords{
 constexpr std::array<std::string_view, 3> kPoolWords{"pool", "primer_pool", "pool_name"};
 constexpr std::array<std::string_view, 3> kAmpliconWords{"amplicon", "amplicon_name",
                                                          "amplicon_id"};
+constexpr std::array<std::string_view, 3> kTailWords{"tail", "adapter", "tail_sequence"};
 
 constexpr std::size_t kBedColumns = 7;
 constexpr std::size_t kBedReference = 0;  // 0-based: column 1
@@ -283,6 +284,7 @@ class TableParser {
         sequenceColumn_ = *sequence;
         poolColumn_ = find(kPoolWords);
         ampliconColumn_ = find(kAmpliconWords);
+        tailColumn_ = find(kTailWords);
         nameHeader_ = Trim(fields[*name].text);
         sequenceHeader_ = Trim(fields[*sequence].text);
         return std::nullopt;
@@ -303,6 +305,10 @@ class TableParser {
             site.pool = Trim(fields[*poolColumn_].text);
         if (ampliconColumn_ && *ampliconColumn_ < fields.size())
             site.amplicon = Trim(fields[*ampliconColumn_].text);
+        if (tailColumn_ && *tailColumn_ < fields.size()) {
+            for (char c : Trim(fields[*tailColumn_].text))
+                if (c != ' ') site.tail.push_back(c);
+        }
         return AddPrimer(fields[nameColumn_], fields[sequenceColumn_], sequenceHeader_,
                          std::move(site));
     }
@@ -352,6 +358,7 @@ class TableParser {
     std::size_t sequenceColumn_ = 0;  // 0-based
     std::optional<std::size_t> poolColumn_;
     std::optional<std::size_t> ampliconColumn_;
+    std::optional<std::size_t> tailColumn_;
     std::string nameHeader_;
     std::string sequenceHeader_;
 };

@@ -184,6 +184,31 @@ TEST_F(Cli, ThreePrimeOnlyKeepsTheRowsFlaggedSo) {
     }
 }
 
+TEST_F(Cli, TailsScreenLikeTheTailedSequencesWrittenOut) {
+    std::ofstream(dir_ / "plain.tsv") << "name\tsequence\n"
+                                         "amp1_LEFT\tACGTTGCAAGGT\n"
+                                         "amp1_RIGHT\tGGATCCTTAGCA\n"
+                                         "probe\tTTTTGGGGCCCC\n";
+    std::ofstream(dir_ / "tailed.tsv") << "name\tsequence\n"
+                                          "amp1_LEFT\ttcgtcggcACGTTGCAAGGT\n"
+                                          "amp1_RIGHT\tgtctcgtgGGATCCTTAGCA\n"
+                                          "probe\tTTTTGGGGCCCC\n";
+    const Outcome byHand = Run("dimer tailed.tsv -t 3");
+    ASSERT_EQ(byHand.exitCode, 0) << byHand.err;
+    ASSERT_FALSE(byHand.out.empty());
+    const Outcome tailed = Run("dimer plain.tsv -t 3 --tail-left TCGTCGGC --tail-right gtctcgtg");
+    ASSERT_EQ(tailed.exitCode, 0) << tailed.err;
+    EXPECT_EQ(tailed.out, byHand.out);
+
+    // A tail column gives each primer its own.
+    std::ofstream(dir_ / "own.tsv") << "name\tsequence\ttail\n"
+                                       "amp1_LEFT\tACGTTGCAAGGT\tTCGTCGGC\n"
+                                       "amp1_RIGHT\tGGATCCTTAGCA\tGTCTCGTG\n"
+                                       "probe\tTTTTGGGGCCCC\t\n";
+    EXPECT_EQ(Run("dimer own.tsv -t 3").out, byHand.out);
+    EXPECT_EQ(Run("dimer plain.tsv -t 3 --tail-left AC-GT").exitCode, 2);
+}
+
 TEST_F(Cli, ErrorsExitWithTwoAndWriteNothing) {
     std::ofstream(dir_ / "old.txt") << "kept";
     std::ofstream(dir_ / "names-only.txt") << ">a\r\n>b\r\n";
