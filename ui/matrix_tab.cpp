@@ -304,8 +304,9 @@ void MatrixTab::ShowPointed(std::optional<MatrixCell> cell) {
     if (results_ == nullptr || picture() == nullptr) return;
     if (!cell) {
         pointed_->setText(
-            tr("Point at a cell to see its worst hit; click it to see the pair's "
-               "hits. %1 of %2 pairs have hits.")
+            // Short enough for the default window's width.
+            tr("%1 of %2 pairs have hits: point at a cell for its worst hit, click it for "
+               "all of them.")
                 .arg(QLocale().toString(static_cast<qlonglong>(results_->matrix->pairsWithHits())),
                      QLocale().toString(static_cast<qlonglong>(
                          DimerComparisonCount(results_->primers->count())))));
