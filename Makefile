@@ -59,8 +59,8 @@ package-test: package
 	@cmake --build $(BUILD_DIR) --target vantrel_package_test
 
 # Benchmarks (bench/): both engines on generated and real panels, the engines
-# alone by primer length, vantrel-cli as a user runs it, and primer3's ntthal
-# side by side. Builds in $(BENCH_DIR); the real panels are read from $(BENCH_DATA).
+# alone by primer length, vantrel-cli as a user runs it, primer3's ntthal
+# side by side, and the pool splits of vantrel-cli pools on the real schemes. Builds in $(BENCH_DIR); the real panels are read from $(BENCH_DATA).
 BENCH_DIR ?= build-bench
 BENCH_DATA ?= ../shared/data
 .PHONY: bench
@@ -78,6 +78,7 @@ bench:
 	bash bench/peer-ntthal.sh $(BENCH_DIR)/cli/vantrel-cli $(BENCH_DATA)/yale_tb_2000_v1.0.0.txt
 	bash bench/shard-times.sh $(BENCH_DIR)/cli/vantrel-cli $(BENCH_DIR)/panels/random-20000.txt 4 \
 		$(wildcard $(BENCH_DIR)/python)
+	bash bench/pools.sh $(BENCH_DIR)/cli/vantrel-cli $(BENCH_DATA) 6 60
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-fuzz

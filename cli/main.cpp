@@ -454,14 +454,18 @@ int Run(int argc, char** argv) {
             for (const Hit& hit : hits) builder->Add(hit, hitIndex++);
         };
     } else if (format == "tsv") {
-        head = kHitTsvHeader;
+        head = withinPools ? kHitTsvPoolHeader : kHitTsvHeader;
         render = [&](std::string& out, std::span<const Hit> hits) {
-            for (const Hit& hit : hits) AppendHitTsvRow(out, MakeHitRow(hit, *primers));
+            for (const Hit& hit : hits)
+                AppendHitTsvRow(out, withinPools ? MakeHitRowWithPools(hit, *primers)
+                                                 : MakeHitRow(hit, *primers));
         };
     } else if (format == "json") {
         head = JsonHitsWriter::Head();
         render = [&](std::string& out, std::span<const Hit> hits) {
-            for (const Hit& hit : hits) json.Append(out, MakeHitRow(hit, *primers));
+            for (const Hit& hit : hits)
+                json.Append(out, withinPools ? MakeHitRowWithPools(hit, *primers)
+                                             : MakeHitRow(hit, *primers));
         };
     } else {
         CLocaleFormatter numbers;

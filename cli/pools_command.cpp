@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <stop_token>
@@ -63,6 +64,7 @@ std::optional<PoolsFailure> RunPools(const PoolsCommand& command) {
     screen.celsius = command.celsius;
     screen.engine = command.engine;
     screen.threads = command.threads;
+    const auto started = std::chrono::steady_clock::now();
     auto pairs = ScreenAmpliconPairs(*primers, set, screen, stop.get_token());
     if (!pairs) return PoolsFailure{kExitOutput, pairs.error().Text()};
     std::fprintf(stderr,
@@ -75,7 +77,10 @@ std::optional<PoolsFailure> RunPools(const PoolsCommand& command) {
     request.pools = command.pools;
     request.maxSize = command.maxSize;
     request.keepPools = command.keepPools;
-    request.seconds = command.seconds;
+    // The time asked for holds the pair screen too.
+    request.seconds =
+        command.seconds -
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     request.iterations = command.iterations;
     request.seed = command.seed;
     request.threads = command.threads;

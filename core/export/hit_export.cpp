@@ -94,11 +94,14 @@ std::string TsvUnescape(std::string_view field) {
 }
 
 void AppendHitTsvRow(std::string& out, const HitRow& row) {
-    out += fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\n", row.first + 1,
+    out += fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}", row.first + 1,
                        TsvField(row.firstName), row.second + 1, TsvField(row.secondName),
                        KindText(row.kind), row.offset, row.matches, row.score, FloatText(row.tm),
                        FloatText(row.deltaG), TsvField(row.paired),
                        row.threePrimeEnd ? "true" : "false");
+    if (row.withPools)
+        out += fmt::format("\t{}\t{}", TsvField(row.firstPool), TsvField(row.secondPool));
+    out += '\n';
 }
 
 std::string HitsTsv(std::span<const Hit> hits, const PrimerList& primers) {
@@ -125,6 +128,10 @@ void JsonHitsWriter::Append(std::string& out, const HitRow& row) {
     h["delta_g"] = FloatNumber(row.deltaG);
     h["paired"] = Utf8Text(row.paired);
     h["three_prime_end"] = row.threePrimeEnd;
+    if (row.withPools) {
+        h["first_pool"] = Utf8Text(row.firstPool);
+        h["second_pool"] = Utf8Text(row.secondPool);
+    }
     out += any_ ? ",\n" : "\n";
     out += Dump(h);
     any_ = true;

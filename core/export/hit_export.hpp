@@ -21,6 +21,11 @@ inline constexpr std::string_view kHitTsvHeader =
     "first_index\tfirst_name\tsecond_index\tsecond_name\tkind\toffset\tmatches\tscore\ttm\t"
     "delta_g\tpaired\tthree_prime_end\n";
 
+// The header of a same-pool screen's rows: two more columns, each primer's pool.
+inline constexpr std::string_view kHitTsvPoolHeader =
+    "first_index\tfirst_name\tsecond_index\tsecond_name\tkind\toffset\tmatches\tscore\ttm\t"
+    "delta_g\tpaired\tthree_prime_end\tfirst_pool\tsecond_pool\n";
+
 // The escaped form of one field, and its inverse (an unknown escape stays as written).
 std::string TsvField(std::string_view text);
 std::string TsvUnescape(std::string_view field);

@@ -102,4 +102,16 @@ std::string FloatText(float value) {
     return std::string(buffer, end);
 }
 
+HitRow MakeHitRowWithPools(const Hit& hit, const PrimerList& primers) {
+    HitRow row = MakeHitRow(hit, primers);
+    row.withPools = true;
+    const auto pool = [&](int primer) {
+        const auto u = static_cast<std::size_t>(primer);
+        return u < primers.sites.size() ? primers.sites[u].pool : std::string();
+    };
+    row.firstPool = pool(hit.first);
+    row.secondPool = pool(hit.second);
+    return row;
+}
+
 }  // namespace vantrel

@@ -51,11 +51,17 @@ struct HitRow {
     float deltaG = 0.0f;  // kcal/mol
     std::string paired;   // DuplexString or StemString
     bool threePrimeEnd = false;
+    // A same-pool screen's rows also name each primer's pool.
+    bool withPools = false;
+    std::string firstPool = {};
+    std::string secondPool = {};
 
     friend bool operator==(const HitRow&, const HitRow&) = default;
 };
 
 HitRow MakeHitRow(const Hit& hit, const PrimerList& primers);
+// The row with its primers' pools (empty where the list has none).
+HitRow MakeHitRowWithPools(const Hit& hit, const PrimerList& primers);
 
 // The shortest decimal text that reads back as the same float ("52.3", not
 // "52.29999923706055"); "nan" and "inf" stay as such.

@@ -69,23 +69,39 @@ TEST_F(PoolsCli, WithinPoolsIsTheFullScreenFiltered) {
     ASSERT_EQ(within.exitCode, 0) << within.err;
     auto primers = ReadPrimerTable(wnv_, PrimerFileFormat::Bed);
     ASSERT_TRUE(primers.ok());
+    const auto pool = [&](const std::string& index) {
+        return primers->sites[static_cast<std::size_t>(std::stoi(index) - 1)].pool;
+    };
     std::string filtered;
     for (const std::string& line : Split(full.out, '\n')) {
         const auto fields = Split(line, '\t');
-        if (fields[0] != "first_index") {
-            const auto pool = [&](const std::string& index) {
-                return primers->sites[static_cast<std::size_t>(std::stoi(index) - 1)].pool;
-            };
-            if (pool(fields[0]) != pool(fields[2])) continue;
-        }
+        if (fields[0] != "first_index" && pool(fields[0]) != pool(fields[2])) continue;
         filtered += line + '\n';
     }
-    EXPECT_EQ(within.out, filtered);
+    // The same rows, each with its primers' pools in two more columns.
+    std::string withoutPools;
+    for (const std::string& line : Split(within.out, '\n')) {
+        const auto fields = Split(line, '\t');
+        ASSERT_EQ(fields.size(), 14u) << line;
+        if (fields[0] == "first_index") {
+            EXPECT_EQ(fields[12] + ' ' + fields[13], "first_pool second_pool");
+        } else {
+            EXPECT_EQ(fields[12], pool(fields[0]));
+            EXPECT_EQ(fields[13], pool(fields[2]));
+        }
+        withoutPools += line.substr(0, line.rfind('\t', line.rfind('\t') - 1)) + '\n';
+    }
+    EXPECT_EQ(withoutPools, filtered);
+    const Outcome json = Run("dimer '" + wnv_ + "' --threshold 4 --format json --within-pools");
+    EXPECT_NE(json.out.find("\"first_pool\":\"1\",\"second_pool\":\"1\""), std::string::npos);
+    EXPECT_EQ(Run("dimer '" + wnv_ + "' --threshold 4 --format json").out.find("first_pool"),
+              std::string::npos);
     EXPECT_LT(within.out.size(), full.out.size());
     // 38 primers in each pool: 2 x 741 pairs of the 2926.
     EXPECT_NE(full.err.find("2926 pairs compared"), std::string::npos) << full.err;
     EXPECT_NE(within.err.find("1482 pairs compared"), std::string::npos) << within.err;
 
+    // The report and the matrix take the option too; the hairpin screen has no pairs.
     const Outcome report = Run("dimer '" + wnv_ + "' --within-pools");
     const Outcome matrix = Run("matrix '" + wnv_ + "' --within-pools");
     EXPECT_EQ(report.exitCode, 0);
