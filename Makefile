@@ -60,7 +60,8 @@ package-test: package
 
 # Benchmarks (bench/): both engines on generated and real panels, the engines
 # alone by primer length, vantrel-cli as a user runs it, primer3's ntthal
-# side by side, and the pool splits of vantrel-cli pools on the real schemes. Builds in $(BENCH_DIR); the real panels are read from $(BENCH_DATA).
+# side by side, and the pool splits of vantrel-cli pools on the real schemes.
+# Builds in $(BENCH_DIR); the real panels are read from $(BENCH_DATA).
 BENCH_DIR ?= build-bench
 BENCH_DATA ?= ../shared/data
 .PHONY: bench
