@@ -15,12 +15,13 @@
 #include <string>
 #include <utility>
 
+#include "cli/heat_map_image.hpp"
 #include "cli/png_file.hpp"
 #include "cli/pools_command.hpp"
+#include "core/analysis/interaction_matrix.hpp"
 #include "core/common/number_text.hpp"
-#include "core/export/heat_map_image.hpp"
 #include "core/export/hit_export.hpp"
-#include "core/export/interaction_matrix.hpp"
+#include "core/export/matrix_tsv.hpp"
 #include "core/export/shard_files.hpp"
 #include "core/pools/amplicons.hpp"
 #include "core/primers/table_reader.hpp"

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "cli/heat_map_image.hpp"
 #include "core/common/result.hpp"
-#include "core/export/heat_map_image.hpp"
 
 namespace vantrel {
 

@@ -15,10 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/analysis/hit_table.hpp"
+#include "core/analysis/interaction_matrix.hpp"
 #include "core/common/number_text.hpp"
+#include "core/common/utf8_text.hpp"
 #include "core/export/hit_export.hpp"
-#include "core/export/hit_table.hpp"
-#include "core/export/interaction_matrix.hpp"
 #include "core/primers/table_reader.hpp"
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"

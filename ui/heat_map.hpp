@@ -8,9 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/export/colour_scale.hpp"
-#include "core/export/heat_map_image.hpp"
-#include "core/export/interaction_matrix.hpp"
+#include "core/analysis/colour_scale.hpp"
+#include "core/analysis/interaction_matrix.hpp"
 #include "core/primers/primer_list.hpp"
 #include "ui/screen_results.hpp"
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 
+#include "core/common/utf8_text.hpp"
 #include "core/export/hit_export.hpp"
 #include "ui/looks.hpp"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/analysis/hit_table.hpp"
+#include "core/analysis/interaction_matrix.hpp"
 #include "core/common/number_text.hpp"
-#include "core/export/hit_table.hpp"
-#include "core/export/interaction_matrix.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/screens/hit.hpp"
 

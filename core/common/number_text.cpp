@@ -66,4 +66,11 @@ std::string CLocaleFormatter::Fixed(double value, int decimals) const {
     return std::string(buffer, end);
 }
 
+std::string FloatText(float value) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (ec != std::errc{}) return "?";
+    return std::string(buffer, end);
+}
+
 }  // namespace vantrel

@@ -19,6 +19,10 @@ std::string ShortestNumberText(double value);
 // 37.0 -> "37", 0.1 + 0.2 -> "0.3".
 std::string GeneralNumberText(double value);
 
+// The shortest decimal text that reads back as the same float ("52.3", not
+// "52.29999923706055"); "nan" and "inf" stay as such.
+std::string FloatText(float value);
+
 // Renders the estimates of the report: a fixed number of decimals, rounded.
 // The core's own formatter uses the C locale; the window supplies one that
 // follows the user's regional settings.

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/export/hit_table.hpp"
+#include "core/analysis/hit_table.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/screens/cut_offs.hpp"
 #include "core/screens/hit.hpp"
@@ -77,8 +77,5 @@ class JsonHitsWriter {
 
 std::string HitsJson(const ExportSettings& settings, const ExportCounts& counts,
                      std::span<const Hit> hits, const PrimerList& primers);
-
-// Valid UTF-8 unchanged; anything else read as Latin-1 and re-encoded.
-std::string Utf8Text(std::string_view text);
 
 }  // namespace vantrel

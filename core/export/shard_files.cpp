@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "core/common/utf8_text.hpp"
 #include "core/export/hit_export.hpp"
 
 namespace vantrel {

@@ -1,69 +1,6 @@
 #include "core/screens/engine.hpp"
 
-#include "core/screens/fold_scan.hpp"
-#include "core/screens/pair_compare.hpp"
-
 namespace vantrel {
-namespace detail {
-namespace {
-
-class ReferenceDimerScanner final : public DimerRowScanner {
-  public:
-    ReferenceDimerScanner(const PrimerList& primers, const HitRule& rule)
-        : primers_(primers), rule_(rule) {}
-
-    int ScanRow(int i, std::vector<Hit>& out, std::stop_token stop) const override {
-        const int n = primers_.count();
-        const std::string& first = primers_.sequences[static_cast<std::size_t>(i)];
-        for (int j = i; j < n; ++j) {
-            if (j > i && stop.stop_requested()) return j;
-            PairComparison pc = ComparePair(first, primers_.sequences[static_cast<std::size_t>(j)],
-                                            rule_.threshold, rule_.cutOffs);
-            for (Hit& hit : pc.hits) {
-                hit.first = pc.firstGaveS ? i : j;
-                hit.second = pc.firstGaveS ? j : i;
-                out.push_back(std::move(hit));
-            }
-        }
-        return n;
-    }
-
-  private:
-    const PrimerList& primers_;
-    HitRule rule_;
-};
-
-class ReferenceFoldScanner final : public FoldScanner {
-  public:
-    ReferenceFoldScanner(const PrimerList& primers, const HitRule& rule)
-        : primers_(primers), rule_(rule) {}
-
-    void ScanPrimer(int i, std::vector<Hit>& out) const override {
-        for (Hit& hit : ScanFolds(primers_.sequences[static_cast<std::size_t>(i)], rule_.threshold,
-                                  rule_.cutOffs)) {
-            hit.first = hit.second = i;
-            out.push_back(std::move(hit));
-        }
-    }
-
-  private:
-    const PrimerList& primers_;
-    HitRule rule_;
-};
-
-}  // namespace
-
-std::unique_ptr<DimerRowScanner> MakeReferenceDimerScanner(const PrimerList& primers,
-                                                           const HitRule& rule) {
-    return std::make_unique<ReferenceDimerScanner>(primers, rule);
-}
-
-std::unique_ptr<FoldScanner> MakeReferenceFoldScanner(const PrimerList& primers,
-                                                      const HitRule& rule) {
-    return std::make_unique<ReferenceFoldScanner>(primers, rule);
-}
-
-}  // namespace detail
 
 std::unique_ptr<DimerRowScanner> MakeDimerScanner(Engine engine, const PrimerList& primers,
                                                   const HitRule& rule) {

@@ -3,17 +3,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 
+#include "core/analysis/hit_table.hpp"
 #include "core/common/number_text.hpp"
-#include "core/export/hit_table.hpp"
+#include "core/screens/ordered_rows.hpp"
 #include "core/thermo/estimates.hpp"
 
 namespace vantrel {
@@ -23,135 +21,6 @@ unsigned ThreadCount(unsigned requested) {
     if (requested != 0) return requested;
     return std::max(1u, std::thread::hardware_concurrency());
 }
-
-// The hits of one outer pass and how far it got.
-struct Row {
-    std::vector<Hit> hits;
-    int next = 0;  // first partner not compared
-};
-
-// Computes rows on worker threads, a bounded number ahead of the consumer,
-// and hands them out strictly in row order. The consumer scans rows too while
-// the one it needs next is not done, so `threads` threads keep the cores
-// busy with threads - 1 workers. Whoever claims rows takes consecutive ones
-// until they hold enough pairs to be worth a hand-off: the last rows of a
-// screen have few partners each. Threads are woken only when they can go on:
-// a worker that found the window full sleeps until half of it is free again.
-class OrderedRows {
-  public:
-    // Hands out rows first..rows-1.
-    OrderedRows(const DimerRowScanner& scanner, int first, int rows, unsigned threads,
-                std::stop_token stop)
-        : scanner_(scanner),
-          rows_(rows),
-          window_(static_cast<int>(std::max(16u, 4 * threads))),
-          stop_(stop),
-          claimed_(first),
-          consumed_(first) {
-        for (unsigned t = 1; t < threads; ++t) workers_.emplace_back([this] { Work(); });
-    }
-
-    ~OrderedRows() {
-        {
-            std::lock_guard lock(mutex_);
-            closing_ = true;
-        }
-        cancel_.request_stop();
-        space_.notify_all();
-        // jthreads join here.
-    }
-
-    OrderedRows(const OrderedRows&) = delete;
-    OrderedRows& operator=(const OrderedRows&) = delete;
-
-    // Row `consumed_`, scanning others meanwhile or waiting until it is done.
-    Row Take() {
-        std::unique_lock lock(mutex_);
-        while (done_.empty() || !done_.front().has_value()) {
-            if (CanClaim()) {
-                ScanChunk(lock);
-                continue;
-            }
-            consumerWaits_ = true;
-            ready_.wait(lock);
-            consumerWaits_ = false;
-        }
-        Row row = std::move(*done_.front());
-        done_.pop_front();
-        ++consumed_;
-        const bool wake = workersWait_ > 0 && claimed_ - consumed_ <= window_ / 2;
-        lock.unlock();
-        if (wake) space_.notify_all();
-        return row;
-    }
-
-  private:
-    // Pairs a hand-off should hold at least: some microseconds of scanning.
-    static constexpr std::int64_t kChunkPairs = 4096;
-
-    [[nodiscard]] bool CanClaim() const {
-        return claimed_ < rows_ && claimed_ - consumed_ < window_;
-    }
-
-    // Claims the next rows, scans them with the lock released and puts them
-    // in their slots; wakes the consumer if it waits for the first of them.
-    void ScanChunk(std::unique_lock<std::mutex>& lock) {
-        const int first = claimed_;
-        int last = first + 1;
-        std::int64_t pairs = rows_ - first;
-        while (last < rows_ && pairs < kChunkPairs) pairs += rows_ - last++;
-        claimed_ = last;
-        done_.resize(static_cast<std::size_t>(claimed_ - consumed_));  // slots up to last - 1
-        lock.unlock();
-
-        std::vector<Row> chunk(static_cast<std::size_t>(last - first));
-        {
-            std::stop_callback forward(stop_, [this] { cancel_.request_stop(); });
-            for (int r = first; r < last; ++r) {
-                Row& row = chunk[static_cast<std::size_t>(r - first)];
-                row.next = scanner_.ScanRow(r, row.hits, cancel_.get_token());
-            }
-        }
-
-        lock.lock();
-        if (closing_) return;
-        for (int r = first; r < last; ++r)
-            done_[static_cast<std::size_t>(r - consumed_)] =
-                std::move(chunk[static_cast<std::size_t>(r - first)]);
-        if (consumerWaits_ && first == consumed_) ready_.notify_one();
-    }
-
-    void Work() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            if (!closing_ && claimed_ < rows_ && !CanClaim()) {
-                ++workersWait_;
-                space_.wait(lock, [&] {
-                    return closing_ || claimed_ >= rows_ || claimed_ - consumed_ <= window_ / 2;
-                });
-                --workersWait_;
-            }
-            if (closing_ || claimed_ >= rows_) return;
-            ScanChunk(lock);
-        }
-    }
-
-    const DimerRowScanner& scanner_;
-    const int rows_;
-    const int window_;
-    std::stop_token stop_;
-    std::stop_source cancel_;  // the caller's stop, or the end of the run
-    std::mutex mutex_;
-    std::condition_variable ready_;        // the consumer's: its next row is done
-    std::condition_variable space_;        // the workers': the window has room
-    std::deque<std::optional<Row>> done_;  // rows consumed_ .. claimed_-1
-    int claimed_ = 0;
-    int consumed_ = 0;
-    bool consumerWaits_ = false;
-    int workersWait_ = 0;
-    bool closing_ = false;
-    std::vector<std::jthread> workers_;  // last: joined before the rest goes
-};
 
 // The passes asked for, kept inside the panel.
 PassRange PassesOf(const RunOptions& options, int primerCount) {
@@ -312,7 +181,7 @@ Result<RunSummary> RunDimerScreen(const PrimerList& primers, const RunOptions& o
     if (threads > 1) pool.emplace(*scanner, passes.begin, passes.end, threads, stop);
 
     for (int i = passes.begin; i < passes.end; ++i) {
-        Row row;
+        ScannedRow row;
         if (pool) {
             row = pool->Take();
         } else {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "core/screens/fold_scan.hpp"
-#include "core/screens/pair_compare.hpp"
+#include "core/screens/reference/fold_scan.hpp"
+#include "core/screens/reference/pair_compare.hpp"
 #include "core/thermo/estimates.hpp"
 
 namespace vantrel {

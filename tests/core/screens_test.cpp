@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/screens/fold_scan.hpp"
-#include "core/screens/pair_compare.hpp"
+#include "core/screens/reference/fold_scan.hpp"
+#include "core/screens/reference/pair_compare.hpp"
 
 namespace vantrel {
 namespace {

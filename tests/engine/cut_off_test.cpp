@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "core/screens/engine.hpp"
-#include "core/screens/fold_scan.hpp"
-#include "core/screens/pair_compare.hpp"
+#include "core/screens/reference/fold_scan.hpp"
+#include "core/screens/reference/pair_compare.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/estimates.hpp"
 #include "random_panels.hpp"

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "core/export/hit_table.hpp"
+#include "core/analysis/hit_table.hpp"
 #include "core/screens/runs.hpp"
 #include "random_panels.hpp"
 

@@ -9,9 +9,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "core/export/heat_map_image.hpp"
+#include "cli/heat_map_image.hpp"
+#include "core/analysis/interaction_matrix.hpp"
 #include "core/export/hit_export.hpp"
-#include "core/export/interaction_matrix.hpp"
+#include "core/export/matrix_tsv.hpp"
 #include "core/primers/table_reader.hpp"
 #include "tests/export/support.hpp"
 

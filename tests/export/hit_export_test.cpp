@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "core/common/number_text.hpp"
+#include "core/common/utf8_text.hpp"
 #include "tests/export/support.hpp"
 
 namespace vantrel {

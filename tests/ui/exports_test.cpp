@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "core/analysis/hit_table.hpp"
 #include "core/export/hit_export.hpp"
-#include "core/export/hit_table.hpp"
 #include "core/screens/runs.hpp"
 #include "tests/ui/support.hpp"
 

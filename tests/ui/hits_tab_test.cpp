@@ -22,8 +22,8 @@
 #include <functional>
 #include <numeric>
 
-#include "core/export/hit_table.hpp"
-#include "core/export/interaction_matrix.hpp"
+#include "core/analysis/hit_table.hpp"
+#include "core/analysis/interaction_matrix.hpp"
 #include "core/primers/reader.hpp"
 #include "core/screens/report_lines.hpp"
 #include "tests/ui/support.hpp"

@@ -23,8 +23,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "core/export/hit_table.hpp"
-#include "core/export/interaction_matrix.hpp"
+#include "core/analysis/hit_table.hpp"
+#include "core/analysis/interaction_matrix.hpp"
 #include "tests/ui/support.hpp"
 #include "ui/heat_map.hpp"
 #include "ui/heat_map_view.hpp"

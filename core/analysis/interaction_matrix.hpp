@@ -82,15 +82,6 @@ class InteractionMatrixBuilder {
 // The matrix of a dimer screen's hits, indices being their places in `hits`.
 InteractionMatrix BuildInteractionMatrix(int primerCount, std::span<const Hit> hits);
 
-// The matrix as TSV, LF line ends: a first line of an empty cell and the
-// primer names, then per primer its name and, per column, the highest score
-// of that pair's hits, empty where the pair has none. Names are escaped as in
-// the hits TSV.
-void AppendMatrixTsvHeader(std::string& out, const PrimerList& primers);
-void AppendMatrixTsvRow(std::string& out, const InteractionMatrix& matrix,
-                        const PrimerList& primers, int row);
-std::string InteractionMatrixTsv(const InteractionMatrix& matrix, const PrimerList& primers);
-
 // How one primer fares in a screen's hits.
 struct PrimerSummary {
     int primer = 0;                     // 0-based index

@@ -1,4 +1,4 @@
-#include "core/export/interaction_matrix.hpp"
+#include "core/analysis/interaction_matrix.hpp"
 
 #include <fmt/format.h>
 
@@ -6,8 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/export/hit_export.hpp"
-#include "core/export/hit_table.hpp"
+#include "core/analysis/hit_table.hpp"
 
 namespace vantrel {
 namespace {
@@ -160,35 +159,6 @@ InteractionMatrix BuildInteractionMatrix(int primerCount, std::span<const Hit> h
     for (std::size_t i = 0; i < hits.size(); ++i)
         builder.Add(hits[i], static_cast<std::int64_t>(i));
     return std::move(builder).Build();
-}
-
-void AppendMatrixTsvHeader(std::string& out, const PrimerList& primers) {
-    for (const std::string& name : primers.names) {
-        out.push_back('\t');
-        out += TsvField(name);
-    }
-    out.push_back('\n');
-}
-
-void AppendMatrixTsvRow(std::string& out, const InteractionMatrix& matrix,
-                        const PrimerList& primers, int row) {
-    out += TsvField(primers.names[static_cast<std::size_t>(row)]);
-    int column = 0;
-    for (const PairCell& cell : matrix.Row(row)) {
-        out.append(static_cast<std::size_t>(cell.column - column), '\t');
-        column = cell.column;
-        out += fmt::format("\t{}", cell.worstScore);
-        ++column;
-    }
-    out.append(static_cast<std::size_t>(matrix.size() - column), '\t');
-    out.push_back('\n');
-}
-
-std::string InteractionMatrixTsv(const InteractionMatrix& matrix, const PrimerList& primers) {
-    std::string out;
-    AppendMatrixTsvHeader(out, primers);
-    for (int r = 0; r < matrix.size(); ++r) AppendMatrixTsvRow(out, matrix, primers, r);
-    return out;
 }
 
 std::vector<PrimerSummary> SummarizePrimers(const PrimerList& primers, std::span<const Hit> hits) {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export/colour_scale.hpp"
-#include "core/export/interaction_matrix.hpp"
+#include "core/analysis/colour_scale.hpp"
+#include "core/analysis/interaction_matrix.hpp"
 
 namespace vantrel {
 
@@ -19,9 +19,6 @@ struct RgbImage {
     void Set(int x, int y, Rgb colour);
     void Fill(int x, int y, int w, int h, Rgb colour);
 };
-
-// Which value of a cell a heat map shows.
-enum class MatrixValue { Score, DeltaG };
 
 // Where the map lies in the picture. Up to `maxMapSide` primers a primer
 // takes `cellPixels` pixels (at least one); past it, one pixel stands for

@@ -1,4 +1,4 @@
-#include "core/screens/pair_compare.hpp"
+#include "core/screens/reference/pair_compare.hpp"
 
 #include "core/primers/reverse.hpp"
 

@@ -1,8 +1,9 @@
+#include "core/screens/engine.hpp"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 
-#include "core/screens/engine.hpp"
 #include "core/screens/fast/diagonal_kernel.hpp"
 #include "core/screens/fast/folds.hpp"
 #include "core/screens/fast/pair_hits.hpp"

@@ -1,4 +1,4 @@
-#include "core/screens/fold_scan.hpp"
+#include "core/screens/reference/fold_scan.hpp"
 
 #include "core/primers/reverse.hpp"
 

@@ -1,4 +1,4 @@
-#include "core/export/colour_scale.hpp"
+#include "core/analysis/colour_scale.hpp"
 
 #include <fmt/format.h>
 

@@ -63,8 +63,4 @@ HitRow MakeHitRow(const Hit& hit, const PrimerList& primers);
 // The row with its primers' pools (empty where the list has none).
 HitRow MakeHitRowWithPools(const Hit& hit, const PrimerList& primers);
 
-// The shortest decimal text that reads back as the same float ("52.3", not
-// "52.29999923706055"); "nan" and "inf" stay as such.
-std::string FloatText(float value);
-
 }  // namespace vantrel

@@ -1,4 +1,4 @@
-#include "core/export/heat_map_image.hpp"
+#include "cli/heat_map_image.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // The hits table's rows: kind words, the geometry of paired bases, the 3'-end
 // flag on hand-drawn duplexes and folds, and the rows against the report blocks.
-#include "core/export/hit_table.hpp"
+#include "core/analysis/hit_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "core/common/number_text.hpp"
 #include "core/primers/reverse.hpp"
-#include "core/screens/fold_scan.hpp"
-#include "core/screens/pair_compare.hpp"
+#include "core/screens/reference/fold_scan.hpp"
+#include "core/screens/reference/pair_compare.hpp"
 #include "core/screens/report_lines.hpp"
 #include "tests/export/support.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/export/interaction_matrix.hpp"
+#include "core/analysis/interaction_matrix.hpp"
 
 namespace vantrel {
 
@@ -14,6 +14,9 @@ struct Rgb {
     std::uint8_t b = 0;
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
+
+// Which value of a cell a heat map shows.
+enum class MatrixValue { Score, DeltaG };
 
 // A pair without a hit.
 inline constexpr Rgb kNoHitColour{255, 255, 255};

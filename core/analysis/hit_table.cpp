@@ -1,7 +1,6 @@
-#include "core/export/hit_table.hpp"
+#include "core/analysis/hit_table.hpp"
 
 #include <array>
-#include <charconv>
 
 namespace vantrel {
 namespace {
@@ -93,13 +92,6 @@ HitRow MakeHitRow(const Hit& hit, const PrimerList& primers) {
     row.paired = hit.paired;
     row.threePrimeEnd = TouchesThreePrimeEnd(hit, primers);
     return row;
-}
-
-std::string FloatText(float value) {
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (ec != std::errc{}) return "?";
-    return std::string(buffer, end);
 }
 
 HitRow MakeHitRowWithPools(const Hit& hit, const PrimerList& primers) {

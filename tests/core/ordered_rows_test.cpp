@@ -1,0 +1,102 @@
+// The worker pool of the primer-dimer screen: rows come out in order, whole,
+// however many threads scan them and whenever a stop arrives.
+#include "core/screens/ordered_rows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stop_token>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+// Row i pairs with every j from i on, one hit per pair naming both. Some rows
+// take much longer than their neighbours, so that rows finish out of order.
+class CountingScanner final : public DimerRowScanner {
+  public:
+    explicit CountingScanner(int rows) : rows_(rows) {}
+
+    int ScanRow(int i, std::vector<Hit>& out, std::stop_token stop) const override {
+        for (int j = i; j < rows_; ++j) {
+            if (j > i && stop.stop_requested()) return j;
+            if (i % 7 == 3) Spin();
+            Hit hit;
+            hit.first = i;
+            hit.second = j;
+            out.push_back(hit);
+        }
+        return rows_;
+    }
+
+  private:
+    static void Spin() {
+        volatile int sink = 0;
+        for (int k = 0; k < 2000; ++k) sink = sink + k;
+    }
+
+    int rows_;
+};
+
+// The row is row `i`, and holds exactly the pairs (i, i) .. (i, next - 1).
+void ExpectRow(const ScannedRow& row, int i) {
+    ASSERT_GT(row.next, i);
+    ASSERT_EQ(row.hits.size(), static_cast<std::size_t>(row.next - i)) << "row " << i;
+    for (int j = i; j < row.next; ++j) {
+        const Hit& hit = row.hits[static_cast<std::size_t>(j - i)];
+        ASSERT_EQ(hit.first, i);
+        ASSERT_EQ(hit.second, j);
+    }
+}
+
+TEST(OrderedRows, HandsOutEveryRowWholeAndInOrder) {
+    struct Case {
+        int first;
+        int rows;
+        unsigned threads;
+    };
+    // One row; fewer rows than the window; many short rows claimed in chunks;
+    // more threads than rows; a run of the later rows only, as a shard runs.
+    const Case cases[] = {{0, 1, 2},    {0, 5, 4},   {0, 300, 3},
+                          {0, 3000, 2}, {0, 40, 16}, {1200, 3000, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "rows " << c.first << ".." << c.rows << ", " << c.threads << " threads");
+        const CountingScanner scanner(c.rows);
+        OrderedRows pool(scanner, c.first, c.rows, c.threads, {});
+        for (int i = c.first; i < c.rows; ++i) {
+            const ScannedRow row = pool.Take();
+            ExpectRow(row, i);
+            ASSERT_EQ(row.next, c.rows);
+        }
+    }
+}
+
+TEST(OrderedRows, AfterAStopTheRowsStillComeInOrderAndEndEarly) {
+    const int rows = 2000;
+    const CountingScanner scanner(rows);
+    std::stop_source stop;
+    OrderedRows pool(scanner, 0, rows, 3, stop.get_token());
+    for (int i = 0; i < 10; ++i) ExpectRow(pool.Take(), i);
+    stop.request_stop();
+    bool cut = false;
+    for (int i = 10; i < rows; ++i) {
+        const ScannedRow row = pool.Take();
+        ExpectRow(row, i);
+        cut = cut || row.next < rows;
+    }
+    // Rows scanned after the stop end after their first pair.
+    EXPECT_TRUE(cut);
+}
+
+TEST(OrderedRows, LetsGoOfItsWorkersWithRowsNotTaken) {
+    // A run that ends early (its report could not be written) drops the pool
+    // with workers busy or waiting for room; the destructor must not hang.
+    for (const unsigned threads : {2u, 4u}) {
+        const CountingScanner scanner(5000);
+        OrderedRows pool(scanner, 0, 5000, threads, {});
+        ExpectRow(pool.Take(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
