@@ -30,7 +30,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "core/common/number_text.hpp"
 #include "core/pools/amplicons.hpp"
@@ -237,6 +239,21 @@ QWidget* MainWindow::BuildBand(QWidget* parent) {
                   false);
     dgTemp_ = MakeBox(band, control::kDgTempBox, QString::fromLatin1(kDefaultDgTempText),
                       dgTempLabel_->text(), false);
+    maxDeltaGLabel_ = MakeLabel(band, "lblMaxDeltaG", QStringLiteral("Max \u0394G (kcal/mol)"));
+    maxDeltaG_ = MakeBox(band, "txtMaxDeltaG", QString(), maxDeltaGLabel_->text(), false);
+    maxDeltaG_->setToolTip(tr("Keep only hits at most this stable; empty: no cut-off"));
+    minTmLabel_ = MakeLabel(band, "lblMinTm", QStringLiteral("Min Tm (\u00B0C)"));
+    minTm_ = MakeBox(band, "txtMinTm", QString(), minTmLabel_->text(), false);
+    minTm_->setToolTip(
+        tr("Keep only hits that melt at this temperature or above; empty: no "
+           "cut-off"));
+    maxDeltaGLabel_->setBuddy(maxDeltaG_);
+    minTmLabel_->setBuddy(minTm_);
+    threePrimeOnly_ = new QCheckBox(tr("3' ends only"), band);
+    threePrimeOnly_->setObjectName(QStringLiteral("chkThreePrimeEndsOnly"));
+    threePrimeOnly_->setAccessibleName(threePrimeOnly_->text());
+    threePrimeOnly_->setToolTip(
+        tr("Keep only the hits with a paired 3'-terminal base, which a polymerase can extend"));
     saltLabel_->setBuddy(salt_);
     ctLabel_->setBuddy(ct_);
     dgTempLabel_->setBuddy(dgTemp_);
@@ -285,6 +302,11 @@ QWidget* MainWindow::BuildBand(QWidget* parent) {
     grid->addWidget(dgTempLabel_, 2, 6, Qt::AlignVCenter);
     grid->addWidget(ct_, 3, 5);
     grid->addWidget(ctLabel_, 3, 6, Qt::AlignVCenter);
+    grid->addWidget(maxDeltaGLabel_, 0, 7);
+    grid->addWidget(maxDeltaG_, 1, 7);
+    grid->addWidget(minTmLabel_, 2, 7);
+    grid->addWidget(minTm_, 3, 7);
+    grid->addWidget(threePrimeOnly_, 0, 8);
     grid->addWidget(samePool_, 2, 0, 1, 2);
     grid->addWidget(progress_, 3, 0, 1, 3, Qt::AlignVCenter);
     grid->addWidget(fileName_, 4, 0, 1, 7);
@@ -545,8 +567,25 @@ std::optional<double> MainWindow::NumberIn(const QString& text, const QString& b
 
 void MainWindow::StartScreen(ScreenKind kind) {
     if (running() || closing_ || primers_.empty()) return;
-    const auto threshold = NumberIn(thresholdBox_->currentText(), thresholdLabel_->text());
-    if (!threshold) return;
+    // The cut-offs are off while their boxes are empty; with one on, an empty
+    // minimum score (or "none") drops the score condition.
+    CutOffs cutOffs;
+    for (const auto& [box, label, value] :
+         {std::tuple{maxDeltaG_, maxDeltaGLabel_, &cutOffs.maxDeltaG},
+          std::tuple{minTm_, minTmLabel_, &cutOffs.minTm}}) {
+        if (box->text().trimmed().isEmpty()) continue;
+        const auto number = NumberIn(box->text(), label->text());
+        if (!number) return;
+        *value = *number;
+    }
+    const QString scoreText = thresholdBox_->currentText();
+    std::optional<double> threshold;
+    if (scoreText.trimmed().isEmpty() && cutOffs.any()) {
+        threshold = ParseThreshold(kAnyScoreText);
+    } else {
+        threshold = ParseThreshold(scoreText.toStdString());
+        if (!threshold && !NumberIn(scoreText, thresholdLabel_->text())) return;
+    }
     // Not-positive concentrations are the estimates' to correct, with their
     // own messages; a text that is no number at all is refused here.
     for (const auto& [box, label] : {std::pair{salt_, saltLabel_}, std::pair{ct_, ctLabel_},
@@ -563,7 +602,9 @@ void MainWindow::StartScreen(ScreenKind kind) {
     const int n = primers_.count();
     runKind_ = kind;
     threshold_ = *threshold;
-    thresholdText_ = thresholdBox_->currentText().toStdString();
+    thresholdText_ =
+        scoreText.trimmed().isEmpty() && cutOffs.any() ? kAnyScoreText : scoreText.toStdString();
+    cutOffs_ = cutOffs;
     reportFile_ = primers_.fileName;
     MarkResults();
     results_.reset();
@@ -592,6 +633,8 @@ void MainWindow::StartScreen(ScreenKind kind) {
     setup.kind = kind;
     setup.primers = std::make_shared<const PrimerList>(primers_);
     setup.options.threshold = threshold_;
+    setup.options.cutOffs = cutOffs_;
+    setup.options.threePrimeOnly = threePrimeOnly_->isChecked();
     setup.options.engine = engine_;
     setup.options.threads = threads_;
     if (samePool) setup.options.groups = PoolGroups(primers_);
@@ -651,6 +694,7 @@ void MainWindow::OnScreenEnded(const RunEnd& end) {
     exportSettings_.screen = dimer ? "dimer" : "hairpin";
     exportSettings_.thresholdText = thresholdText_;
     exportSettings_.threshold = threshold_;
+    exportSettings_.cutOffs = cutOffs_;
     // The texts as the estimates last read them: replacements included.
     exportSettings_.saltText = salt_->text().toStdString();
     exportSettings_.ctText = ct_->text().toStdString();
@@ -861,6 +905,7 @@ void MainWindow::SaveReport(bool withThreshold) {
     header.ctText = ct_->text().toStdString();
     header.withThreshold = withThreshold;
     header.threshold = threshold_;
+    header.cutOffs = cutOffs_;
     if (Status saved = vantrel::SaveReport(ToPath(target), header, *report); !saved) {
         ShowError(saved.error());
     }

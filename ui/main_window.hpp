@@ -140,6 +140,7 @@ class MainWindow final : public QMainWindow {
     std::optional<PrimerFileFormat>
         primerFormat_;           // of the last load: a dismissed dialog reads it so again
     std::string thresholdText_;  // the minimum score as typed for the last screen
+    CutOffs cutOffs_;            // the cut-offs of the last screen
     std::string reportFile_;     // the primer file of the last screen
     std::shared_ptr<const ScreenResults> results_;  // of the last screen that ended
     ExportSettings exportSettings_;
@@ -162,6 +163,11 @@ class MainWindow final : public QMainWindow {
     QLineEdit* salt_ = nullptr;
     QLineEdit* ct_ = nullptr;
     QLineEdit* dgTemp_ = nullptr;
+    QLabel* maxDeltaGLabel_ = nullptr;
+    QLineEdit* maxDeltaG_ = nullptr;  // empty: no free-energy cut-off
+    QLabel* minTmLabel_ = nullptr;
+    QLineEdit* minTm_ = nullptr;  // empty: no melting-temperature cut-off
+    QCheckBox* threePrimeOnly_ = nullptr;
     QLineEdit* hits_ = nullptr;
     QLineEdit* sequences_ = nullptr;
     QLineEdit* comparisons_ = nullptr;

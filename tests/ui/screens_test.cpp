@@ -4,6 +4,7 @@
 // cut short by closing the window.
 #include <sys/resource.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,6 +96,7 @@ class ScreensTest : public QObject {
     void EndRunKeepsTheHitsSoFar();
     void ContinueChangesNothing();
     void EndRunWithoutAScreenChangesNothing();
+    void CutOffsAndThreePrimeEndsGiveTheCliReport();
     void EditsDuringARunReachTheHitsThatFollow();
     void NonPositiveConcentrationsAreCorrected_data();
     void NonPositiveConcentrationsAreCorrected();
@@ -267,6 +269,33 @@ void ScreensTest::EndRunWithoutAScreenChangesNothing() {
     QVERIFY(!t.window->findChild<QWidget*>(QStringLiteral("frmCancel"))->isVisible());
     QVERIFY(t.RunScreen("Vantrel_Check"));
     QCOMPARE(ReadBytes(t.window->bufferPath()), RunCli({"dimer", ncov}));
+}
+
+void ScreensTest::CutOffsAndThreePrimeEndsGiveTheCliReport() {
+    const QString ncov = DataPath(QStringLiteral("ncov_40.txt"));
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(ncov));
+    auto* maxDg = t.Find<QLineEdit>("txtMaxDeltaG");
+    auto* minTm = t.Find<QLineEdit>("txtMinTm");
+    auto* combo = t.Find<QComboBox>("Combo1");
+    QVERIFY(maxDg && minTm && combo);
+    QVERIFY(maxDg->text().isEmpty() && minTm->text().isEmpty());  // off by default
+    const int entries = combo->count();
+
+    // A cut-off and an empty minimum score: the score no longer counts.
+    maxDg->setText(QStringLiteral("-6"));
+    combo->setCurrentText(QString());
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QCOMPARE(ReadBytes(t.window->bufferPath()), RunCli({"dimer", ncov, "--max-dg", "-6"}));
+    QCOMPARE(combo->count(), entries);
+
+    maxDg->clear();
+    minTm->setText(QStringLiteral("10"));
+    combo->setCurrentText(QStringLiteral("3"));
+    t.Find<QCheckBox>("chkThreePrimeEndsOnly")->setChecked(true);
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QCOMPARE(ReadBytes(t.window->bufferPath()),
+             RunCli({"dimer", ncov, "--min-tm", "10", "-t", "3", "--three-prime-only"}));
 }
 
 void ScreensTest::EditsDuringARunReachTheHitsThatFollow() {
