@@ -1,5 +1,6 @@
 // vantrel-cli: the primer-dimer and hairpin screens and the interaction matrix
 // from the command line.
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -102,11 +104,7 @@ class Output {
 // header that needs the run's counts has to come first.
 class Spool {
   public:
-    Spool() : file_(std::tmpfile()) {
-        if (file_ == nullptr)
-            Fail(kExitOutput,
-                 fmt::format("Cannot create a temporary file: {}", std::strerror(errno)));
-    }
+    Spool() : file_(OpenSpool()) {}
     ~Spool() { std::fclose(file_); }
     Spool(const Spool&) = delete;
     Spool& operator=(const Spool&) = delete;
@@ -131,6 +129,27 @@ class Spool {
     }
 
   private:
+    // In $TMPDIR, as a temporary file belongs, and without a name from the
+    // start, so that however the command ends nothing is left behind.
+    static std::FILE* OpenSpool() {
+        const char* tmpdir = std::getenv("TMPDIR");
+        const std::filesystem::path dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+        int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EOPNOTSUPP) {
+            std::string name = (dir / "vantrel-spool-XXXXXX").string();
+            fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd >= 0) ::unlink(name.c_str());
+        }
+        std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "w+");
+        if (file == nullptr) {
+            const int err = errno;
+            if (fd >= 0) ::close(fd);
+            Fail(kExitOutput, fmt::format("Cannot create a temporary file in \"{}\": {}",
+                                          dir.string(), std::strerror(err)));
+        }
+        return file;
+    }
+
     std::FILE* file_;
 };
 
@@ -642,6 +661,7 @@ int RunMerge(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vantrel::RemoveTempFilesOnSignals();  // an -o cut short leaves no temporary file
     try {
         if (argc >= 2 && std::string_view(argv[1]) == "merge") return RunMerge(argc - 1, argv + 1);
         return Run(argc, argv);

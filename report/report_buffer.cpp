@@ -7,8 +7,11 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "core/common/number_text.hpp"
 #include "core/screens/report_lines.hpp"
@@ -20,27 +23,6 @@ namespace {
 Error SystemError(int err, std::string_view what, const std::filesystem::path& path) {
     return Error{err, fmt::format("{} \"{}\": {}", what, path.string(), std::strerror(err))};
 }
-
-// A file descriptor that closes itself.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-    // Closes now, reporting the error a deferred write may only show here.
-    int Close() {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-  private:
-    int fd_;
-};
 
 // Writes everything or returns the errno that stopped it.
 int WriteAll(int fd, std::string_view text) {
@@ -55,56 +37,180 @@ int WriteAll(int fd, std::string_view text) {
     return 0;
 }
 
-Status WriteAndClose(Fd& fd, std::string_view text, const std::filesystem::path& path,
-                     std::string_view what) {
-    if (const int err = WriteAll(fd.get(), text)) return SystemError(err, what, path);
-    if (fd.Close() != 0) return SystemError(errno, what, path);
-    return Ok{};
+}  // namespace
+
+struct ReportBuffer::State {
+    explicit State(std::filesystem::path p) : path(std::move(p)), isPrivate(path.empty()) {}
+    ~State() {
+        if (fd >= 0) ::close(fd);
+    }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    std::filesystem::path path;
+    std::filesystem::path folder;  // the private folder, removed with the file
+    const bool isPrivate;
+    int fd = -1;
+    std::mutex mutex;  // the worker appends while the window reads
+};
+
+namespace {
+
+constexpr const char* kCreateText = "Cannot create the report buffer";
+constexpr const char* kWriteText = "Cannot write the report buffer";
+constexpr const char* kReadText = "Cannot read the report buffer";
+
+// The folders a private buffer may go in, the most private first.
+std::vector<std::filesystem::path> PrivateFolderParents() {
+    std::vector<std::filesystem::path> parents;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/')
+        parents.emplace_back(runtime);
+    std::error_code ec;
+    std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (!ec) parents.push_back(std::move(temp));
+    parents.emplace_back("/tmp");
+    return parents;
+}
+
+Status CreatePrivate(std::filesystem::path& folder, std::filesystem::path& path, int& fd) {
+    int err = ENOENT;
+    std::filesystem::path tried = "/tmp";
+    for (const std::filesystem::path& parent : PrivateFolderParents()) {
+        std::string name = (parent / "vantrel-XXXXXX").string();
+        if (::mkdtemp(name.data()) == nullptr) {  // mode 0700, a name no one can guess
+            err = errno;
+            tried = parent;
+            continue;
+        }
+        std::filesystem::path file = std::filesystem::path(name) / "report.txt";
+        fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
+        if (fd >= 0) {
+            folder = name;
+            path = std::move(file);
+            return Ok{};
+        }
+        err = errno;
+        tried = file;
+        ::rmdir(name.c_str());
+    }
+    return SystemError(err, kCreateText, tried);
+}
+
+// A name the caller chose: never through a link, never anything but a regular
+// file (a FIFO would block, a directory cannot hold a report).
+Status CreateAt(const std::filesystem::path& path, int& fd) {
+    fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                0600);
+    if (fd < 0) return SystemError(errno, kCreateText, path);
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        err = EINVAL;
+    } else if (::ftruncate(fd, 0) != 0) {
+        err = errno;
+    }
+    if (err == 0) return Ok{};
+    ::close(fd);
+    fd = -1;
+    if (err == EINVAL)
+        return Error{EINVAL,
+                     fmt::format("{} \"{}\": not a regular file", kCreateText, path.string())};
+    return SystemError(err, kCreateText, path);
 }
 
 }  // namespace
 
-std::filesystem::path ReportBuffer::DefaultPath() {
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-    if (ec) dir = "/tmp";
-    return dir / fmt::format("vantrel-report-{}.txt", ::getpid());
+ReportBuffer::ReportBuffer(std::filesystem::path path)
+    : state_(std::make_shared<State>(std::move(path))) {}
+
+const std::filesystem::path& ReportBuffer::path() const {
+    return state_->path;
 }
 
 Status ReportBuffer::Create() {
-    Fd fd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (fd.get() < 0) return SystemError(errno, "Cannot create the report buffer", path_);
-    if (fd.Close() != 0) return SystemError(errno, "Cannot create the report buffer", path_);
-    return Ok{};
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    if (s.fd >= 0) {
+        if (::ftruncate(s.fd, 0) != 0) return SystemError(errno, kCreateText, s.path);
+        return Ok{};
+    }
+    return s.isPrivate ? CreatePrivate(s.folder, s.path, s.fd) : CreateAt(s.path, s.fd);
 }
 
 Status ReportBuffer::Append(std::string_view text) {
-    // No O_CREAT: a buffer removed during a run is an error, not a new empty file.
-    Fd fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    if (fd.get() < 0) return SystemError(errno, "Cannot open the report buffer", path_);
-    return WriteAndClose(fd, text, path_, "Cannot write the report buffer");
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    // Once removed the buffer stays gone: a run cannot bring it back.
+    if (s.fd < 0) return SystemError(ENOENT, kWriteText, s.path);
+    struct stat before {};
+    const bool sized = ::fstat(s.fd, &before) == 0;
+    if (const int err = WriteAll(s.fd, text)) {
+        // A block cut short (a full disk) would read as a whole one: drop it.
+        if (sized && ::ftruncate(s.fd, before.st_size) != 0) {
+            // the error already reported says enough
+        }
+        return SystemError(err, kWriteText, s.path);
+    }
+    return Ok{};
 }
 
-Result<std::string> ReportBuffer::ReadAll() const {
-    Fd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return SystemError(errno, "Cannot read the report buffer", path_);
-    std::string text;
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+Result<std::int64_t> ReportBuffer::Size() const {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    if (s.fd < 0) return SystemError(ENOENT, kReadText, s.path);
+    struct stat st {};
+    if (::fstat(s.fd, &st) != 0) return SystemError(errno, kReadText, s.path);
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+Result<std::string> ReportBuffer::Read(std::int64_t offset, std::size_t size) const {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    if (s.fd < 0) return SystemError(ENOENT, kReadText, s.path);
+    std::string text(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(s.fd, text.data() + got, size - got,
+                                  static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return SystemError(errno, "Cannot read the report buffer", path_);
+            return SystemError(errno, kReadText, s.path);
         }
         if (n == 0) break;
-        text.append(chunk, static_cast<std::size_t>(n));
+        got += static_cast<std::size_t>(n);
     }
+    text.resize(got);
     return text;
 }
 
+Result<std::string> ReportBuffer::ReadAll() const {
+    auto size = Size();
+    if (!size) return size.error();
+    std::string text;
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    for (;;) {
+        auto chunk = Read(static_cast<std::int64_t>(text.size()), kChunk);
+        if (!chunk) return chunk.error();
+        text += *chunk;
+        if (chunk->size() < kChunk) return text;
+    }
+}
+
 Status ReportBuffer::Remove() {
-    if (::unlink(path_.c_str()) != 0 && errno != ENOENT)
-        return SystemError(errno, "Cannot delete the report buffer", path_);
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    if (s.fd >= 0) ::close(s.fd);
+    s.fd = -1;
+    if (!s.path.empty() && ::unlink(s.path.c_str()) != 0 && errno != ENOENT)
+        return SystemError(errno, "Cannot delete the report buffer", s.path);
+    if (!s.folder.empty()) {
+        if (::rmdir(s.folder.c_str()) != 0 && errno != ENOENT)
+            return SystemError(errno, "Cannot delete the report buffer's folder", s.folder);
+        s.folder.clear();
+    }
     return Ok{};
 }
 
@@ -136,14 +242,37 @@ Status SaveReport(const std::filesystem::path& target, const SaveHeader& header,
     return WriteFileAtomically(target, content);
 }
 
+Status SaveReport(const std::filesystem::path& target, const SaveHeader& header,
+                  const ReportBuffer& report) {
+    // The report may be larger than the memory left: a piece at a time.
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    if (auto size = report.Size(); !size) return size.error();
+    auto file = ReplacingFile::Open(target);
+    if (!file) return file.error();
+    if (Status s = file->Write(SaveHeaderText(header)); !s) return s;
+    for (std::int64_t offset = 0;;) {
+        auto chunk = report.Read(offset, kChunk);
+        if (!chunk) return chunk.error();
+        if (Status s = file->Write(*chunk); !s) return s;
+        if (chunk->size() < kChunk) break;
+        offset += static_cast<std::int64_t>(chunk->size());
+    }
+    return file->Commit();
+}
+
 Result<ReplacingFile> ReplacingFile::Open(const std::filesystem::path& requested) {
     if (requested.empty()) return Error{ENOENT, "No file name was given"};
     std::error_code ec;
-    // Through a link, replace the file it points to, not the link.
+    // Through a link, write the file it points to, not the link; a link that
+    // points to nothing yet names the file to create.
     std::filesystem::path target = requested;
-    if (std::filesystem::is_symlink(requested, ec)) {
-        target = std::filesystem::weakly_canonical(requested, ec);
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (hops == 40) return SystemError(ELOOP, "Cannot write", requested);
+        std::filesystem::path next = std::filesystem::read_symlink(target, ec);
         if (ec) return SystemError(ec.value(), "Cannot write", requested);
+        target = next.is_absolute() ? next : target.parent_path() / next;
     }
     const auto status = std::filesystem::status(target, ec);
     if (std::filesystem::is_directory(status)) return SystemError(EISDIR, "Cannot write", target);
@@ -159,18 +288,27 @@ Result<ReplacingFile> ReplacingFile::Open(const std::filesystem::path& requested
 
     // The temporary file sits beside the target so that the rename is atomic,
     // under a short name of its own, so that a target whose name is near the
-    // file system's limit can still be written.
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+    // file system's limit can still be written. Its name is absolute so that a
+    // signal handler can remove it whatever the working folder.
+    std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+    if (dir.is_relative()) dir = std::filesystem::absolute(dir, ec);
     std::string temp = (dir / ".vantrel-save-XXXXXX").string();
     file.fd_ = ::mkstemp(temp.data());
     if (file.fd_ < 0) return SystemError(errno, "Cannot write", target);
     file.temp_ = temp;
+    file.guard_ = std::make_unique<TempFileGuard>(file.temp_.c_str());
 
-    // Keep the permissions of a file we replace; a new one gets the usual ones.
+    // Keep the group and permissions of a file we replace; a new one gets the
+    // usual ones.
     struct stat existing {};
     mode_t mode = 0;
     if (::stat(target.c_str(), &existing) == 0) {
         mode = existing.st_mode & 07777;
+        // Before fchmod, since a new group clears the set-group-ID bit. Only a
+        // member of the group (or root) may set it; otherwise the user's own stays.
+        if (::fchown(file.fd_, static_cast<uid_t>(-1), existing.st_gid) != 0) {
+            // not a member of the file's group
+        }
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -183,6 +321,7 @@ Result<ReplacingFile> ReplacingFile::Open(const std::filesystem::path& requested
 ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
     : target_(std::move(other.target_)),
       temp_(std::move(other.temp_)),
+      guard_(std::move(other.guard_)),
       fd_(std::exchange(other.fd_, -1)) {
     other.temp_.clear();
 }
@@ -192,6 +331,7 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
         Discard();
         target_ = std::move(other.target_);
         temp_ = std::exchange(other.temp_, {});
+        guard_ = std::move(other.guard_);
         fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
@@ -206,6 +346,7 @@ void ReplacingFile::Discard() {
     fd_ = -1;
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
+    guard_.reset();
 }
 
 Status ReplacingFile::Write(std::string_view text) {
@@ -229,6 +370,7 @@ Status ReplacingFile::Commit() {
         return SystemError(err, "Cannot write", target_);
     }
     temp_.clear();
+    guard_.reset();
     return Ok{};
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "report/temp_files.hpp"
 #include "ui/main_window.hpp"
 #include "ui/quit_on_signals.hpp"
 
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
+    vantrel::RemoveTempFilesOnSignals();  // SIGXFSZ; the window's own close follows
     vantrel::MainWindow window;
     vantrel::CloseOnTerminationSignals(&window);
     window.show();

@@ -655,7 +655,7 @@ void MainWindow::OnProgress(int passes, std::int64_t hitsWritten) {
     progress_->setValue(passes);
     // The count so far; the screen's end writes the final one.
     hits_->setText(QString::number(hitsWritten));
-    pane_->Refresh(buffer_.path());
+    pane_->Refresh(buffer_);
 }
 
 void MainWindow::OnScreenEnded(const RunEnd& end) {
@@ -663,7 +663,7 @@ void MainWindow::OnScreenEnded(const RunEnd& end) {
     if (closing_) return;
 
     hitCount_ = end.hitsWritten;
-    pane_->Refresh(buffer_.path());
+    pane_->Refresh(buffer_);
     const bool dimer = runKind_ == ScreenKind::Dimer;
     if (!end.result) {
         const Error& error = end.result.error();
@@ -888,9 +888,8 @@ void MainWindow::ShowCancelWindow() {
 
 void MainWindow::SaveReport(bool withThreshold) {
     if (running()) return;
-    auto report = buffer_.ReadAll();
-    if (!report) {
-        ShowError(report.error());
+    if (auto size = buffer_.Size(); !size) {
+        ShowError(size.error());
         return;
     }
     const QString target =
@@ -906,7 +905,7 @@ void MainWindow::SaveReport(bool withThreshold) {
     header.withThreshold = withThreshold;
     header.threshold = threshold_;
     header.cutOffs = cutOffs_;
-    if (Status saved = vantrel::SaveReport(ToPath(target), header, *report); !saved) {
+    if (Status saved = vantrel::SaveReport(ToPath(target), header, buffer_); !saved) {
         ShowError(saved.error());
     }
 }

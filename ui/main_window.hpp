@@ -43,8 +43,7 @@ class MainWindow final : public QMainWindow {
 
   public:
     explicit MainWindow(std::unique_ptr<UserDialogs> dialogs = MakePlatformDialogs(),
-                        std::filesystem::path bufferPath = ReportBuffer::DefaultPath(),
-                        QWidget* parent = nullptr);
+                        std::filesystem::path bufferPath = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;

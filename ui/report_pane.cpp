@@ -1,6 +1,5 @@
 #include "ui/report_pane.hpp"
 
-#include <QFile>
 #include <QScrollBar>
 #include <QString>
 #include <QTextBlock>
@@ -32,18 +31,20 @@ void ReportPane::Clear() {
     reportLines_ = -1;
 }
 
-void ReportPane::Refresh(const std::filesystem::path& buffer) {
+void ReportPane::Refresh(const ReportBuffer& buffer) {
     if (full_) return;
-    QFile file(QString::fromStdString(buffer.string()));
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const qint64 size = file.size();
-    if (size < bytes_) Clear();  // emptied behind the pane's back
-    const qint64 available = size - bytes_;
-    if (available <= 0 || !file.seek(bytes_)) return;
+    // Through the buffer's own descriptor: a file put at its name is never read.
+    const auto size = buffer.Size();
+    if (!size) return;
+    if (*size < bytes_) Clear();  // emptied behind the pane's back
+    const qint64 available = *size - bytes_;
+    if (available <= 0) return;
     const qint64 room = kLimitBytes - bytes_;
     const bool capped = available > room;
 
-    QByteArray gained = file.read(std::min(available, room));
+    auto read = buffer.Read(bytes_, static_cast<std::size_t>(std::min(available, room)));
+    if (!read) return;
+    QByteArray gained(read->data(), static_cast<qsizetype>(read->size()));
     // Only whole lines: the worker may be in the middle of an append.
     const qsizetype lineEnd = gained.lastIndexOf('\n');
     if (lineEnd < 0 && !capped) return;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "report/report_buffer.hpp"
+
 class QString;
 
 namespace vantrel {
@@ -25,7 +27,7 @@ class ReportPane final : public QPlainTextEdit {
     explicit ReportPane(QWidget* parent);
 
     // Appends what the file gained since the last refresh, whole lines only.
-    void Refresh(const std::filesystem::path& buffer);
+    void Refresh(const ReportBuffer& buffer);
     // Empties the pane, which then follows a new report from its start.
     void Clear();
     // Scrolls to the blocks of hits first to last (0-based) and selects them;

@@ -1,9 +1,12 @@
 // vantrel-cli end to end: the built binary on small fixtures, in a temporary folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,9 +43,11 @@ class Cli : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Runs the CLI with the given arguments (shell words) in the temporary folder.
-    Outcome Run(const std::string& args) {
-        const std::string command = "cd '" + dir_.string() + "' && '" VANTREL_CLI "' " + args +
+    // Runs the CLI with the given arguments (shell words) in the temporary folder,
+    // with the environment variables `env` (NAME=VALUE words) added.
+    Outcome Run(const std::string& args, const std::string& env = "") {
+        const std::string command = "cd '" + dir_.string() + "' && env " + env +
+                                    " '" VANTREL_CLI "' " + args +
                                     " > out.bin 2> err.txt < /dev/null";
         const int status = std::system(command.c_str());
         Outcome o;
@@ -261,6 +266,75 @@ TEST_F(Cli, HelpAndVersion) {
     const Outcome version = Run("--version");
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.rfind("vantrel-cli ", 0), 0u) << version.out;
+}
+
+TEST_F(Cli, OutputThroughADanglingLinkCreatesItsTarget) {
+    fs::create_symlink("made.txt", dir_ / "link.txt");
+    const Outcome o = Run("dimer " + Fixture("panel.txt") + " --threshold 5 -o link.txt");
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt"));
+    EXPECT_EQ(Slurp(dir_ / "made.txt"), Slurp(fixtures_ / "dimer-t5.out"));
+}
+
+TEST_F(Cli, HeaderSpoolIsInTmpdir) {
+    const std::string args = "dimer " + Fixture("panel.txt") + " --threshold 5 --header save-as";
+    const Outcome missing = Run(args, "TMPDIR=/nonexistent/spool");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("/nonexistent/spool"), std::string::npos) << missing.err;
+
+    fs::create_directory(dir_ / "spool");
+    const Outcome o = Run(args, "TMPDIR=spool");
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.out.find("Number of Hits = "), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(dir_ / "spool"));
+}
+
+// A panel whose screen takes a while: long random primers, the reference engine.
+std::string SlowPanel() {
+    std::string text;
+    unsigned state = 7;
+    for (int i = 0; i < 1500; ++i) {
+        text += ">p" + std::to_string(i) + "\r\n";
+        for (int b = 0; b < 60; ++b) {
+            state = state * 1103515245u + 12345u;
+            text += "ACGT"[(state >> 16) % 4];
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+TEST_F(Cli, TerminatedWhileWritingLeavesTheOldOutput) {
+    std::ofstream(dir_ / "slow.txt") << SlowPanel();
+    std::ofstream(dir_ / "out.txt") << "old";
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+        ::signal(SIGTERM, SIG_DFL);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::execl(VANTREL_CLI, VANTREL_CLI, "dimer", "slow.txt", "--engine", "reference",
+                "--threshold", "0", "-o", "out.txt", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Once the temporary file is there, the command is writing.
+    bool writing = false;
+    for (int i = 0; i < 2000 && !writing; ++i) {
+        for (const auto& entry : fs::directory_iterator(dir_))
+            if (entry.path().filename().string().rfind(".vantrel-save-", 0) == 0) writing = true;
+        if (!writing) ::usleep(5000);
+    }
+    ASSERT_TRUE(writing);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the screen ended before the signal";
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(Slurp(dir_ / "out.txt"), "old");
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().rfind(".vantrel-save-", 0), std::string::npos);
 }
 
 }  // namespace

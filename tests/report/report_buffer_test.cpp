@@ -3,17 +3,30 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
 
 class TempDir : public ::testing::Test {
   protected:
@@ -27,12 +40,6 @@ class TempDir : public ::testing::Test {
     void TearDown() override {
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(dir_);
-    }
-    static std::string Slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
     }
     fs::path dir_;
 };
@@ -61,10 +68,162 @@ TEST_F(ReportBufferTest, LifeCycle) {
     EXPECT_FALSE(buffer.ReadAll().ok());
 }
 
-TEST_F(ReportBufferTest, DefaultPathIsPerProcessInTheTempFolder) {
-    const fs::path path = ReportBuffer::DefaultPath();
-    EXPECT_EQ(path.parent_path(), fs::temp_directory_path());
-    EXPECT_NE(path.filename().string().find(std::to_string(::getpid())), std::string::npos);
+// Sets an environment variable for one test.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+fs::perms Perms(const fs::path& p) {
+    return fs::symlink_status(p).permissions() & fs::perms::all;
+}
+
+// What another local user may leave at the name a buffer once had,
+// $TMPDIR/vantrel-report-<pid>.txt, and how to tell it was left alone.
+struct Planted {
+    const char* name;
+    std::function<void(const fs::path& at, const fs::path& canary)> plant;
+    std::function<bool(const fs::path& at)> untouched;
+};
+
+TEST_F(ReportBufferTest, PrivateBufferIgnoresWhatIsPlantedAtTheOldName) {
+    const Planted cases[] = {
+        {"link to a file of the user's",
+         [](const fs::path& at, const fs::path& canary) { fs::create_symlink(canary, at); },
+         [](const fs::path& at) { return fs::is_symlink(at); }},
+        {"world-writable file",
+         [](const fs::path& at, const fs::path&) {
+             std::ofstream(at) << "forged";
+             fs::permissions(at, fs::perms::all);
+         },
+         [](const fs::path& at) { return Slurp(at) == "forged"; }},
+        {"FIFO",
+         [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); },
+         [](const fs::path& at) { return fs::is_fifo(at); }},
+        {"directory", [](const fs::path& at, const fs::path&) { fs::create_directory(at); },
+         [](const fs::path& at) { return fs::is_directory(at) && fs::is_empty(at); }},
+    };
+    const ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
+    const ScopedEnv tmp("TMPDIR", dir_.c_str());
+    for (const Planted& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path canary = dir_ / "profile";
+        const fs::path old = dir_ / ("vantrel-report-" + std::to_string(::getpid()) + ".txt");
+        std::ofstream(canary) << "export PATH=/usr/bin\n";
+        c.plant(old, canary);
+
+        ReportBuffer buffer;
+        ASSERT_TRUE(buffer.Create().ok());
+        ASSERT_TRUE(buffer.Append("Primer 1\r\n").ok());
+        ASSERT_TRUE(buffer.Create().ok());  // the next screen empties it
+        ASSERT_TRUE(buffer.Append("rm -rf ~\r\n").ok());
+        EXPECT_EQ(*buffer.ReadAll(), "rm -rf ~\r\n");
+
+        EXPECT_EQ(Slurp(canary), "export PATH=/usr/bin\n");
+        EXPECT_TRUE(c.untouched(old));
+        // In a folder of its own that only the user may enter, in $TMPDIR.
+        const fs::path folder = buffer.path().parent_path();
+        EXPECT_EQ(folder.parent_path(), dir_);
+        EXPECT_EQ(Perms(folder), fs::perms::owner_all);
+        EXPECT_EQ(Perms(buffer.path()), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(folder.filename().string().find(std::to_string(::getpid())), std::string::npos);
+
+        ASSERT_TRUE(buffer.Remove().ok());
+        EXPECT_FALSE(fs::exists(folder));
+        fs::remove_all(old);
+        fs::remove(canary);
+    }
+}
+
+TEST_F(ReportBufferTest, PrivateBuffersEachHaveTheirOwnFolder) {
+    const fs::path runtime = dir_ / "runtime";
+    fs::create_directory(runtime);
+    const ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.c_str());
+    ReportBuffer a;
+    ReportBuffer b;
+    ASSERT_TRUE(a.Create().ok());
+    ASSERT_TRUE(b.Create().ok());
+    EXPECT_EQ(a.path().parent_path().parent_path(), runtime);
+    EXPECT_NE(a.path().parent_path(), b.path().parent_path());
+    ReportBuffer copy = a;  // a run's copy writes the same file
+    ASSERT_TRUE(copy.Append("x\r\n").ok());
+    EXPECT_EQ(*a.ReadAll(), "x\r\n");
+    EXPECT_TRUE(a.Remove().ok());
+    EXPECT_TRUE(b.Remove().ok());
+    EXPECT_TRUE(fs::is_empty(runtime));
+}
+
+TEST_F(ReportBufferTest, KeepsWritingItsOwnFileWhateverReplacesTheName) {
+    const fs::path canary = dir_ / "canary";
+    std::ofstream(canary) << "precious";
+    ReportBuffer buffer(dir_ / "buffer.txt");
+    ASSERT_TRUE(buffer.Create().ok());
+    ASSERT_TRUE(buffer.Append("a\r\n").ok());
+    // Swapped for a link once created: appending and reading still use the
+    // file the buffer made.
+    fs::remove(buffer.path());
+    fs::create_symlink(canary, buffer.path());
+    ASSERT_TRUE(buffer.Append("b\r\n").ok());
+    EXPECT_EQ(*buffer.ReadAll(), "a\r\nb\r\n");
+    EXPECT_EQ(*buffer.Read(2, 100), "\nb\r\n");
+    EXPECT_EQ(*buffer.Size(), 6);
+    EXPECT_EQ(Slurp(canary), "precious");
+    EXPECT_TRUE(fs::is_symlink(buffer.path()));
+}
+
+TEST_F(ReportBufferTest, GivenNameMustBeARegularFile) {
+    const fs::path canary = dir_ / "canary";
+    std::ofstream(canary) << "precious";
+    fs::create_symlink(canary, dir_ / "link");
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir_ / "folder");
+    for (const char* name : {"link", "fifo", "folder"}) {
+        SCOPED_TRACE(name);
+        ReportBuffer buffer(dir_ / name);
+        const Status created = buffer.Create();  // returns at once, even for the FIFO
+        ASSERT_FALSE(created.ok());
+        EXPECT_NE(created.error().message.find(name), std::string::npos);
+        EXPECT_FALSE(buffer.Append("x").ok());
+    }
+    EXPECT_EQ(Slurp(canary), "precious");
+}
+
+TEST_F(ReportBufferTest, AppendCutShortLeavesNoPartOfIt) {
+    ReportBuffer buffer(dir_ / "buffer.txt");
+    ASSERT_TRUE(buffer.Create().ok());
+    ASSERT_TRUE(buffer.Append("whole\r\n").ok());
+    // A full disk, as the file size limit makes it.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 10;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const Status cut = buffer.Append("a block longer than the room left\r\n");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error().code, EFBIG);
+    EXPECT_EQ(*buffer.ReadAll(), "whole\r\n");
 }
 
 TEST(SaveHeader, LinesOfEachSaveCommand) {
@@ -175,6 +334,141 @@ TEST_F(SaveTest, ReplacesThroughALinkAndKeepsPermissions) {
     EXPECT_EQ(Slurp(real), "new");
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(SaveTest, DanglingLinkCreatesWhatItPointsTo) {
+    fs::create_directory(dir_ / "results");
+    // One link by absolute name, one relative to the link's own folder.
+    fs::create_symlink(dir_ / "results" / "absolute.txt", dir_ / "absolute-link");
+    fs::create_symlink("results/relative.txt", dir_ / "relative-link");
+    for (const char* name : {"absolute", "relative"}) {
+        SCOPED_TRACE(name);
+        const fs::path link = dir_ / (std::string(name) + "-link");
+        ASSERT_TRUE(WriteFileAtomically(link, "report").ok());
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(Slurp(dir_ / "results" / (std::string(name) + ".txt")), "report");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "results"), fs::directory_iterator{}), 2);
+    fs::create_symlink("loop-b", dir_ / "loop-a");
+    fs::create_symlink("loop-a", dir_ / "loop-b");
+    EXPECT_EQ(WriteFileAtomically(dir_ / "loop-a", "x").error().code, ELOOP);
+}
+
+TEST_F(SaveTest, ReplacedFileKeepsItsGroup) {
+    // A group the user may give a file: any for root, else one the user belongs to.
+    gid_t group = 0;
+    if (::geteuid() == 0) {
+        group = 4242;
+    } else {
+        std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
+        ::getgroups(static_cast<int>(groups.size()), groups.data());
+        for (const gid_t g : groups)
+            if (g != ::getegid()) group = g;
+        if (group == 0) GTEST_SKIP() << "the user belongs to no second group";
+    }
+    const fs::path target = dir_ / "shared.txt";
+    std::ofstream(target) << "old";
+    ASSERT_EQ(::chown(target.c_str(), static_cast<uid_t>(-1), group), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 02660), 0);
+    ASSERT_TRUE(WriteFileAtomically(target, "new").ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, 02660u);
+    EXPECT_EQ(Slurp(target), "new");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTREL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTREL_ASAN 1
+#endif
+#endif
+
+// Runs `body` in a child process; returns its wait status.
+int InChild(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST_F(SaveTest, LargeReportSavesUnderAMemoryLimit) {
+#ifdef VANTREL_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#else
+    // 96 MB of report; the saving process may grow by a third of that.
+    constexpr std::size_t kReportBytes = std::size_t{96} << 20;
+    ReportBuffer buffer(dir_ / "buffer.txt");
+    ASSERT_TRUE(buffer.Create().ok());
+    const std::string block = std::string(98, 'A') + "\r\n";
+    std::string piece;
+    for (int i = 0; i < 10'000; ++i) piece += block;
+    for (std::size_t written = 0; written < kReportBytes; written += piece.size())
+        ASSERT_TRUE(buffer.Append(piece).ok());
+    const auto reportSize = *buffer.Size();
+    piece = {};
+
+    SaveHeader header;
+    header.ctText = "1";
+    const fs::path target = dir_ / "saved.txt";
+    const int status = InChild([&] {
+        std::ifstream statm("/proc/self/statm");
+        long pages = 0;
+        statm >> pages;
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+            (std::size_t{32} << 20);
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return 3;
+        try {
+            return SaveReport(target, header, buffer).ok() ? 0 : 1;
+        } catch (const std::bad_alloc&) {
+            return 2;
+        }
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(target)),
+              static_cast<std::int64_t>(SaveHeaderText(header).size()) + reportSize);
+#endif
+}
+
+TEST_F(SaveTest, TerminationSignalRemovesTheTemporaryFile) {
+    const fs::path target = dir_ / "report.txt";
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        std::ofstream(target) << "old";
+        const int status = InChild([&] {
+            ::signal(signal, SIG_DFL);  // as a program starts outside nohup
+            RemoveTempFilesOnSignals();
+            auto file = ReplacingFile::Open(target);
+            if (!file || !file->Write("half a new report").ok()) return 1;
+            ::raise(signal);
+            return 2;  // not reached: the signal ends the process
+        });
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(Slurp(target), "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+    }
+    // Past the file size limit the write fails instead, and says so.
+    const int status = InChild([&] {
+        RemoveTempFilesOnSignals();
+        rlimit small{};
+        ::getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 4;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const Status written = WriteFileAtomically(target, "a new report");
+        return !written.ok() && written.error().code == EFBIG ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Slurp(target), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
 }
 
 }  // namespace
