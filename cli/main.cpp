@@ -22,6 +22,7 @@
 #include "cli/pools_command.hpp"
 #include "core/analysis/interaction_matrix.hpp"
 #include "core/common/number_text.hpp"
+#include "core/common/quoted_text.hpp"
 #include "core/export/hit_export.hpp"
 #include "core/export/matrix_tsv.hpp"
 #include "core/export/shard_files.hpp"
@@ -144,8 +145,8 @@ class Spool {
         if (file == nullptr) {
             const int err = errno;
             if (fd >= 0) ::close(fd);
-            Fail(kExitOutput, fmt::format("Cannot create a temporary file in \"{}\": {}",
-                                          dir.string(), std::strerror(err)));
+            Fail(kExitOutput, fmt::format("Cannot create a temporary file in {}: {}",
+                                          QuotePath(dir.string()), std::strerror(err)));
         }
         return file;
     }
@@ -208,7 +209,7 @@ class OutputSink final : public ScreenSink {
 
 double NumberOption(const std::string& text, const std::string& option) {
     const auto value = ParseNumber(text);
-    if (!value) Fail(kExitUsage, fmt::format("{} is not a number: \"{}\"", option, text));
+    if (!value) Fail(kExitUsage, fmt::format("{} is not a number: {}", option, QuoteFound(text)));
     return *value;
 }
 

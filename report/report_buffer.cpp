@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/common/number_text.hpp"
+#include "core/common/quoted_text.hpp"
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
 
@@ -21,7 +22,7 @@ namespace vantrel {
 namespace {
 
 Error SystemError(int err, std::string_view what, const std::filesystem::path& path) {
-    return Error{err, fmt::format("{} \"{}\": {}", what, path.string(), std::strerror(err))};
+    return Error{err, fmt::format("{} {}: {}", what, QuotePath(path.string()), std::strerror(err))};
 }
 
 // Writes everything or returns the errno that stopped it.
@@ -116,8 +117,8 @@ Status CreateAt(const std::filesystem::path& path, int& fd) {
     ::close(fd);
     fd = -1;
     if (err == EINVAL)
-        return Error{EINVAL,
-                     fmt::format("{} \"{}\": not a regular file", kCreateText, path.string())};
+        return Error{EINVAL, fmt::format("{} {}: not a regular file", kCreateText,
+                                         QuotePath(path.string()))};
     return SystemError(err, kCreateText, path);
 }
 

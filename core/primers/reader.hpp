@@ -18,6 +18,7 @@ enum ReadErrorCode : int {
     kSequenceTooLong = 1004,  // a sequence past 32767 characters
     kFileTooLarge = 1005,     // past kMaxPrimerFileBytes
     kNotText = 1006,          // NUL or other control bytes
+    kNotRegularFile = 1007,   // a FIFO, a device or a socket
 };
 
 struct ReadOptions {
@@ -31,7 +32,9 @@ Result<PrimerList> ReadPrimerFile(const std::filesystem::path& path,
                                   const ReadOptions& options = {});
 
 // The bytes of a primer file: at most maxBytes + 1 of them, so that a huge file
-// is refused by the parser without ever filling memory. Errors name the file.
+// is refused by the parser without ever filling memory. Only a regular file is
+// read: a FIFO or a device is refused at once instead of blocking. Errors name
+// the file.
 Result<std::string> ReadPrimerFileText(const std::filesystem::path& path, std::size_t maxBytes);
 
 // The same rules over text already in memory; `sourceName` names it in messages.

@@ -11,6 +11,7 @@
 
 #include "core/analysis/hit_table.hpp"
 #include "core/common/number_text.hpp"
+#include "core/common/quoted_text.hpp"
 #include "core/screens/ordered_rows.hpp"
 #include "core/thermo/estimates.hpp"
 
@@ -76,7 +77,8 @@ class GroupedScanner final : public DimerRowScanner {
 };
 
 Error NotANumber(std::string_view what, std::string_view text) {
-    return Error{kConditionNotANumber, fmt::format("{} is not a number: \"{}\"", what, text)};
+    return Error{kConditionNotANumber,
+                 fmt::format("{} is not a number: {}", what, QuoteFound(text))};
 }
 
 void AddDuplexEstimates(std::vector<Hit>& hits, ConditionSource& source,

@@ -238,6 +238,10 @@ TEST_F(Cli, ErrorsExitWithTwoAndWriteNothing) {
         {"trimer " + Fixture("panel.txt"), "trimer"},
         {"dimer", "primer_file"},
         {"dimer " + Fixture("panel.txt") + " --header full", "--header"},
+        // What the option held, escaped and cut short: no escape sequence reaches the terminal.
+        {"dimer " + Fixture("panel.txt") + " --threshold \"$(printf '\\033[2J%030000d' 7)\"",
+         "--threshold is not a number: \"\\x1B[2J000000000000000000000000000000000000\u2026\" "
+         "(30004 bytes)"},
     };
     for (const Case& c : cases) {
         const Outcome o = Run(c.args);

@@ -1,6 +1,7 @@
 // Files that come from anywhere: each is refused with a message that says what
 // is wrong, or read as the format says; nothing is written on a refusal.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,12 +70,12 @@ TEST_F(HostileInput, EachFileIsReadOrRefusedWithItsReason) {
     const std::vector<HostileFile> files = {
         {"binary.bin", [] { return RandomBytes(4096, 1, false); }, 2, "is not a text file"},
         {"nul.txt", [] { return std::string(">a\r\nAC\0GT\r\n", 11); }, 2,
-         "control byte 0x00 on line 2"},
+         "line 2: control byte 0x00 at character 3"},
         {"empty.txt", [] { return std::string(); }, 2, "holds no primer sequence"},
         {"names.txt", [] { return std::string(">a\r\n>b\r\n#c\r\n"); }, 2,
          "holds no primer sequence"},
         {"full.txt", [] { return Primers(1500, 4); }, 0, "1125750 pairs compared"},
-        {"over.txt", [] { return Primers(1501, 4); }, 2, "more than 1500 primers (line 3001)"},
+        {"over.txt", [] { return Primers(1501, 4); }, 2, "line 3001: more than 1500 primers"},
         {"longest.txt", [] { return ">x\r\n" + std::string(32767, 'A') + "\r\n"; }, 0,
          "1 pairs compared"},
         {"too-long.txt", [] { return ">x\r\n" + std::string(32768, 'A') + "\r\n"; }, 2,
@@ -82,9 +83,9 @@ TEST_F(HostileInput, EachFileIsReadOrRefusedWithItsReason) {
         {"million.txt", [] { return ">" + std::string(1'000'000, 'n') + "\r\nACGT\r\n"; }, 0,
          "1 pairs compared"},
         {"control-name.txt", [] { return std::string(">a\x07\x1b[2J\r\nACGT\r\n"); }, 2,
-         "control byte 0x07 on line 1"},
+         "line 1: control byte 0x07 at character 3"},
         {"random-text.txt", [] { return RandomBytes(1 << 20, 2, true); }, 2,
-         "more than 1500 primers (line 1)"},
+         "line 1: more than 1500 primers"},
         {"huge.txt", [] { return RandomBytes((std::size_t{64} << 20) + 1, 3, true); }, 2,
          "a primer file may hold at most"},
     };
@@ -117,8 +118,14 @@ TEST_F(HostileInput, UnreadablePlaces) {
     std::string err;
     EXPECT_EQ(Cli("dimer .", err), 2);
     EXPECT_NE(err.find("Is a directory"), std::string::npos) << err;
+    // A device or a FIFO is no primer file, and reading it must not block.
     EXPECT_EQ(Cli("dimer /dev/null", err), 2);
-    EXPECT_NE(err.find("holds no primer sequence"), std::string::npos) << err;
+    EXPECT_NE(err.find("\"/dev/null\": it is a character device, not a regular file"),
+              std::string::npos)
+        << err;
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.txt").c_str(), 0600), 0);
+    EXPECT_EQ(Cli("dimer fifo.txt", err), 2);
+    EXPECT_NE(err.find("\"fifo.txt\": it is a FIFO, not a regular file"), std::string::npos) << err;
 
     std::ofstream(dir_ / "secret.txt") << ">a\r\nACGT\r\n";
     fs::permissions(dir_ / "secret.txt", fs::perms::none);

@@ -93,9 +93,10 @@ TEST(Reader, RefusesWhatIsNoPrimerList) {
         {"", kNoSequences, "no primer sequence"},
         {"\r\n   \r\n", kNoSequences, "no primer sequence"},
         {">a\r\n>b\r\n", kNoSequences, "no primer sequence"},
-        {">big\r\n" + longest + "A", kSequenceTooLong, "\"big\" (line 2) is 32768 characters"},
+        {">big\r\n" + longest + "A", kSequenceTooLong,
+         "line 2: primer 1 \"big\" is 32768 characters"},
         {std::string(">a\r\nAC\0GT\r\n", 11), kNotText, "line 2"},
-        {">a\x1b[31m\r\nACGT", kNotText, "0x1B on line 1"},
+        {">a\x1b[31m\r\nACGT", kNotText, "line 1: control byte 0x1B at character 3"},
     };
     for (const Bad& bad : cases) {
         const auto result = ParsePrimerText(bad.text, "bad.txt");

@@ -413,15 +413,25 @@ void MainWindowTest::BufferFileLifeCycle() {
         QVERIFY(!std::filesystem::exists(path));
     }
     {
-        // By default the file is the running program's own, in the temporary folder.
+        // By default the file is the running program's own, in a folder only
+        // the user may enter, made under an unpredictable name in $TMPDIR.
+        const QByteArray tmp = qgetenv("TMPDIR");
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", dir_->path().toUtf8());
         vantrel::MainWindow window(std::make_unique<vantrel::test::ScriptedDialogs>());
+        qputenv("TMPDIR", tmp);
+        if (!runtime.isEmpty()) qputenv("XDG_RUNTIME_DIR", runtime);
         const auto own = window.bufferPath();
-        QCOMPARE(own.parent_path(), std::filesystem::temp_directory_path());
-        QVERIFY(QString::fromStdString(own.filename().string())
-                    .contains(QString::number(QCoreApplication::applicationPid())));
+        const auto folder = own.parent_path();
+        QCOMPARE(folder.parent_path(), std::filesystem::path(dir_->path().toStdString()));
+        QCOMPARE(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+                 std::filesystem::perms::owner_all);
+        QVERIFY(!QString::fromStdString(folder.filename().string())
+                     .contains(QString::number(QCoreApplication::applicationPid())));
         QVERIFY(std::filesystem::exists(own));
         window.close();
-        QVERIFY(!std::filesystem::exists(own));
+        QVERIFY(!std::filesystem::exists(folder));
     }
 }
 

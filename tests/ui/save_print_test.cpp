@@ -208,13 +208,15 @@ void SavePrintTest::FailedSaveKeepsTheOldFile() {
     QCOMPARE(t.dialogs->boxes().size(), std::size_t{2});
     QVERIFY(t.dialogs->boxes().back().text.startsWith(QStringLiteral("2: ")));
 
-    // A buffer file gone before the command: the box comes before any dialog.
-    const auto dialogsBefore = t.dialogs->filters().size();
+    // The buffer file's name removed before the command: the window saves the
+    // report it holds open, whatever is at that name now.
+    const QByteArray report = ReadBytes(t.window->bufferPath());
     std::filesystem::remove(t.window->bufferPath());
+    const QString again = Path(QStringLiteral("again.txt"));
+    t.dialogs->SetNextFileName(again);
     t.Click("SaveDataButton");
-    QCOMPARE(t.dialogs->boxes().size(), std::size_t{3});
-    QVERIFY(t.dialogs->boxes().back().text.startsWith(QStringLiteral("2: ")));
-    QCOMPARE(t.dialogs->filters().size(), dialogsBefore);
+    QCOMPARE(t.dialogs->boxes().size(), std::size_t{2});
+    QVERIFY(ReadBytes(again).endsWith(report));
 }
 
 void SavePrintTest::PrintoutCarriesHeadingAndReport() {

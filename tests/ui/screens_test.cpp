@@ -360,6 +360,9 @@ void ScreensTest::NonPositiveConcentrationsAreCorrected() {
 }
 
 void ScreensTest::BufferLostDuringARun() {
+    // The buffer's name removed (or taken by something else) during a run:
+    // the window keeps writing and reading the file it created, by its
+    // descriptor, and the report comes out whole.
     const QString panel = WritePanel(RandomPanel(1500, 60, 4));
     TestWindow t(BufferPath());
     QVERIFY(t.Open(panel));
@@ -371,20 +374,29 @@ void ScreensTest::BufferLostDuringARun() {
     QTRY_VERIFY_WITH_TIMEOUT(!pane->toPlainText().isEmpty(), 60000);
     const QByteArray before = ReadBytes(t.window->bufferPath());
     QVERIFY(std::filesystem::remove(t.window->bufferPath()));
+    WriteBytes(QString::fromStdString(t.window->bufferPath().string()), "planted\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(t.Find<QProgressBar>("ProgressBar1")->value() >= 3, 60000);
+    t.Click("cmdCancel");
+    t.window->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
     QVERIFY(ended.wait(60000));
 
-    QCOMPARE(t.dialogs->boxes().size(), std::size_t{1});
-    const auto& box = t.dialogs->boxes().front();
-    QCOMPARE(box.title, QStringLiteral("Error"));
-    QVERIFY2(box.text.startsWith(QStringLiteral("2: ")), qPrintable(box.text));
+    QCOMPARE(t.dialogs->boxes().size(), std::size_t{0});
+    QCOMPARE(ReadBytes(t.window->bufferPath()), QByteArray("planted\r\n"));
     const QString shown = pane->toPlainText();
-    QVERIFY2(shown.endsWith(QStringLiteral("The screen ended early: ") + box.text),
-             qPrintable(shown.right(200)));
     QVERIFY(shown.startsWith(AsPaneText(before)));
-    // The counters say what reached the file; the window is ready for the next screen.
+    QVERIFY(!shown.contains(QStringLiteral("planted")));
     QVERIFY(t.Text("txtHits").toInt() >= Blocks(before));
-    // The hits the window keeps are those whose blocks reached the file.
     QCOMPARE(static_cast<int>(t.window->results()->hits.size()), t.Text("txtHits").toInt());
+
+    // SAVE DATA saves the run's report, not what was put at the name.
+    const QString saved = dir_->filePath(QStringLiteral("saved.txt"));
+    t.dialogs->SetNextFileName(saved);
+    t.Click("SaveDataButton");
+    QCOMPARE(t.dialogs->boxes().size(), std::size_t{0});
+    const QByteArray savedBytes = ReadBytes(saved);
+    QVERIFY(savedBytes.contains(before));
+    QVERIFY(!savedBytes.contains("planted"));
+    QCOMPARE(static_cast<int>(savedBytes.count("\r\n") - 5) / 11, t.Text("txtHits").toInt());
     QVERIFY(t.Find<QPushButton>("Vantrel_Check")->isEnabled());
     QVERIFY(!t.window->running());
 }
