@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,6 +41,7 @@ using namespace vantrel;
 
 constexpr int kExitUsage = 2;
 constexpr int kExitOutput = 1;
+constexpr int kExitOutOfMemory = 3;
 
 // Ends the command with an exit code and a message for standard error.
 struct Failure {
@@ -439,7 +441,7 @@ int Run(int argc, char** argv) {
     if (app.count("--threshold") == 0 && cutOffs.any()) threshold = kAnyScoreText;
     const auto parsedThreshold = ParseThreshold(threshold);
     if (!parsedThreshold)
-        Fail(kExitUsage, fmt::format("--threshold is not a number: \"{}\"", threshold));
+        Fail(kExitUsage, fmt::format("--threshold is not a number: {}", QuoteFound(threshold)));
     const double thresholdValue = *parsedThreshold;
     NumberOption(conditions.salt, "--salt");
     NumberOption(conditions.ct, "--ct");
@@ -511,7 +513,9 @@ int Run(int argc, char** argv) {
     auto summary = dimer ? RunDimerScreen(*primers, options, conditions, thermo, sink)
                          : RunHairpinScreen(*primers, options, conditions, thermo, sink);
     if (!summary)
-        Fail(summary.error().code == kConditionNotANumber ? kExitUsage : kExitOutput,
+        Fail(summary.error().code == kConditionNotANumber ? kExitUsage
+             : summary.error().code == kOutOfMemory       ? kExitOutOfMemory
+                                                          : kExitOutput,
              summary.error().Text());
 
     // What comes before and after the passes' part, for a shard's record.
@@ -669,6 +673,10 @@ int main(int argc, char** argv) {
     } catch (const Failure& failure) {
         std::cerr << "vantrel-cli: error: " << failure.message << '\n';
         return failure.exitCode;
+    } catch (const std::bad_alloc&) {
+        // Reading, the matrix or the output: wherever memory ran out, the same.
+        std::cerr << "vantrel-cli: error: " << vantrel::OutOfMemoryError().Text() << '\n';
+        return kExitOutOfMemory;
     } catch (const std::exception& e) {
         std::cerr << "vantrel-cli: error: " << e.what() << '\n';
         return kExitOutput;

@@ -33,6 +33,8 @@ RunEnd Execute(const RunSetup& setup, std::stop_token stop, QObject* window,
         if (end.result) {
             if (Status flushed = sink.Flush(); !flushed) end.result = flushed.error();
         }
+    } catch (const std::bad_alloc&) {
+        end.result = OutOfMemoryError();  // the sink's rendering, past the core's own guard
     } catch (const std::exception& e) {
         end.result = Error{kRunFailed, e.what()};
     } catch (...) {

@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -74,6 +76,29 @@ class GroupedScanner final : public DimerRowScanner {
     std::vector<std::vector<int>> members_;                  // per group: its primers
     std::vector<PrimerList> lists_;
     std::vector<std::unique_ptr<DimerRowScanner>> scanners_;
+};
+
+// Memory running out inside a row, on whichever thread scans it, ends that
+// row; the run then ends with the out-of-memory error, where an exception
+// escaping a worker thread would end the process.
+class MemoryGuardedScanner final : public DimerRowScanner {
+  public:
+    explicit MemoryGuardedScanner(const DimerRowScanner& inner) : inner_(inner) {}
+
+    int ScanRow(int i, std::vector<Hit>& out, std::stop_token stop) const override {
+        try {
+            return inner_.ScanRow(i, out, stop);
+        } catch (const std::bad_alloc&) {
+            std::vector<Hit>().swap(out);
+            failed_.store(true, std::memory_order_relaxed);
+            return i;
+        }
+    }
+    [[nodiscard]] bool failed() const { return failed_.load(std::memory_order_relaxed); }
+
+  private:
+    const DimerRowScanner& inner_;
+    mutable std::atomic<bool> failed_{false};
 };
 
 Error NotANumber(std::string_view what, std::string_view text) {
@@ -151,9 +176,9 @@ std::int64_t GroupedComparisonCount(std::span<const int> groups, std::optional<P
     return pairs;
 }
 
-Result<RunSummary> RunDimerScreen(const PrimerList& primers, const RunOptions& options,
-                                  ConditionSource& source, ThermoConditions& conditions,
-                                  ScreenSink& sink, std::stop_token stop) {
+static Result<RunSummary> DimerScreen(const PrimerList& primers, const RunOptions& options,
+                                      ConditionSource& source, ThermoConditions& conditions,
+                                      ScreenSink& sink, std::stop_token stop) {
     const std::string tempText = source.Text(Condition::DGTemp);
     const auto temperature = ParseNumber(tempText);
     if (!temperature) return NotANumber("The temperature for the dG calculation", tempText);
@@ -177,18 +202,20 @@ Result<RunSummary> RunDimerScreen(const PrimerList& primers, const RunOptions& o
     } else {
         scanner = MakeDimerScanner(options.engine, primers, rule);
     }
+    const MemoryGuardedScanner guarded(*scanner);
     const unsigned threads =
         std::min<unsigned>(ThreadCount(options.threads), static_cast<unsigned>(passes.size()));
     std::optional<OrderedRows> pool;
-    if (threads > 1) pool.emplace(*scanner, passes.begin, passes.end, threads, stop);
+    if (threads > 1) pool.emplace(guarded, passes.begin, passes.end, threads, stop);
 
     for (int i = passes.begin; i < passes.end; ++i) {
         ScannedRow row;
         if (pool) {
             row = pool->Take();
         } else {
-            row.next = scanner->ScanRow(i, row.hits, stop);
+            row.next = guarded.ScanRow(i, row.hits, stop);
         }
+        if (guarded.failed()) throw std::bad_alloc();
         KeepThreePrimeHits(options, primers, row.hits);
         AddDuplexEstimates(row.hits, source, conditions);
         if (Status status = sink.TakePass(i + 1, row.hits); !status) return status.error();
@@ -202,9 +229,9 @@ Result<RunSummary> RunDimerScreen(const PrimerList& primers, const RunOptions& o
     return summary;
 }
 
-Result<RunSummary> RunHairpinScreen(const PrimerList& primers, const RunOptions& options,
-                                    ConditionSource& source, ThermoConditions& conditions,
-                                    ScreenSink& sink, std::stop_token stop) {
+static Result<RunSummary> HairpinScreen(const PrimerList& primers, const RunOptions& options,
+                                        ConditionSource& source, ThermoConditions& conditions,
+                                        ScreenSink& sink, std::stop_token stop) {
     ValidateConditions(source);
 
     const int n = primers.count();
@@ -227,6 +254,32 @@ Result<RunSummary> RunHairpinScreen(const PrimerList& primers, const RunOptions&
         }
     }
     return summary;
+}
+
+Error OutOfMemoryError() {
+    return Error{kOutOfMemory,
+                 "Out of memory: the screen needs more memory than the system gives it; a "
+                 "higher minimum score or fewer primers need less"};
+}
+
+Result<RunSummary> RunDimerScreen(const PrimerList& primers, const RunOptions& options,
+                                  ConditionSource& source, ThermoConditions& conditions,
+                                  ScreenSink& sink, std::stop_token stop) {
+    try {
+        return DimerScreen(primers, options, source, conditions, sink, stop);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemoryError();
+    }
+}
+
+Result<RunSummary> RunHairpinScreen(const PrimerList& primers, const RunOptions& options,
+                                    ConditionSource& source, ThermoConditions& conditions,
+                                    ScreenSink& sink, std::stop_token stop) {
+    try {
+        return HairpinScreen(primers, options, source, conditions, sink, stop);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemoryError();
+    }
 }
 
 }  // namespace vantrel

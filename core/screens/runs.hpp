@@ -34,6 +34,11 @@ class ScreenSink {
 inline constexpr int kConditionNotANumber = 1101;
 // The pools handed to a run are not one per primer.
 inline constexpr int kGroupsMismatch = 1102;
+// Memory ran out, on whichever thread; the run ends with this instead of the process.
+inline constexpr int kOutOfMemory = 1103;
+
+// The message of kOutOfMemory, for whatever part of a command ran out.
+Error OutOfMemoryError();
 
 struct RunOptions {
     double threshold = 7.0;  // minus infinity: any score (the cut-offs alone decide)

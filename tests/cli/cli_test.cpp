@@ -341,5 +341,30 @@ TEST_F(Cli, TerminatedWhileWritingLeavesTheOldOutput) {
         EXPECT_EQ(entry.path().filename().string().rfind(".vantrel-save-", 0), std::string::npos);
 }
 
+TEST_F(Cli, OutOfMemoryEndsTheRunWithItsOwnCode) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    // The longest primer at a minimum score every placement reaches: its
+    // hits need tens of gigabytes, far past the limit of the address space.
+    std::string longest;
+    for (std::size_t i = 0; i < 32767; ++i) longest += "ACGT"[(i * 7 + i / 5) % 4];
+    std::ofstream(dir_ / "longest.txt") << ">long\r\n" << longest << "\r\n>short\r\nACGTACGT\r\n";
+    std::ofstream(dir_ / "old.txt") << "kept";
+    for (const char* args : {"dimer longest.txt --threads 1", "dimer longest.txt --threads 2",
+                             "hairpin longest.txt", "matrix longest.txt --threads 2"}) {
+        SCOPED_TRACE(args);
+        const std::string command = "cd '" + dir_.string() +
+                                    "' && ulimit -v 800000 && '" VANTREL_CLI "' " + args +
+                                    " --threshold -1000000 -o old.txt > out.bin 2> err.txt";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 3);
+        const std::string err = Slurp(dir_ / "err.txt");
+        EXPECT_NE(err.find("vantrel-cli: error: 1103: Out of memory"), std::string::npos) << err;
+        EXPECT_EQ(Slurp(dir_ / "old.txt"), "kept");
+    }
+}
+
 }  // namespace
 }  // namespace vantrel
