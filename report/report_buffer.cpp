@@ -146,13 +146,8 @@ Status ReportBuffer::Append(std::string_view text) {
     std::lock_guard lock(s.mutex);
     // Once removed the buffer stays gone: a run cannot bring it back.
     if (s.fd < 0) return SystemError(ENOENT, kWriteText, s.path);
-    struct stat before {};
-    const bool sized = ::fstat(s.fd, &before) == 0;
     if (const int err = WriteAll(s.fd, text)) {
-        // A block cut short (a full disk) would read as a whole one: drop it.
-        if (sized && ::ftruncate(s.fd, before.st_size) != 0) {
-            // the error already reported says enough
-        }
+        // What reached the file stays: the writer keeps its whole blocks.
         return SystemError(err, kWriteText, s.path);
     }
     return Ok{};

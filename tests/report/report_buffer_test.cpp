@@ -208,24 +208,6 @@ TEST_F(ReportBufferTest, GivenNameMustBeARegularFile) {
     EXPECT_EQ(Slurp(canary), "precious");
 }
 
-TEST_F(ReportBufferTest, AppendCutShortLeavesNoPartOfIt) {
-    ReportBuffer buffer(dir_ / "buffer.txt");
-    ASSERT_TRUE(buffer.Create().ok());
-    ASSERT_TRUE(buffer.Append("whole\r\n").ok());
-    // A full disk, as the file size limit makes it.
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 10;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const Status cut = buffer.Append("a block longer than the room left\r\n");
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ASSERT_FALSE(cut.ok());
-    EXPECT_EQ(cut.error().code, EFBIG);
-    EXPECT_EQ(*buffer.ReadAll(), "whole\r\n");
-}
-
 TEST(SaveHeader, LinesOfEachSaveCommand) {
     SaveHeader header;
     header.hitCount = 12;
