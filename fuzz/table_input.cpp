@@ -1,0 +1,42 @@
+#include "fuzz/table_input.hpp"
+
+#include <cctype>
+#include <cstdlib>
+#include <string_view>
+
+#include "core/primers/table_reader.hpp"
+
+namespace vantrel {
+
+int CheckTableInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    constexpr PrimerFileFormat kFormats[] = {PrimerFileFormat::Bed, PrimerFileFormat::Tsv,
+                                             PrimerFileFormat::Csv};
+    const PrimerFileFormat format = kFormats[data[0] % 3];
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    ReadOptions options;
+    options.capacity = 64;
+    const auto list = ParsePrimerTable(text, "fuzz.tsv", format, options);
+    if (!list) {
+        // Whatever the input held, the message quotes a few dozen characters of it.
+        const std::string& message = list.error().message;
+        if (message.size() > 1200) std::abort();
+        for (const char c : message) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7f) std::abort();
+        }
+        return 0;
+    }
+    const std::size_t n = list->sequences.size();
+    if (n == 0 || list->count() > options.capacity || list->names.size() != n ||
+        list->sites.size() != n)
+        std::abort();
+    for (const std::string& sequence : list->sequences) {
+        if (sequence.empty() || sequence.size() > kMaxSequenceLength) std::abort();
+        for (const char c : sequence)
+            if (!std::isalpha(static_cast<unsigned char>(c))) std::abort();
+    }
+    return 0;
+}
+
+}  // namespace vantrel
