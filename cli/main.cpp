@@ -423,9 +423,9 @@ int Run(int argc, char** argv) {
         Fail(kExitUsage, "--png needs a file name");
     std::optional<ShardSpec> shard;
     if (app.count("--shard") > 0) {
-        auto spec = ParseShardSpec(shardText);
-        if (!spec) Fail(kExitUsage, spec.error().message);
-        shard = *spec;
+        auto parsed = ParseShardSpec(shardText);
+        if (!parsed) Fail(kExitUsage, parsed.error().message);
+        shard = *parsed;
         if (output.empty())
             Fail(kExitUsage, "--shard needs -o FILE: the shard's record goes beside it");
         if (!png.empty())

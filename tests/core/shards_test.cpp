@@ -15,7 +15,7 @@ TEST(ShardSpec, ReadsIOverN) {
     struct Case {
         std::string text;
         bool ok;
-        ShardSpec spec;
+        ShardSpec expected;
     };
     for (const Case& c : std::vector<Case>{
              {"1/1", true, {1, 1}},
@@ -34,15 +34,15 @@ TEST(ShardSpec, ReadsIOverN) {
              {"a/b", false, {}},
              {"", false, {}},
          }) {
-        const auto spec = ParseShardSpec(c.text);
-        EXPECT_EQ(spec.ok(), c.ok) << c.text;
-        if (spec.ok() && c.ok) {
-            EXPECT_EQ(*spec, c.spec) << c.text;
+        const auto parsed = ParseShardSpec(c.text);
+        EXPECT_EQ(parsed.ok(), c.ok) << c.text;
+        if (parsed.ok() && c.ok) {
+            EXPECT_EQ(*parsed, c.expected) << c.text;
         }
-        if (!spec.ok()) {
-            EXPECT_EQ(spec.error().code, kBadShardSpec);
-            EXPECT_NE(spec.error().message.find("--shard \"" + c.text + "\""), std::string::npos)
-                << spec.error().message;
+        if (!parsed.ok()) {
+            EXPECT_EQ(parsed.error().code, kBadShardSpec);
+            EXPECT_NE(parsed.error().message.find("--shard \"" + c.text + "\""), std::string::npos)
+                << parsed.error().message;
         }
     }
 }
