@@ -13,52 +13,26 @@
 #include <sstream>
 
 #include "report/report_buffer.hpp"
+#include "tests/support/cli_run.hpp"
 
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out, err;
-};
+using test::CliRunTest;
+using test::Outcome;
+using test::Slurp;
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class Cli : public ::testing::Test {
+class Cli : public CliRunTest {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vantrel-cli-test-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        CliRunTest::SetUp();
         fixtures_ = fs::path(std::getenv("VANTREL_FIXTURES")) / "cli";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Runs the CLI with the given arguments (shell words) in the temporary folder,
-    // with the environment variables `env` (NAME=VALUE words) added.
-    Outcome Run(const std::string& args, const std::string& env = "") {
-        const std::string command = "cd '" + dir_.string() + "' && env " + env +
-                                    " '" VANTREL_CLI "' " + args +
-                                    " > out.bin 2> err.txt < /dev/null";
-        const int status = std::system(command.c_str());
-        Outcome o;
-        o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        o.out = Slurp(dir_ / "out.bin");
-        o.err = Slurp(dir_ / "err.txt");
-        return o;
     }
     std::string Fixture(const std::string& name) { return "'" + (fixtures_ / name).string() + "'"; }
 
-    fs::path dir_, fixtures_;
+    fs::path fixtures_;
 };
 
 TEST_F(Cli, PrintsTheReportBufferBytes) {

@@ -12,48 +12,25 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/cli_run.hpp"
+
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out, err;
-};
+using test::CliRunTest;
+using test::Outcome;
+using test::Slurp;
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class Shards : public ::testing::Test {
+class Shards : public CliRunTest {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vantrel-shard-test-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        CliRunTest::SetUp();
         const fs::path fixtures(std::getenv("VANTREL_FIXTURES"));
         panel_ = "'" + (fixtures / "scale" / "ncov2019_v3.txt").string() + "'";
         small_ = "'" + (fixtures / "cli" / "panel.txt").string() + "'";
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    Outcome Run(const std::string& args) {
-        const std::string command = "cd '" + dir_.string() + "' && '" VANTREL_CLI "' " + args +
-                                    " > out.bin 2> err.txt < /dev/null";
-        const int status = std::system(command.c_str());
-        Outcome o;
-        o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        o.out = Slurp(dir_ / "out.bin");
-        o.err = Slurp(dir_ / "err.txt");
-        return o;
-    }
-
     // Runs the N shards of `run` into <prefix>.1 ... <prefix>.N; their names, in order.
     std::string RunShards(const std::string& run, int count, const std::string& prefix = "s") {
         std::string names;
@@ -68,7 +45,6 @@ class Shards : public ::testing::Test {
         return names;
     }
 
-    fs::path dir_;
     std::string panel_, small_;
 };
 

@@ -10,55 +10,24 @@
 #include <sstream>
 
 #include "core/primers/table_reader.hpp"
+#include "tests/support/cli_run.hpp"
 
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out, err;
-};
+using test::CliRunTest;
+using test::Outcome;
+using test::Slurp;
+using test::Split;
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::vector<std::string> Split(const std::string& text, char at) {
-    std::vector<std::string> parts;
-    std::stringstream ss(text);
-    for (std::string part; std::getline(ss, part, at);) parts.push_back(part);
-    return parts;
-}
-
-class PoolsCli : public ::testing::Test {
+class PoolsCli : public CliRunTest {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vantrel-pools-test-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        CliRunTest::SetUp();
         wnv_ = (fs::path(std::getenv("VANTREL_FIXTURES")) / "pools" / "wnv_400.bed").string();
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    Outcome Run(const std::string& args) {
-        const std::string command = "cd '" + dir_.string() + "' && '" VANTREL_CLI "' " + args +
-                                    " > out.bin 2> err.txt < /dev/null";
-        const int status = std::system(command.c_str());
-        Outcome o;
-        o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        o.out = Slurp(dir_ / "out.bin");
-        o.err = Slurp(dir_ / "err.txt");
-        return o;
-    }
-
-    fs::path dir_;
     std::string wnv_;
 };
 
