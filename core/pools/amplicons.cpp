@@ -71,10 +71,10 @@ AmpliconSet GroupAmplicons(const PrimerList& primers) {
         if (!keys[u].empty()) {
             auto [it, added] = byKey.try_emplace(keys[u], static_cast<int>(set.amplicons.size()));
             a = it->second;
-            if (added) set.amplicons.push_back(Amplicon{stems[u], {}, {}, -1, -1, {}});
+            if (added) set.amplicons.push_back(Amplicon{stems[u], {}, {}, -1, -1, {}, {}});
         } else {
             a = static_cast<int>(set.amplicons.size());
-            set.amplicons.push_back(Amplicon{primers.names[u], {}, {}, -1, -1, {}});
+            set.amplicons.push_back(Amplicon{primers.names[u], {}, {}, -1, -1, {}, {}});
         }
         set.ampliconOf[u] = a;
         set.amplicons[static_cast<std::size_t>(a)].primers.push_back(i);
@@ -85,7 +85,10 @@ AmpliconSet GroupAmplicons(const PrimerList& primers) {
         bool spanned = true;
         for (int p : amplicon.primers) {
             const PrimerSite& site = primers.sites[static_cast<std::size_t>(p)];
-            if (amplicon.pool.empty()) amplicon.pool = site.pool;
+            if (amplicon.pool.empty())
+                amplicon.pool = site.pool;
+            else if (!site.pool.empty() && site.pool != amplicon.pool && amplicon.otherPool.empty())
+                amplicon.otherPool = site.pool;
             if (site.start < 0 || site.end < 0 || site.reference.empty()) {
                 spanned = false;
                 continue;

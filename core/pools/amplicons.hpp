@@ -21,6 +21,9 @@ struct Amplicon {
     std::int64_t start = -1;   // from the smallest start to the largest end of its primers
     std::int64_t end = -1;
     std::string pool;  // the input's pool: of its first primer with one; empty where unset
+    // Another pool named by one of its primers; empty when they agree. Only a
+    // starting point may ignore it: a kept pool cannot be two pools.
+    std::string otherPool;
 
     [[nodiscard]] bool hasSpan() const { return start >= 0 && end >= 0; }
     friend bool operator==(const Amplicon&, const Amplicon&) = default;

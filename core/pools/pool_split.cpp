@@ -552,6 +552,12 @@ Result<SplitResult> SplitIntoPools(const AmpliconSet& set, const AmpliconPairs& 
         for (int a = 0; a < n; ++a) {
             const Amplicon& amp = set.amplicons[static_cast<std::size_t>(a)];
             if (amp.pool.empty()) continue;
+            if (!amp.otherPool.empty()) {
+                return Error{kKeptPoolsConflict,
+                             fmt::format("amplicon {} has primers in pools \"{}\" and \"{}\"; "
+                                         "--keep-pools cannot keep both",
+                                         amp.name, amp.pool, amp.otherPool)};
+            }
             if (problem.start[static_cast<std::size_t>(a)] < 0) {
                 return Error{kKeptPoolsConflict,
                              fmt::format("amplicon {} is in pool \"{}\", past the {} pools asked "

@@ -132,6 +132,26 @@ TEST_F(PoolsCli, RefusesWhatItCannotDo) {
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
         EXPECT_TRUE(o.out.empty());
     }
+    // An amplicon whose primers name two pools has no pool to keep; without
+    // --keep-pools its first primer's pool is only where the search starts.
+    {
+        std::ifstream in(wnv_);
+        std::ofstream out(dir_ / "split.bed");
+        std::string line;
+        for (int row = 0; std::getline(in, line); ++row) {
+            if (row == 1) line.replace(line.find("\t1\t-"), 4, "\t2\t-");
+            out << line << '\n';
+        }
+    }
+    const Outcome kept = Run("pools split.bed --pools 2 --keep-pools");
+    EXPECT_EQ(kept.exitCode, 2);
+    EXPECT_NE(kept.err.find("amplicon WNVUS1_1 has primers in pools \"1\" and \"2\"; "
+                            "--keep-pools cannot keep both"),
+              std::string::npos)
+        << kept.err;
+    EXPECT_TRUE(kept.out.empty());
+    EXPECT_EQ(Run("pools split.bed --pools 2 --iterations 200").exitCode, 0);
+
     const Outcome stray = Run("dimer '" + wnv_ + "' --pools 2");
     EXPECT_EQ(stray.exitCode, 2);
     EXPECT_NE(stray.err.find("apply to pools"), std::string::npos);
