@@ -30,8 +30,14 @@ complete_line() {
 # line|expected completions. The folder holds panel.txt and sub/.
 screens=$("$1" --help | sed -n 's/^ *screen [A-Z]*:{\([^}]*\)}.*/\1/p' | tr , '\n' | sort | xargs)
 [[ $screens == *dimer*hairpin* ]] || fail "vantrel-cli --help lists no screens: \"$screens\""
+commands=$(printf '%s\n' $screens merge | sort | xargs)
 cases=(
-    "vantrel-cli |$screens"
+    "vantrel-cli |$commands"
+    "vantrel-cli m|matrix merge"
+    "vantrel-cli merge |json matrix report tsv"
+    "vantrel-cli merge tsv |panel.txt sub"
+    "vantrel-cli merge tsv panel.txt --|--header --help --output"
+    "vantrel-cli merge tsv panel.txt --header |save-as save-data"
     "vantrel-cli h|hairpin"
     "vantrel-cli --th|--threads --three-prime-only --threshold"
     "vantrel-cli --engine |fast reference"
