@@ -211,22 +211,25 @@ Status ReportBuffer::Remove() {
 }
 
 std::string SaveHeaderText(const SaveHeader& header) {
+    const CLocaleFormatter plain;
+    const NumberFormatter& numbers = header.numbers ? *header.numbers : plain;
+    const auto number = [&numbers](double value) {
+        return numbers.Number(ShortestNumberText(value));
+    };
     std::string text;
     text += fmt::format("Number of Hits = {}{}", header.hitCount, kLineEnd);
     text += fmt::format("Number of Sequences = {}{}", header.primerCount, kLineEnd);
-    text += fmt::format("Na+ = {} Ct = {}{}", ShortestNumberText(header.naMolarity), header.ctText,
-                        kLineEnd);
+    text += fmt::format("Na+ = {} Ct = {}{}", number(header.naMolarity), header.ctText, kLineEnd);
     if (header.withThreshold)
         text += fmt::format("Threshold Score = {}{}",
                             std::isinf(header.threshold) && header.threshold < 0
                                 ? std::string(kAnyScoreText)
-                                : ShortestNumberText(header.threshold),
+                                : number(header.threshold),
                             kLineEnd);
     if (header.cutOffs.maxDeltaG)
-        text += fmt::format("Max dG = {} kcal/mol{}", ShortestNumberText(*header.cutOffs.maxDeltaG),
-                            kLineEnd);
+        text += fmt::format("Max dG = {} kcal/mol{}", number(*header.cutOffs.maxDeltaG), kLineEnd);
     if (header.cutOffs.minTm)
-        text += fmt::format("Min Tm = {} C{}", ShortestNumberText(*header.cutOffs.minTm), kLineEnd);
+        text += fmt::format("Min Tm = {} C{}", number(*header.cutOffs.minTm), kLineEnd);
     text += kLineEnd;
     return text;
 }

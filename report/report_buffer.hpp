@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/common/number_text.hpp"
 #include "core/common/result.hpp"
 #include "core/screens/cut_offs.hpp"
 #include "report/temp_files.hpp"
@@ -48,6 +49,8 @@ struct SaveHeader {
     bool withThreshold = true;  // SAVE DATA writes it, File/SaveAs does not
     double threshold = 0.0;     // minus infinity: any score ("none")
     CutOffs cutOffs;            // a line each, only when used
+    // The numbers' form, the report's own (the window's locale); null: the C form.
+    std::shared_ptr<const NumberFormatter> numbers;
 };
 
 // The header lines and the empty line, CR LF ends.

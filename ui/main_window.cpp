@@ -43,6 +43,7 @@
 #include "ui/control_names.hpp"
 #include "ui/heat_map.hpp"
 #include "ui/hits_tab.hpp"
+#include "ui/locale_numbers.hpp"
 #include "ui/looks.hpp"
 #include "ui/matrix_tab.hpp"
 #include "ui/pools_dialog.hpp"
@@ -129,7 +130,7 @@ MainWindow::MainWindow(std::unique_ptr<UserDialogs> dialogs, std::filesystem::pa
                                 QLineEdit* box = which == Condition::Salt ? salt_
                                                  : which == Condition::Ct ? ct_
                                                                           : dgTemp_;
-                                box->setText(text);
+                                box->setText(NumberForBox(text));
                             },
                             [this] {
                                 if (!closing_) QApplication::beep();
@@ -233,12 +234,13 @@ QWidget* MainWindow::BuildBand(QWidget* parent) {
     };
     wrapAfter(thresholdLabel_, QStringLiteral("Minimum SCORE"));
     wrapAfter(ctLabel_, QStringLiteral("Total Strand Conc"));
-    salt_ = MakeBox(band, control::kSaltBox, QString::fromLatin1(kDefaultSaltText),
+    salt_ = MakeBox(band, control::kSaltBox, NumberForBox(QString::fromLatin1(kDefaultSaltText)),
                     saltLabel_->text(), false);
-    ct_ = MakeBox(band, control::kCtBox, QString::fromLatin1(kDefaultCtText), ctLabel_->text(),
-                  false);
-    dgTemp_ = MakeBox(band, control::kDgTempBox, QString::fromLatin1(kDefaultDgTempText),
-                      dgTempLabel_->text(), false);
+    ct_ = MakeBox(band, control::kCtBox, NumberForBox(QString::fromLatin1(kDefaultCtText)),
+                  ctLabel_->text(), false);
+    dgTemp_ =
+        MakeBox(band, control::kDgTempBox, NumberForBox(QString::fromLatin1(kDefaultDgTempText)),
+                dgTempLabel_->text(), false);
     maxDeltaGLabel_ = MakeLabel(band, "lblMaxDeltaG", QStringLiteral("Max \u0394G (kcal/mol)"));
     maxDeltaG_ = MakeBox(band, "txtMaxDeltaG", QString(), maxDeltaGLabel_->text(), false);
     maxDeltaG_->setToolTip(tr("Keep only hits at most this stable; empty: no cut-off"));
@@ -371,9 +373,10 @@ void MainWindow::ConnectControls() {
 
     // Every edit reaches the copy the running screen reads.
     const auto follow = [this](QLineEdit* box, Condition which) {
-        conditions_.Update(which, box->text());
-        connect(box, &QLineEdit::textChanged, this,
-                [this, which](const QString& text) { conditions_.Update(which, text); });
+        conditions_.Update(which, NumberForCore(box->text()));
+        connect(box, &QLineEdit::textChanged, this, [this, which](const QString& text) {
+            conditions_.Update(which, NumberForCore(text));
+        });
     };
     follow(salt_, Condition::Salt);
     follow(ct_, Condition::Ct);
@@ -560,7 +563,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::optional<double> MainWindow::NumberIn(const QString& text, const QString& boxName) {
-    if (const auto value = ParseNumber(text.toStdString())) return value;
+    if (const auto value = ParseNumber(NumberForCore(text).toStdString())) return value;
     ShowNote(tr("%1 is not a number: \"%2\". Please type a number.").arg(boxName, text));
     return std::nullopt;
 }
@@ -583,7 +586,7 @@ void MainWindow::StartScreen(ScreenKind kind) {
     if (scoreText.trimmed().isEmpty() && cutOffs.any()) {
         threshold = ParseThreshold(kAnyScoreText);
     } else {
-        threshold = ParseThreshold(scoreText.toStdString());
+        threshold = ParseThreshold(NumberForCore(scoreText).toStdString());
         if (!threshold && !NumberIn(scoreText, thresholdLabel_->text())) return;
     }
     // Not-positive concentrations are the estimates' to correct, with their
@@ -602,8 +605,9 @@ void MainWindow::StartScreen(ScreenKind kind) {
     const int n = primers_.count();
     runKind_ = kind;
     threshold_ = *threshold;
-    thresholdText_ =
-        scoreText.trimmed().isEmpty() && cutOffs.any() ? kAnyScoreText : scoreText.toStdString();
+    thresholdText_ = scoreText.trimmed().isEmpty() && cutOffs.any()
+                         ? kAnyScoreText
+                         : NumberForCore(scoreText).toStdString();
     cutOffs_ = cutOffs;
     reportFile_ = primers_.fileName;
     MarkResults();
@@ -696,9 +700,10 @@ void MainWindow::OnScreenEnded(const RunEnd& end) {
     exportSettings_.threshold = threshold_;
     exportSettings_.cutOffs = cutOffs_;
     // The texts as the estimates last read them: replacements included.
-    exportSettings_.saltText = salt_->text().toStdString();
-    exportSettings_.ctText = ct_->text().toStdString();
-    exportSettings_.dgTempText = dgTemp_->text().toStdString();
+    // Exports are data files: their numbers keep the C form, as the CLI writes them.
+    exportSettings_.saltText = NumberForCore(salt_->text()).toStdString();
+    exportSettings_.ctText = NumberForCore(ct_->text()).toStdString();
+    exportSettings_.dgTempText = NumberForCore(dgTemp_->text()).toStdString();
     exportCounts_ = ExportCounts{};
     if (results_ != nullptr) {
         exportSettings_.primerFile = results_->primers->fileName;
@@ -777,7 +782,7 @@ void MainWindow::ShowResults(const QString& hitsNote, const QString& matrixNote)
             tr("%1: %2 primers in list order on both axes, minimum score %3%4")
                 .arg(QFileInfo(QString::fromStdString(results_->primers->fileName)).fileName(),
                      locale.toString(results_->primers->count()),
-                     QString::fromStdString(thresholdText_),
+                     NumberForBox(QString::fromStdString(thresholdText_)),
                      results_->stopped ? tr(", screen ended early") : QString());
     }
     matrixTab_->SetResults(matrixNote.isEmpty() ? results_ : nullptr, matrixNote, context);
@@ -901,7 +906,8 @@ void MainWindow::SaveReport(bool withThreshold) {
     header.hitCount = hitCount_;
     header.primerCount = primers_.count();
     header.naMolarity = thermo_.naMolarity;
-    header.ctText = ct_->text().toStdString();
+    header.numbers = std::make_shared<LocaleFormatter>();
+    header.ctText = header.numbers->Number(NumberForCore(ct_->text()).toStdString());
     header.withThreshold = withThreshold;
     header.threshold = threshold_;
     header.cutOffs = cutOffs_;

@@ -30,6 +30,11 @@ class NumberFormatter {
   public:
     virtual ~NumberFormatter() = default;
     [[nodiscard]] virtual std::string Fixed(double value, int decimals) const = 0;
+    // A number the core wrote in its own form (digits, '-', '.') in this
+    // formatter's form, so a header beside the report reads like the report.
+    [[nodiscard]] virtual std::string Number(std::string_view text) const {
+        return std::string(text);
+    }
 };
 
 class CLocaleFormatter final : public NumberFormatter {

@@ -71,7 +71,7 @@ void WriteHitBlock(std::string& out, const Hit& hit, const PrimerList& primers,
         Line(out, ends ? "est. tm =  less than 0 oC" : "est. tm =  less than zero");
     }
     out.append("DeltaG ");
-    out.append(hit.dgTempText);
+    out.append(numbers.Number(hit.dgTempText));
     out.append(" degrees =  ");
     if (hit.deltaG < 0.0f) {
         out.append(numbers.Fixed(static_cast<double>(hit.deltaG), 2));
@@ -138,7 +138,7 @@ void WriteHairpinBlock(std::string& out, const Hit& hit, const PrimerList& prime
         Line(out, "est. tm =  less than zero");
     }
     out.append(loop4 ? "DeltaG @" : "DeltaG ");
-    out.append(hit.dgTempText);
+    out.append(numbers.Number(hit.dgTempText));
     out.append(" degrees =  ");
     if (hit.deltaG < 0.0f) {
         out.append(numbers.Fixed(static_cast<double>(hit.deltaG), 2));
