@@ -49,6 +49,7 @@
 #include "ui/pools_dialog.hpp"
 #include "ui/report_pane.hpp"
 #include "ui/report_printer.hpp"
+#include "ui/user_guide.hpp"
 
 namespace vantrel {
 namespace {
@@ -120,9 +121,11 @@ QLineEdit* MakeBox(QWidget* parent, const char* name, const QString& text,
 }  // namespace
 
 MainWindow::MainWindow(std::unique_ptr<UserDialogs> dialogs, std::filesystem::path bufferPath,
-                       QWidget* parent)
+                       QWidget* parent, const QString& settingsFile)
     : QMainWindow(parent),
       dialogs_(std::move(dialogs)),
+      settings_(settingsFile),
+      maxPrimers_(settings_.MaxPrimers()),
       buffer_(std::move(bufferPath)),
       conditions_(this, WindowConditions::Actions{
                             [this](Condition which, const QString& text) {
@@ -389,6 +392,9 @@ void MainWindow::BuildMenu() {
     openItem_ = file->addAction(tr("&Open"), this, &MainWindow::OpenPrimerFile);
     openItem_->setObjectName(QString::fromLatin1(control::kOpenItem));
     openItem_->setShortcut(QKeySequence::Open);
+    recentMenu_ = file->addMenu(tr("&Recent Files"));
+    recentMenu_->setObjectName(QStringLiteral("mnuRecentFiles"));
+    ShowRecentFiles();
     saveAsItem_ = file->addAction(tr("&SaveAs"), this, [this] { SaveReport(false); });
     saveAsItem_->setObjectName(QString::fromLatin1(control::kSaveAsItem));
     saveAsItem_->setShortcut(QKeySequence::Save);
@@ -413,9 +419,15 @@ void MainWindow::BuildMenu() {
         tools->addAction(tr("Split into &Pools..."), this, &MainWindow::ShowPoolsDialog);
     splitPoolsItem_->setObjectName(QStringLiteral("mnuItemSplitPools"));
     splitPoolsItem_->setEnabled(false);
+    QAction* maxPrimers =
+        tools->addAction(tr("&Maximum Primers..."), this, &MainWindow::AskMaxPrimers);
+    maxPrimers->setObjectName(QStringLiteral("mnuItemMaxPrimers"));
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QString::fromLatin1(control::kHelpMenu));
+    QAction* guide = help->addAction(tr("&User Guide"), this, &MainWindow::ShowUserGuide);
+    guide->setObjectName(QStringLiteral("mnuItemUserGuide"));
+    guide->setShortcut(QKeySequence::HelpContents);
     aboutItem_ = help->addAction(tr("&About"), this, &MainWindow::ShowAbout);
     aboutItem_->setObjectName(QString::fromLatin1(control::kAboutItem));
 }
@@ -423,6 +435,7 @@ void MainWindow::BuildMenu() {
 void MainWindow::StartUp() {
     for (int score = -20; score <= 20; ++score) thresholdBox_->addItem(QString::number(score));
     thresholdBox_->setCurrentText(QString::fromLatin1(kDefaultThresholdText));
+    RestoreBoxes();
 
     dimerButton_->setEnabled(false);
     hairpinButton_->setEnabled(false);
@@ -454,8 +467,11 @@ void MainWindow::OpenPrimerFile() {
     for (const TableFilter& table : kTableFilters) filters << QString::fromLatin1(table.filter);
     filters << QString::fromLatin1(kAllFilesFilter);
     QString selected = filters.front();
+    QString folder = settings_.LastFolder();
+    if (folder.isEmpty() && !primers_.fileName.empty())
+        folder = QFileInfo(QString::fromStdString(primers_.fileName)).absolutePath();
     const QString chosen =
-        dialogs_->OpenFileName(this, filters.join(QStringLiteral(";;")), selected);
+        dialogs_->OpenFileName(this, folder, filters.join(QStringLiteral(";;")), selected);
     if (chosen.isEmpty()) {
         // A dismissed dialog reads the file of the last load again, the same way.
         LoadPrimerFile(primers_.fileName, primerFormat_);
@@ -469,12 +485,46 @@ void MainWindow::OpenPrimerFile() {
 
 bool MainWindow::LoadPrimerFile(const std::string& path, std::optional<PrimerFileFormat> format) {
     const PrimerFileFormat resolved = format.value_or(FormatForPath(path));
-    auto loaded = ReadAnyPrimerFile(path, resolved);
+    ReadOptions options;
+    options.capacity = maxPrimers_;
+    auto loaded = ReadAnyPrimerFile(path, resolved, options);
+    if (!loaded && loaded.error().code == kTooManyPrimers) {
+        // Read again without the limit (the file's size still bounds it) to
+        // offer the count it holds instead of only refusing.
+        options.capacity = WindowSettings::kMaxPrimersCeiling;
+        auto whole = ReadAnyPrimerFile(path, resolved, options);
+        if (!whole) {
+            ShowError(whole.error());
+            return false;
+        }
+        const int count = whole->count();
+        const QLocale locale;
+        const QString question =
+            tr("%1 holds %2 primers, more than the limit of %3 (Tools/Maximum Primers). A "
+               "primer-dimer screen of %2 primers compares %4 pairs and may take long and fill "
+               "much memory.\n\nRaise the limit to %2 for this window and open the file?")
+                .arg(QFileInfo(QString::fromStdString(path)).fileName(), locale.toString(count),
+                     locale.toString(maxPrimers_),
+                     locale.toString(static_cast<qlonglong>(DimerComparisonCount(count))));
+        if (!dialogs_->Ask(this, tr("Maximum primers"), question, tr("&Raise the Limit"))) {
+            return false;  // what was loaded stays
+        }
+        maxPrimers_ = count;
+        loaded = std::move(whole);
+    }
     if (!loaded) {
         // Nothing changes: no screen ever runs on a half-read list.
         ShowError(loaded.error());
+        if (!QFileInfo::exists(QString::fromStdString(path))) {
+            settings_.RemoveRecentFile(QString::fromStdString(path));
+            ShowRecentFiles();
+        }
         return false;
     }
+    const QFileInfo opened(QString::fromStdString(path));
+    settings_.AddRecentFile(opened.absoluteFilePath());
+    settings_.SetLastFolder(opened.absolutePath());
+    ShowRecentFiles();
     primers_ = std::move(*loaded);
     primers_.fileName = path;
     primerFormat_ = resolved;
@@ -952,6 +1002,57 @@ void MainWindow::ShowAbout() {
     aboutWindow_->activateWindow();
 }
 
+void MainWindow::ShowUserGuide() {
+    if (userGuide_ == nullptr) userGuide_ = MakeUserGuide(this);
+    userGuide_->show();
+    userGuide_->raise();
+    userGuide_->activateWindow();
+}
+
+void MainWindow::AskMaxPrimers() {
+    const auto chosen = dialogs_->AskNumber(
+        this, tr("Maximum primers"), tr("The most primers a primer file may hold:"),
+        settings_.MaxPrimers(), 1, WindowSettings::kMaxPrimersCeiling);
+    if (!chosen) return;
+    settings_.SetMaxPrimers(*chosen);
+    maxPrimers_ = *chosen;
+}
+
+void MainWindow::ShowRecentFiles() {
+    recentMenu_->clear();
+    const QStringList files = settings_.RecentFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = files.at(i);
+        // The name with an access key; the whole path as the tip, both plain text.
+        QString name = QFileInfo(path).fileName();
+        name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* item = recentMenu_->addAction(
+            QStringLiteral("&%1 %2").arg(i + 1).arg(name), this, [this, path] {
+                if (!running()) LoadPrimerFile(path.toStdString(), std::nullopt);
+            });
+        item->setToolTip(path);
+        item->setStatusTip(path);
+    }
+    recentMenu_->setEnabled(!files.isEmpty());
+}
+
+void MainWindow::RestoreBoxes() {
+    // An unreadable value left by a hand-edited file is shown as it is: the
+    // screen's own checks then name the box.
+    for (QLineEdit* box : {salt_, ct_, dgTemp_, maxDeltaG_, minTm_}) {
+        const QString kept = settings_.Value(box->objectName(), QString());
+        if (!kept.isNull()) box->setText(NumberForBox(kept));
+    }
+    const QString score = settings_.Value(thresholdBox_->objectName(), QString());
+    if (!score.isNull()) thresholdBox_->setCurrentText(NumberForBox(score));
+}
+
+void MainWindow::KeepBoxes() {
+    for (QLineEdit* box : {salt_, ct_, dgTemp_, maxDeltaG_, minTm_})
+        settings_.SetValue(box->objectName(), NumberForCore(box->text()));
+    settings_.SetValue(thresholdBox_->objectName(), NumberForCore(thresholdBox_->currentText()));
+}
+
 void MainWindow::ShowError(const Error& error) {
     dialogs_->Message(this, MessageKind::Error, tr("Error"), QString::fromStdString(error.Text()));
 }
@@ -968,10 +1069,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::ShutDown() {
     if (closing_) return;
     closing_ = true;
+    KeepBoxes();
     run_.reset();            // stops the screen after the pair under way and waits for it
     (void)buffer_.Remove();  // already gone is fine; nothing is left to tell the user
     if (cancelWindow_ != nullptr) cancelWindow_->close();
     if (aboutWindow_ != nullptr) aboutWindow_->close();
+    if (userGuide_ != nullptr) userGuide_->close();
 }
 
 }  // namespace vantrel

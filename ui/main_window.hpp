@@ -17,12 +17,14 @@
 #include "ui/screen_run.hpp"
 #include "ui/user_dialogs.hpp"
 #include "ui/window_conditions.hpp"
+#include "ui/window_settings.hpp"
 
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
@@ -42,8 +44,10 @@ class MainWindow final : public QMainWindow {
     Q_OBJECT
 
   public:
+    // `settingsFile` empty: the user's settings (window_settings.hpp says where).
     explicit MainWindow(std::unique_ptr<UserDialogs> dialogs = MakePlatformDialogs(),
-                        std::filesystem::path bufferPath = {}, QWidget* parent = nullptr);
+                        std::filesystem::path bufferPath = {}, QWidget* parent = nullptr,
+                        const QString& settingsFile = {});
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -97,6 +101,14 @@ class MainWindow final : public QMainWindow {
     void ExportHits(bool json);
     void SaveMatrixPicture(bool svg);
     void ShowAbout();
+    void ShowUserGuide();
+    // Tools/Maximum Primers: the setting, kept between sessions.
+    void AskMaxPrimers();
+    // File/Recent Files lists the files opened last.
+    void ShowRecentFiles();
+    // The boxes' values as the last session left them, and kept for the next.
+    void RestoreBoxes();
+    void KeepBoxes();
     // Split into Pools: the dialog over the loaded panel.
     void ShowPoolsDialog();
     // The pools a split chose become the loaded primers' pools.
@@ -130,6 +142,8 @@ class MainWindow final : public QMainWindow {
     void ShowNote(const QString& text);
 
     std::unique_ptr<UserDialogs> dialogs_;
+    WindowSettings settings_;
+    int maxPrimers_ = kDefaultPrimerCapacity;  // the setting, or more for this window
     ReportBuffer buffer_;
     PrimerList primers_;
     ThermoConditions thermo_;  // naMolarity stays for the save header
@@ -189,9 +203,11 @@ class MainWindow final : public QMainWindow {
     QAction* exitItem_ = nullptr;
     QAction* aboutItem_ = nullptr;
     QAction* splitPoolsItem_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
 
     QPointer<CancelWindow> cancelWindow_;
     QPointer<AboutWindow> aboutWindow_;
+    QPointer<QWidget> userGuide_;
     QPointer<PoolsDialog> poolsDialog_;
 
     // The enabled states HoldCommands took away.

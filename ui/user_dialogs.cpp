@@ -1,22 +1,21 @@
 #include "ui/user_dialogs.hpp"
 
 #include <QFileDialog>
-#include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 namespace vantrel {
 namespace {
 
 class PlatformDialogs final : public UserDialogs {
   public:
-    QString OpenFileName(QWidget* parent, const QString& filters,
+    QString OpenFileName(QWidget* parent, const QString& folder, const QString& filters,
                          QString& selectedFilter) override {
-        const QString chosen = QFileDialog::getOpenFileName(parent, QObject::tr("Open"),
-                                                            lastFolder_, filters, &selectedFilter);
-        if (!chosen.isEmpty()) lastFolder_ = QFileInfo(chosen).absolutePath();
-        return chosen;
+        return QFileDialog::getOpenFileName(parent, QObject::tr("Open"), folder, filters,
+                                            &selectedFilter);
     }
 
     QString SaveFileName(QWidget* parent, const QString& suggestion,
@@ -29,13 +28,29 @@ class PlatformDialogs final : public UserDialogs {
         MakeMessageBox(parent, kind, title, text)->exec();
     }
 
+    bool Ask(QWidget* parent, const QString& title, const QString& text,
+             const QString& yes) override {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* yesButton = box.addButton(yes, QMessageBox::YesRole);
+        box.setDefaultButton(box.addButton(QMessageBox::No));
+        box.exec();
+        return box.clickedButton() == yesButton;
+    }
+
+    std::optional<int> AskNumber(QWidget* parent, const QString& title, const QString& label,
+                                 int value, int minimum, int maximum) override {
+        bool ok = false;
+        const int chosen =
+            QInputDialog::getInt(parent, title, label, value, minimum, maximum, 1, &ok);
+        if (!ok) return std::nullopt;
+        return chosen;
+    }
+
     bool ChoosePrinter(QWidget* parent, QPrinter& printer) override {
         QPrintDialog dialog(&printer, parent);
         return dialog.exec() == QDialog::Accepted;
     }
-
-  private:
-    QString lastFolder_;  // where the open dialog starts the next time
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QMessageBox;
 class QPrinter;
@@ -20,9 +21,10 @@ class UserDialogs {
     virtual ~UserDialogs() = default;
 
     // The file chosen in the open dialog, or an empty text when none was.
-    // `filters` are the dialog's choices, ";;" between them; `selectedFilter`
-    // names the one shown first and, on return, the one the user left chosen.
-    virtual QString OpenFileName(QWidget* parent, const QString& filters,
+    // The dialog starts in `folder`; `filters` are its choices, ";;" between
+    // them; `selectedFilter` names the one shown first and, on return, the one
+    // the user left chosen.
+    virtual QString OpenFileName(QWidget* parent, const QString& folder, const QString& filters,
                                  QString& selectedFilter) = 0;
     // The file chosen in the save dialog (`suggestion` is offered first), or
     // an empty text when the dialog was cancelled.
@@ -31,6 +33,13 @@ class UserDialogs {
     // A modal box with an OK button only; returns once the user has closed it.
     virtual void Message(QWidget* parent, MessageKind kind, const QString& title,
                          const QString& text) = 0;
+    // A question answered Yes (true) or No; `yes` is the Yes button's caption.
+    virtual bool Ask(QWidget* parent, const QString& title, const QString& text,
+                     const QString& yes) = 0;
+    // A whole number from `minimum` to `maximum`, `value` offered; nothing when cancelled.
+    virtual std::optional<int> AskNumber(QWidget* parent, const QString& title,
+                                         const QString& label, int value, int minimum,
+                                         int maximum) = 0;
     // Lets the user set up `printer` (a printer, or a PDF file); false when cancelled.
     virtual bool ChoosePrinter(QWidget* parent, QPrinter& printer) = 0;
 };

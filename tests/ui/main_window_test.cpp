@@ -222,8 +222,6 @@ void MainWindowTest::FailedLoadChangesNothing_data() {
     QTest::newRow("missing file") << QByteArray() << 2;
     QTest::newRow("no sequence at all")
         << QByteArray("\r\n>only a name\r\n  \r\n") << static_cast<int>(vantrel::kNoSequences);
-    QTest::newRow("a 1501st primer")
-        << RandomPanel(1501, 20, 1) << static_cast<int>(vantrel::kTooManyPrimers);
     QTest::newRow("overlong sequence") << (">long\r\n" + QByteArray(32768, 'A') + "\r\n")
                                        << static_cast<int>(vantrel::kSequenceTooLong);
 }

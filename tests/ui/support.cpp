@@ -24,7 +24,9 @@ QString ScriptedDialogs::NextAnswer() {
     return answer;
 }
 
-QString ScriptedDialogs::OpenFileName(QWidget*, const QString& filters, QString& selectedFilter) {
+QString ScriptedDialogs::OpenFileName(QWidget*, const QString& folder, const QString& filters,
+                                      QString& selectedFilter) {
+    openFolders_.append(folder);
     filters_.append(filters);
     if (!openFilter_.isEmpty()) selectedFilter = std::exchange(openFilter_, QString());
     return NextAnswer();
@@ -41,6 +43,21 @@ void ScriptedDialogs::Message(QWidget*, MessageKind kind, const QString& title,
     boxes_.push_back(Box{kind, title, text});
 }
 
+bool ScriptedDialogs::Ask(QWidget*, const QString&, const QString& text, const QString&) {
+    questions_.append(text);
+    if (yesNo_.empty()) return false;
+    const bool yes = yesNo_.front();
+    yesNo_.pop_front();
+    return yes;
+}
+
+std::optional<int> ScriptedDialogs::AskNumber(QWidget*, const QString&, const QString& label,
+                                              int value, int minimum, int maximum) {
+    questions_.append(label);
+    if (number_ && (*number_ < minimum || *number_ > maximum)) return value;
+    return std::exchange(number_, std::nullopt);
+}
+
 bool ScriptedDialogs::ChoosePrinter(QWidget*, QPrinter& printer) {
     ++printDialogs_;
     if (printTarget_.isEmpty()) return false;
@@ -52,7 +69,9 @@ bool ScriptedDialogs::ChoosePrinter(QWidget*, QPrinter& printer) {
 TestWindow::TestWindow(const std::filesystem::path& bufferPath) {
     auto scripted = std::make_unique<ScriptedDialogs>();
     dialogs = scripted.get();
-    window = std::make_unique<MainWindow>(std::move(scripted), bufferPath);
+    const QString settings =
+        QString::fromStdString((bufferPath.parent_path() / "settings" / "vantrel.ini").string());
+    window = std::make_unique<MainWindow>(std::move(scripted), bufferPath, nullptr, settings);
     window->show();
 }
 

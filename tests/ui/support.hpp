@@ -7,10 +7,12 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/primers/primer_list.hpp"
@@ -35,18 +37,30 @@ class ScriptedDialogs final : public UserDialogs {
     void SetNextOpenFilter(const QString& filter) { openFilter_ = filter; }
     // The PDF file the print dialog picks; empty: the dialog is cancelled.
     void SetPrintTarget(const QString& pdf) { printTarget_ = pdf; }
+    // The answers of the next questions, in order; a question past them is answered No.
+    void SetNextAnswer(bool yes) { yesNo_.push_back(yes); }
+    // The number the next AskNumber returns; nothing: it is cancelled.
+    void SetNextNumber(std::optional<int> number) { number_ = number; }
 
     const std::vector<Box>& boxes() const { return boxes_; }
     void ClearBoxes() { boxes_.clear(); }
     const QStringList& filters() const { return filters_; }
     const QStringList& saveSuggestions() const { return saveSuggestions_; }
+    const QStringList& openFolders() const { return openFolders_; }
+    // The questions asked (Ask and AskNumber), each as its text.
+    const QStringList& questions() const { return questions_; }
     int printDialogs() const { return printDialogs_; }
 
-    QString OpenFileName(QWidget* parent, const QString& filters, QString& selectedFilter) override;
+    QString OpenFileName(QWidget* parent, const QString& folder, const QString& filters,
+                         QString& selectedFilter) override;
     QString SaveFileName(QWidget* parent, const QString& suggestion,
                          const QString& filter) override;
     void Message(QWidget* parent, MessageKind kind, const QString& title,
                  const QString& text) override;
+    bool Ask(QWidget* parent, const QString& title, const QString& text,
+             const QString& yes) override;
+    std::optional<int> AskNumber(QWidget* parent, const QString& title, const QString& label,
+                                 int value, int minimum, int maximum) override;
     bool ChoosePrinter(QWidget* parent, QPrinter& printer) override;
 
   private:
@@ -58,10 +72,16 @@ class ScriptedDialogs final : public UserDialogs {
     std::vector<Box> boxes_;
     QStringList filters_;
     QStringList saveSuggestions_;
+    QStringList openFolders_;
+    QStringList questions_;
+    std::deque<bool> yesNo_;
+    std::optional<int> number_;
     int printDialogs_ = 0;
 };
 
 // A window with scripted dialogs and a buffer file in a folder of its own.
+// Its settings are in settings/vantrel.ini beside the buffer, so no test reads or
+// changes the user's, and a second window on the same folder finds the first's.
 struct TestWindow {
     explicit TestWindow(const std::filesystem::path& bufferPath);
     ~TestWindow();
@@ -108,11 +128,13 @@ QByteArray RandomPanel(int count, int length, unsigned seed);
 }  // namespace vantrel::test
 
 // A Qt Test main on the offscreen platform in the C locale, so that the
-// report's numbers are the CLI's.
+// report's numbers are the CLI's, with settings in a folder of its own.
 #define VANTREL_UI_TEST_MAIN(TestClass)                              \
     int main(int argc, char** argv) {                                \
         qputenv("QT_QPA_PLATFORM", "offscreen");                     \
         qputenv("LC_ALL", "C");                                      \
+        const QTemporaryDir settingsHome;                            \
+        qputenv("XDG_CONFIG_HOME", settingsHome.path().toUtf8());    \
         QApplication app(argc, argv);                                \
         QApplication::setApplicationName(QStringLiteral("Vantrel")); \
         TestClass test;                                              \
