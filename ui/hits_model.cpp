@@ -9,14 +9,34 @@
 
 #include "core/common/utf8_text.hpp"
 #include "core/export/hit_export.hpp"
+#include "core/pools/amplicons.hpp"
 #include "ui/looks.hpp"
 
 namespace vantrel {
 namespace {
 
-// A float as a sort key: an estimate that is not a number sorts above all.
-float Key(float value) {
-    return std::isnan(value) ? std::numeric_limits<float>::infinity() : value;
+// The estimates as the report shows them: a melting temperature only above
+// zero ("less than zero" otherwise) and a free energy only below zero
+// ("greater than zero"). Values the report does not show sort as one value.
+bool TmShown(float tm) {
+    return tm > 0.0f;
+}
+bool DeltaGShown(float deltaG) {
+    return deltaG < 0.0f;
+}
+float TmKey(float tm) {
+    return TmShown(tm) ? tm : -std::numeric_limits<float>::infinity();
+}
+float DeltaGKey(float deltaG) {
+    return DeltaGShown(deltaG) ? deltaG : std::numeric_limits<float>::infinity();
+}
+
+// A value without tabs or line ends, for one cell of a tab-separated line.
+QString OneCell(QString text) {
+    for (QChar& c : text)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    return text;
 }
 
 template <class T>
@@ -75,7 +95,10 @@ void HitsModel::SetResults(std::shared_ptr<const ScreenResults> results) {
     results_ = std::move(results);
     names_.clear();
     nameRank_.clear();
-    primer_.reset();
+    poolRank_.clear();
+    poolLabels_.clear();
+    hasAcross_ = false;
+    hasTails_ = false;
     if (results_ != nullptr) {
         const PrimerList& primers = *results_->primers;
         const int n = primers.count();
@@ -95,8 +118,31 @@ void HitsModel::SetResults(std::shared_ptr<const ScreenResults> results) {
             nameRank_[static_cast<std::size_t>(byName[r])] =
                 same ? nameRank_[static_cast<std::size_t>(byName[r - 1])] : static_cast<int>(r);
         }
+        const std::vector<std::string> labels = PoolLabels(primers);
+        for (const std::string& label : labels) poolLabels_ << QString::fromStdString(label);
+        poolRank_.assign(static_cast<std::size_t>(n), -1);
+        if (!labels.empty() && primers.sites.size() == static_cast<std::size_t>(n)) {
+            for (std::size_t i = 0; i < poolRank_.size(); ++i) {
+                const auto at = std::find(labels.begin(), labels.end(), primers.sites[i].pool);
+                if (at != labels.end()) poolRank_[i] = static_cast<int>(at - labels.begin());
+            }
+            for (const HitRow& row : results_->rows)
+                if (PoolRank(row.first) != PoolRank(row.second)) hasAcross_ = true;
+        }
+        hasTails_ = std::any_of(primers.tailLengths.begin(), primers.tailLengths.end(),
+                                [](int length) { return length > 0; });
     }
     Refilter();
+}
+
+int HitsModel::PoolRank(int primer) const {
+    const auto u = static_cast<std::size_t>(primer);
+    return u < poolRank_.size() ? poolRank_[u] : -1;
+}
+
+QString HitsModel::PoolText(int primer) const {
+    const int rank = PoolRank(primer);
+    return rank < 0 ? QStringLiteral("-") : poolLabels_[rank];
 }
 
 void HitsModel::SetNameFilter(const QString& text) {
@@ -105,9 +151,15 @@ void HitsModel::SetNameFilter(const QString& text) {
     Refilter();
 }
 
-void HitsModel::SetPrimerFilter(std::optional<int> primer) {
-    if (primer == primer_) return;
-    primer_ = primer;
+void HitsModel::SetPoolFilter(const PoolChoice& choice) {
+    if (choice == pool_) return;
+    pool_ = choice;
+    Refilter();
+}
+
+void HitsModel::SetHideTailOnly(bool hide) {
+    if (hide == hideTailOnly_) return;
+    hideTailOnly_ = hide;
     Refilter();
 }
 
@@ -138,15 +190,30 @@ void HitsModel::Refilter() {
         const QString needle = filter_.trimmed().toCaseFolded();
         nameMatch_.assign(names_.size(), 1);
         if (!needle.isEmpty()) {
-            for (std::size_t i = 0; i < names_.size(); ++i)
-                nameMatch_[i] = names_[i].toCaseFolded().contains(needle) ? 1 : 0;
+            // A whole name picks its primer alone, as a click in the ranking does.
+            bool whole = false;
+            for (std::size_t i = 0; i < names_.size(); ++i) {
+                nameMatch_[i] = names_[i].toCaseFolded() == needle ? 1 : 0;
+                whole = whole || nameMatch_[i] != 0;
+            }
+            if (!whole) {
+                for (std::size_t i = 0; i < names_.size(); ++i)
+                    nameMatch_[i] = names_[i].toCaseFolded().contains(needle) ? 1 : 0;
+            }
         }
+        const int pool =
+            pool_.kind == PoolChoice::One ? static_cast<int>(poolLabels_.indexOf(pool_.label)) : -1;
         const auto& rows = results_->rows;
         order_.reserve(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const HitRow& row = rows[i];
             if (threePrimeOnly_ && !row.threePrimeEnd) continue;
-            if (primer_ && row.first != *primer_ && row.second != *primer_) continue;
+            if (hideTailOnly_ && row.tailOnly) continue;
+            if (pool_.kind == PoolChoice::One &&
+                (pool < 0 || PoolRank(row.first) != pool || PoolRank(row.second) != pool))
+                continue;
+            if (pool_.kind == PoolChoice::Across && PoolRank(row.first) == PoolRank(row.second))
+                continue;
             if (!nameMatch_[static_cast<std::size_t>(row.first)] &&
                 !nameMatch_[static_cast<std::size_t>(row.second)])
                 continue;
@@ -168,6 +235,15 @@ int HitsModel::Compare(int column, int a, int b) const {
         case SecondPrimer:
             return ThreeWay(nameRank_[static_cast<std::size_t>(x.second)],
                             nameRank_[static_cast<std::size_t>(y.second)]);
+        case Pool: {
+            // Pools in natural order, a primer without one last.
+            const auto rank = [this](int primer) {
+                const int r = PoolRank(primer);
+                return r < 0 ? std::numeric_limits<int>::max() : r;
+            };
+            if (const int c = ThreeWay(rank(x.first), rank(y.first)); c != 0) return c;
+            return ThreeWay(rank(x.second), rank(y.second));
+        }
         case Kind:
             return ThreeWay(static_cast<int>(x.kind), static_cast<int>(y.kind));
         case ThreePrimeEnd:
@@ -177,9 +253,9 @@ int HitsModel::Compare(int column, int a, int b) const {
         case Score:
             return ThreeWay(x.score, y.score);
         case Tm:
-            return ThreeWay(Key(x.tm), Key(y.tm));
+            return ThreeWay(TmKey(x.tm), TmKey(y.tm));
         case DeltaG:
-            return ThreeWay(Key(x.deltaG), Key(y.deltaG));
+            return ThreeWay(DeltaGKey(x.deltaG), DeltaGKey(y.deltaG));
         case Paired:
             return x.paired.compare(y.paired) < 0 ? -1 : (x.paired == y.paired ? 0 : 1);
         default:
@@ -247,6 +323,10 @@ QVariant HitsModel::data(const QModelIndex& index, int role) const {
                 return names_[static_cast<std::size_t>(row.first)];
             case SecondPrimer:
                 return names_[static_cast<std::size_t>(row.second)];
+            case Pool:
+                if (poolLabels_.isEmpty()) return QString();
+                if (PoolRank(row.first) == PoolRank(row.second)) return PoolText(row.first);
+                return PoolText(row.first) + QLatin1Char('/') + PoolText(row.second);
             case Kind:
                 return QString::fromLatin1(KindText(row.kind));
             case ThreePrimeEnd:
@@ -257,9 +337,12 @@ QVariant HitsModel::data(const QModelIndex& index, int role) const {
                 return QString::number(row.score);
             case Tm:
                 // As the report words it: no duplex holds at or below zero degrees.
-                if (role == Qt::DisplayRole && row.tm <= 0.0f) return tr("< 0");
+                if (!TmShown(row.tm))
+                    return role == Qt::DisplayRole ? tr("< 0") : tr("less than zero");
                 return QString::fromStdString(numbers_.Fixed(row.tm, 1));
             case DeltaG:
+                if (!DeltaGShown(row.deltaG))
+                    return role == Qt::DisplayRole ? tr("> 0") : tr("greater than zero");
                 return QString::fromStdString(numbers_.Fixed(row.deltaG, 2));
             case Paired:
                 return QString::fromStdString(Utf8Text(row.paired));
@@ -285,10 +368,12 @@ QVariant HitsModel::data(const QModelIndex& index, int role) const {
                         Utf8Text(results_->primers->sequences[static_cast<std::size_t>(primer)]))));
         }
         if (column == ThreePrimeEnd && row.threePrimeEnd) return ThreePrimeTip();
-        if (column == Tm && row.tm <= 0.0f) {
-            return tr("The estimate is %1 °C: below zero the duplex does not form")
-                .arg(QString::fromStdString(numbers_.Fixed(row.tm, 1)));
-        }
+        if (column == Tm && !TmShown(row.tm))
+            return tr("Less than zero: the duplex does not form at any temperature above 0 °C");
+        if (column == DeltaG && !DeltaGShown(row.deltaG))
+            return tr("Greater than zero: the duplex does not form by itself");
+        if (column == Pool && PoolRank(row.first) != PoolRank(row.second))
+            return tr("The two primers are in different pools: they never meet in a tube");
     }
     return {};
 }
@@ -303,6 +388,8 @@ QVariant HitsModel::headerData(int section, Qt::Orientation orientation, int rol
                 return tr("First primer");
             case SecondPrimer:
                 return tr("Second primer");
+            case Pool:
+                return tr("Pool");
             case Kind:
                 return tr("Kind");
             case ThreePrimeEnd:
@@ -329,6 +416,10 @@ QVariant HitsModel::headerData(int section, Qt::Orientation orientation, int rol
                 return tr("The primer that gave the shorter strand, or the folded primer");
             case SecondPrimer:
                 return tr("The primer that gave the longer strand");
+            case Pool:
+                return tr(
+                    "The pool of the primers; two pools, first/second, for a pair across "
+                    "pools");
             case ThreePrimeEnd:
                 return ThreePrimeTip();
             case DeltaG:
@@ -338,6 +429,19 @@ QVariant HitsModel::headerData(int section, Qt::Orientation orientation, int rol
         }
     }
     return {};
+}
+
+QString HitsModel::RowsAsText(const std::vector<int>& rows, const std::vector<int>& columns) const {
+    QString text;
+    QStringList cells;
+    for (const int c : columns) cells << OneCell(headerData(c, Qt::Horizontal).toString());
+    text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    for (const int r : rows) {
+        cells.clear();
+        for (const int c : columns) cells << OneCell(index(r, c).data().toString());
+        text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    return text;
 }
 
 // ---- PrimerSummaryModel ----------------------------------------------------
@@ -379,8 +483,10 @@ QVariant PrimerSummaryModel::data(const QModelIndex& index, int role) const {
             case WorstScore:
                 return s.worstScore ? QString::number(*s.worstScore) : QString();
             case LowestDeltaG:
-                return s.lowestDeltaG ? QString::fromStdString(numbers_.Fixed(*s.lowestDeltaG, 2))
-                                      : QString();
+                if (!s.lowestDeltaG) return QString();
+                if (!DeltaGShown(*s.lowestDeltaG))
+                    return role == Qt::DisplayRole ? tr("> 0") : tr("greater than zero");
+                return QString::fromStdString(numbers_.Fixed(*s.lowestDeltaG, 2));
             case ThreePrimeHits:
                 return QString::number(s.threePrimeEndHits);
             default:

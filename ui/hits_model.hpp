@@ -2,9 +2,9 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "ui/locale_numbers.hpp"
@@ -23,6 +23,7 @@ class HitsModel final : public QAbstractTableModel {
         Number,  // the hit's place in the report, from 1
         FirstPrimer,
         SecondPrimer,
+        Pool,  // "1", or "1/2" for a pair across pools; hidden when the table has no pools
         Kind,
         ThreePrimeEnd,
         Matches,
@@ -39,12 +40,33 @@ class HitsModel final : public QAbstractTableModel {
     void SetResults(std::shared_ptr<const ScreenResults> results);
     [[nodiscard]] const ScreenResults* results() const { return results_.get(); }
 
-    // Rows whose first or second primer's name holds `text`, in any letter case.
+    // Rows of the primers named `text`, in any letter case: when it is the
+    // whole name of a primer, that primer's rows (so "p1" leaves out "p10");
+    // else the rows of every primer whose name holds it.
     void SetNameFilter(const QString& text);
-    // Rows of one primer only (0-based), on top of the name filter; nothing: all.
-    void SetPrimerFilter(std::optional<int> primer);
     // Rows whose paired positions include a primer's 3'-terminal base.
     void SetThreePrimeOnly(bool only);
+    // Leaves out the rows whose paired positions all lie in the added tails.
+    void SetHideTailOnly(bool hide);
+    // Rows of one pool (both primers in it), of pairs across pools, or all.
+    struct PoolChoice {
+        enum Kind { All, One, Across } kind = All;
+        QString label;  // the pool, for One
+        friend bool operator==(const PoolChoice&, const PoolChoice&) = default;
+    };
+    void SetPoolFilter(const PoolChoice& choice);
+
+    // The pools of the shown results in natural order; empty when they have none.
+    [[nodiscard]] const QStringList& pools() const { return poolLabels_; }
+    // Whether some row pairs primers of different pools.
+    [[nodiscard]] bool hasAcrossPools() const { return hasAcross_; }
+    // Whether tails were added to the primers of the shown results.
+    [[nodiscard]] bool hasTails() const { return hasTails_; }
+
+    // The given rows and columns as tab-separated text, the columns' titles
+    // first, each value as the table shows it; LF line ends.
+    [[nodiscard]] QString RowsAsText(const std::vector<int>& rows,
+                                     const std::vector<int>& columns) const;
 
     [[nodiscard]] std::int64_t HitAt(int row) const;  // -1 outside the rows
     [[nodiscard]] int RowOf(std::int64_t hit) const;  // -1 where the filters leave it out
@@ -63,6 +85,8 @@ class HitsModel final : public QAbstractTableModel {
     void IndexRows();
     // <0, 0, >0 as hit a's value in `column` is below, equal to or above hit b's.
     [[nodiscard]] int Compare(int column, int a, int b) const;
+    [[nodiscard]] int PoolRank(int primer) const;
+    [[nodiscard]] QString PoolText(int primer) const;
 
     std::shared_ptr<const ScreenResults> results_;
     std::vector<int> order_;       // the rows, as hit indices
@@ -70,9 +94,14 @@ class HitsModel final : public QAbstractTableModel {
     std::vector<int> nameRank_;    // per primer: its place in natural name order
     std::vector<QString> names_;   // per primer: its name as shown
     std::vector<char> nameMatch_;  // per primer: the name filter holds
+    std::vector<int> poolRank_;    // per primer: its pool's place in poolLabels_, or -1
+    QStringList poolLabels_;
+    bool hasAcross_ = false;
+    bool hasTails_ = false;
     QString filter_;
-    std::optional<int> primer_;
+    PoolChoice pool_;
     bool threePrimeOnly_ = false;
+    bool hideTailOnly_ = false;
     int sortColumn_ = Number;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     LocaleFormatter numbers_;

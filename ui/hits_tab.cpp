@@ -1,6 +1,10 @@
 #include "ui/hits_tab.hpp"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,7 +33,7 @@ QTableView* MakeTable(QWidget* parent, const char* name, QAbstractItemModel* mod
     table->setModel(model);
     table->setAccessibleName(accessible);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);  // the hits: see below
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setAlternatingRowColors(true);
     table->setWordWrap(false);
@@ -65,6 +69,26 @@ class EnterKey final : public QObject {
     std::function<void()> action_;
 };
 
+// The copy key on a view: an action of the caller's instead of the view's own.
+class CopyKey final : public QObject {
+  public:
+    CopyKey(QObject* parent, std::function<void()> action)
+        : QObject(parent), action_(std::move(action)) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+            action_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<void()> action_;
+};
+
 }  // namespace
 
 HitsTab::HitsTab(QWidget* parent)
@@ -73,6 +97,10 @@ HitsTab::HitsTab(QWidget* parent)
       summaryModel_(new PrimerSummaryModel(this)),
       filter_(new QLineEdit(this)),
       threePrimeOnly_(new QCheckBox(tr("3' ends only"), this)),
+      hideTailOnly_(new QCheckBox(tr("Hide &tail-only hits"), this)),
+      poolLabel_(new QLabel(tr("P&ool:"), this)),
+      pool_(new QComboBox(this)),
+      copy_(new QAction(tr("&Copy Rows"), this)),
       count_(new QLabel(this)),
       table_(MakeTable(this, "tblHits", model_, tr("Hits"))),
       summary_(MakeTable(this, "tblPrimerSummary", summaryModel_, tr("Primers, worst first"))),
@@ -84,19 +112,43 @@ HitsTab::HitsTab(QWidget* parent)
     filterLabel->setBuddy(filter_);
     filter_->setObjectName(QStringLiteral("txtHitFilter"));
     filter_->setAccessibleName(tr("Filter hits by primer name"));
-    filter_->setPlaceholderText(tr("part of a name"));
+    filter_->setPlaceholderText(tr("a whole name, or part of names"));
+    filter_->setToolTip(
+        tr("A primer's whole name shows that primer's hits; part of a name shows the hits of "
+           "every primer whose name holds it. Letter case aside."));
     filter_->setClearButtonEnabled(true);
     threePrimeOnly_->setObjectName(QStringLiteral("chkThreePrimeOnly"));
     threePrimeOnly_->setAccessibleName(tr("Show only hits at a 3' end"));
     threePrimeOnly_->setToolTip(
         tr("Only the hits that pair a primer's 3'-terminal base: the ones a polymerase can "
            "extend, which ruin a multiplex reaction."));
+    hideTailOnly_->setObjectName(QStringLiteral("chkHideTailOnly"));
+    hideTailOnly_->setAccessibleName(tr("Hide the hits that pair tail bases only"));
+    hideTailOnly_->setToolTip(
+        tr("Leaves out the hits whose paired bases all lie in the added tails: adapter "
+           "dimers, which form whatever the primers are."));
+    hideTailOnly_->setVisible(false);
+    poolLabel_->setBuddy(pool_);
+    poolLabel_->setVisible(false);
+    pool_->setObjectName(QStringLiteral("cboHitPool"));
+    pool_->setAccessibleName(tr("Show the hits of one pool"));
+    pool_->setToolTip(tr("A pool shows the hits of pairs that share it: the dimers of one tube"));
+    pool_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    pool_->setVisible(false);
     count_->setObjectName(QStringLiteral("lblHitCount"));
 
     table_->setSortingEnabled(false);
     table_->horizontalHeader()->setSortIndicator(HitsModel::Number, Qt::AscendingOrder);
     table_->horizontalHeader()->setSortIndicatorShown(true);
     table_->setSortingEnabled(true);
+    // Rows to copy: several at once, Ctrl+C or the context menu.
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    copy_->setObjectName(QStringLiteral("actCopyHits"));
+    copy_->setShortcut(QKeySequence::Copy);
+    copy_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    copy_->setToolTip(tr("The chosen rows as tab-separated text, the titles first"));
+    table_->addAction(copy_);
+    table_->setContextMenuPolicy(Qt::ActionsContextMenu);
     summary_->setToolTip(tr("Click a primer to see only its hits"));
     summary_->horizontalHeader()->setStretchLastSection(false);
 
@@ -117,6 +169,10 @@ HitsTab::HitsTab(QWidget* parent)
     controls->addWidget(filter_, 1);
     controls->addSpacing(12);
     controls->addWidget(threePrimeOnly_);
+    controls->addWidget(hideTailOnly_);
+    controls->addSpacing(12);
+    controls->addWidget(poolLabel_);
+    controls->addWidget(pool_);
     controls->addSpacing(12);
     controls->addWidget(count_, 1, Qt::AlignRight);
 
@@ -159,24 +215,29 @@ HitsTab::HitsTab(QWidget* parent)
     layout->addWidget(down, 1);
 
     setTabOrder(filter_, threePrimeOnly_);
-    setTabOrder(threePrimeOnly_, table_);
+    setTabOrder(threePrimeOnly_, hideTailOnly_);
+    setTabOrder(hideTailOnly_, pool_);
+    setTabOrder(pool_, table_);
     setTabOrder(table_, summary_);
     setTabOrder(summary_, block_);
 
-    connect(filter_, &QLineEdit::textEdited, this, [this] { model_->SetPrimerFilter({}); });
-    connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        const std::int64_t current = model_->HitAt(table_->currentIndex().row());
-        if (text.isEmpty()) model_->SetPrimerFilter({});
-        model_->SetNameFilter(text);
-        if (const int row = model_->RowOf(current); row >= 0) table_->selectRow(row);
-        ShowCount();
+    connect(filter_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { Refiltered([&] { model_->SetNameFilter(text); }); });
+    connect(threePrimeOnly_, &QCheckBox::toggled, this,
+            [this](bool only) { Refiltered([&] { model_->SetThreePrimeOnly(only); }); });
+    connect(hideTailOnly_, &QCheckBox::toggled, this,
+            [this](bool hide) { Refiltered([&] { model_->SetHideTailOnly(hide); }); });
+    connect(pool_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        HitsModel::PoolChoice choice;
+        if (index > 0) {
+            const QVariant label = pool_->itemData(index);
+            choice.kind =
+                label.isValid() ? HitsModel::PoolChoice::One : HitsModel::PoolChoice::Across;
+            choice.label = label.toString();
+        }
+        Refiltered([&] { model_->SetPoolFilter(choice); });
     });
-    connect(threePrimeOnly_, &QCheckBox::toggled, this, [this](bool only) {
-        const std::int64_t current = model_->HitAt(table_->currentIndex().row());
-        model_->SetThreePrimeOnly(only);
-        if (const int row = model_->RowOf(current); row >= 0) table_->selectRow(row);
-        ShowCount();
-    });
+    connect(copy_, &QAction::triggered, this, &HitsTab::CopyRows);
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 const std::int64_t hit = model_->HitAt(current.row());
@@ -189,6 +250,8 @@ HitsTab::HitsTab(QWidget* parent)
     };
     connect(table_, &QTableView::doubleClicked, this, activate);
     table_->installEventFilter(new EnterKey(table_, activate));
+    // The view copies its current cell on Ctrl+C by itself: the chosen rows instead.
+    table_->installEventFilter(new CopyKey(table_, [this] { CopyRows(); }));
     connect(summary_, &QTableView::clicked, this,
             [this](const QModelIndex& index) { FilterToPrimer(index.row()); });
     summary_->installEventFilter(
@@ -215,6 +278,11 @@ void HitsTab::SetResults(std::shared_ptr<const ScreenResults> results, const QSt
     note_ = note;
     model_->SetResults(results_);
     summaryModel_->SetResults(results_);
+    ShowPoolChoices();
+    // A hidden box filters nothing.
+    hideTailOnly_->setVisible(model_->hasTails());
+    if (!model_->hasTails()) hideTailOnly_->setChecked(false);
+    table_->setColumnHidden(HitsModel::Pool, model_->pools().isEmpty());
     // Ranked from the kept hits: past the limit the ranking leaves hits out, and says so.
     if (results_ != nullptr && !results_->complete()) {
         summaryTitle_->setText(
@@ -291,10 +359,58 @@ void HitsTab::ShowBlock(std::int64_t hit) {
 void HitsTab::FilterToPrimer(int row) {
     const int primer = summaryModel_->PrimerAt(row);
     if (primer < 0 || results_ == nullptr) return;
+    // The whole name: what typing it gives.
     filter_->setText(PrimerName(*results_->primers, primer));
-    // Names that hold one another ("p1", "p10") would mix under the name alone.
-    model_->SetPrimerFilter(primer);
+}
+
+void HitsTab::Refiltered(const std::function<void()>& change) {
+    const std::int64_t current = model_->HitAt(table_->currentIndex().row());
+    change();
+    if (const int row = model_->RowOf(current); row >= 0) {
+        table_->selectRow(row);
+    } else {
+        ShowBlock(-1);  // its row left the list
+    }
     ShowCount();
+}
+
+void HitsTab::ShowPoolChoices() {
+    const QStringList& pools = model_->pools();
+    const QVariant was = pool_->currentData();
+    const bool wasAcross = pool_->currentIndex() > 0 && !was.isValid();
+    const QSignalBlocker quiet(pool_);
+    pool_->clear();
+    pool_->addItem(tr("All pools"));
+    for (const QString& pool : pools) pool_->addItem(tr("Pool %1").arg(pool), pool);
+    if (model_->hasAcrossPools()) pool_->addItem(tr("Across pools"));
+    // The same choice as before where the new screen has it, else all.
+    int keep = was.isValid() ? pool_->findData(was) : -1;
+    if (wasAcross && model_->hasAcrossPools()) keep = pool_->count() - 1;
+    pool_->setCurrentIndex(std::max(keep, 0));
+    poolLabel_->setVisible(!pools.isEmpty());
+    pool_->setVisible(!pools.isEmpty());
+    HitsModel::PoolChoice choice;
+    if (keep > 0) {
+        choice.kind = wasAcross ? HitsModel::PoolChoice::Across : HitsModel::PoolChoice::One;
+        choice.label = was.toString();
+    }
+    model_->SetPoolFilter(choice);
+}
+
+void HitsTab::CopyRows() {
+    std::vector<int> rows;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    if (rows.empty()) return;
+    std::sort(rows.begin(), rows.end());
+    // The columns in the order the user sees them, the hidden ones left out.
+    std::vector<int> columns;
+    const QHeaderView* header = table_->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!header->isSectionHidden(column)) columns.push_back(column);
+    }
+    QApplication::clipboard()->setText(model_->RowsAsText(rows, columns));
 }
 
 }  // namespace vantrel

@@ -2,12 +2,15 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "ui/hits_model.hpp"
 #include "ui/screen_results.hpp"
 
+class QAction;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -50,12 +53,21 @@ class HitsTab final : public QWidget {
     void ShowCount();
     void ShowBlock(std::int64_t hit);
     void FilterToPrimer(int row);
+    // Applies a filter change, keeping the current hit chosen where it stays
+    // listed and clearing its block where it leaves.
+    void Refiltered(const std::function<void()>& change);
+    void ShowPoolChoices();
+    void CopyRows();
 
     std::shared_ptr<const ScreenResults> results_;
     HitsModel* model_;
     PrimerSummaryModel* summaryModel_;
     QLineEdit* filter_;
     QCheckBox* threePrimeOnly_;
+    QCheckBox* hideTailOnly_;
+    QLabel* poolLabel_;
+    QComboBox* pool_;
+    QAction* copy_;
     QLabel* count_;
     QTableView* table_;
     QTableView* summary_;

@@ -77,6 +77,25 @@ bool TouchesThreePrimeEnd(const Hit& hit, const PrimerList& primers) {
     return false;
 }
 
+bool InTailsOnly(const Hit& hit, const PrimerList& primers) {
+    const auto tail = [&](int primer) {
+        const auto u = static_cast<std::size_t>(primer);
+        return u < primers.tailLengths.size() ? primers.tailLengths[u] : 0;
+    };
+    const int firstTail = tail(hit.first);
+    const int secondTail = tail(hit.second);
+    if (firstTail <= 0 || secondTail <= 0) return false;
+    const auto facing =
+        FacingPositions(hit, LengthOf(primers, hit.first), LengthOf(primers, hit.second));
+    bool paired = false;
+    for (std::size_t w = 0; w < facing.size(); ++w) {
+        if (hit.marker[w] != '|') continue;
+        if (facing[w].first > firstTail || facing[w].second > secondTail) return false;
+        paired = true;
+    }
+    return paired;
+}
+
 HitRow MakeHitRow(const Hit& hit, const PrimerList& primers) {
     HitRow row;
     row.first = hit.first;
@@ -91,6 +110,7 @@ HitRow MakeHitRow(const Hit& hit, const PrimerList& primers) {
     row.deltaG = hit.deltaG;
     row.paired = hit.paired;
     row.threePrimeEnd = TouchesThreePrimeEnd(hit, primers);
+    row.tailOnly = InTailsOnly(hit, primers);
     return row;
 }
 

@@ -37,6 +37,12 @@ std::vector<FacingBases> FacingPositions(const Hit& hit, int firstLength, int se
 // a multiplex reaction.
 bool TouchesThreePrimeEnd(const Hit& hit, const PrimerList& primers);
 
+// Whether every paired position of the hit lies in the added 5' tails of
+// both primers (`primers.tailLengths`): an adapter dimer, which forms in the
+// tube but says nothing of the primers' own design. False without tails and
+// for a hit without a paired position.
+bool InTailsOnly(const Hit& hit, const PrimerList& primers);
+
 // One row of the hits table: a hit with its primers' names and the flag.
 struct HitRow {
     int first = 0;   // 0-based index of the primer that gave S, or of the folded primer
@@ -51,6 +57,7 @@ struct HitRow {
     float deltaG = 0.0f;  // kcal/mol
     std::string paired;   // DuplexString or StemString
     bool threePrimeEnd = false;
+    bool tailOnly = false;  // InTailsOnly
     // A same-pool screen's rows also name each primer's pool.
     bool withPools = false;
     std::string firstPool = {};

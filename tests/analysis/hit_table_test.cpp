@@ -171,6 +171,57 @@ TEST(TouchesThreePrimeEnd, HandDrawnCases) {
     }
 }
 
+// Whether a hit lies in the added tails only, on alignments drawn by hand.
+// Two primers of ten bases; position 1 is the 5' end, so a tail of t bases
+// is positions 1..t.
+struct TailCase {
+    const char* name;
+    std::vector<int> tails;  // per primer; empty: no tails were added
+    HitKind kind;
+    int offset;
+    const char* marker;
+    bool expected;
+};
+
+const TailCase kTailCases[] = {
+    // 5'-end overlap k = 4 pairs S4..S1 with L1..L4: all inside tails of 4
+    {"5' ends paired in both tails", {4, 4}, HitKind::FivePrimeEnd, 4, "||||", true},
+    // S4 lies past a tail of 3
+    {"one paired base past a tail", {3, 4}, HitKind::FivePrimeEnd, 4, "||||", false},
+    // ... but where S4 does not pair, the rest still lies in the tails
+    {"the base past the tail unpaired", {3, 4}, HitKind::FivePrimeEnd, 4, "x|||", true},
+    {"one primer without a tail", {4, 0}, HitKind::FivePrimeEnd, 4, "||||", false},
+    {"no tails added", {}, HitKind::FivePrimeEnd, 4, "||||", false},
+    {"no paired position", {4, 4}, HitKind::FivePrimeEnd, 4, "xxxx", false},
+    // 3'-end overlap k = 4: S7..S10 with L10..L7, the primers' own 3' ends
+    {"3' ends, tails of 4", {4, 4}, HitKind::ThreePrimeEnd, 4, "||||", false},
+    {"3' ends, whole primers as tails", {10, 10}, HitKind::ThreePrimeEnd, 4, "||||", true},
+    // internal at W = 1 with S of ten: S10..S8 against L1..L3
+    {"internal, S's 3' end on L's tail", {4, 4}, HitKind::Internal, 1, "|||", false},
+    // fold at j = 4, four-base loop: bases 4..2 against 5..7 (the first primer only)
+    {"hairpin stem in the tail", {7, 0}, HitKind::HairpinLoop4, 4, "|||", true},
+    {"hairpin stem past the tail", {6, 0}, HitKind::HairpinLoop4, 4, "|||", false},
+};
+
+TEST(InTailsOnly, HandDrawnCases) {
+    for (const TailCase& c : kTailCases) {
+        SCOPED_TRACE(c.name);
+        const bool fold = IsHairpin(c.kind);
+        PrimerList primers;
+        primers.names = {"a", "b"};
+        primers.sequences = {"gcgcAAAAAA", "gcgcAAAAAA"};
+        primers.tailLengths = c.tails;
+        Hit hit;
+        hit.kind = c.kind;
+        hit.first = 0;
+        hit.second = fold ? 0 : 1;
+        hit.offset = c.offset;
+        hit.marker = c.marker;
+        EXPECT_EQ(InTailsOnly(hit, primers), c.expected);
+        EXPECT_EQ(MakeHitRow(hit, primers).tailOnly, c.expected);
+    }
+}
+
 TEST(HitRow, MatchesTheReportBlockOfEveryHit) {
     const PrimerList primers = Panel();
     CLocaleFormatter numbers;

@@ -1,7 +1,11 @@
 // The Hits tab: its rows against the core's hits, sorting by every column,
 // the name and 3'-end filters, the per-primer summary, the block of the
 // selected hit in the report pane, and the keyboard.
+#include "ui/hits_tab.hpp"
+
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,12 +29,14 @@
 #include "core/analysis/hit_table.hpp"
 #include "core/analysis/interaction_matrix.hpp"
 #include "core/primers/reader.hpp"
+#include "core/primers/tails.hpp"
 #include "core/screens/report_lines.hpp"
 #include "tests/ui/support.hpp"
 #include "ui/hits_model.hpp"
 
 using vantrel::HitRow;
 using vantrel::HitsModel;
+using vantrel::ScreenResults;
 using vantrel::test::CoreHits;
 using vantrel::test::FixturePath;
 using vantrel::test::RandomPanel;
@@ -69,6 +75,26 @@ std::vector<std::int64_t> HitsWhere(const std::vector<HitRow>& rows,
     return out;
 }
 
+// A pool scheme: two pools of 38 primers, BED strands for the tails.
+QString Scheme() {
+    return FixturePath(QStringLiteral("../pools/wnv_400.bed"));
+}
+
+// The results a window keeps of the core's screen of `primers`.
+std::shared_ptr<const ScreenResults> ResultsOf(vantrel::PrimerList primers, double threshold) {
+    auto core = CoreHits(std::move(primers), threshold, true);
+    auto results = std::make_shared<ScreenResults>();
+    results->primers = std::make_shared<const vantrel::PrimerList>(std::move(core.primers));
+    results->hits = std::move(core.hits);
+    results->written = static_cast<std::int64_t>(results->hits.size());
+    vantrel::CompleteResults(*results);
+    return results;
+}
+
+std::string PoolOf(const ScreenResults& results, int primer) {
+    return results.primers->sites[static_cast<std::size_t>(primer)].pool;
+}
+
 }  // namespace
 
 class HitsTabTest : public QObject {
@@ -90,6 +116,11 @@ class HitsTabTest : public QObject {
     void HitsPastThePaneShowInTheTab();
     void NewScreenReplacesTheHits();
     void KeyboardReachesTheTabs();
+    void PoolColumnAndFilter();
+    void HidesHitsInTheTailsOnly();
+    void BlockLeavesWithItsRow();
+    void EstimatesAreSpokenAsShown();
+    void CopiesTheChosenRows();
 
   private:
     std::filesystem::path BufferPath() const {
@@ -134,11 +165,12 @@ void HitsTabTest::RowsAreTheCoreHits() {
         const QStringList expected{
             QString::number(r + 1), QString::fromStdString(row.firstName),
             QString::fromStdString(row.secondName),
+            QString(),  // a list file has no pools
             QString::fromLatin1(vantrel::KindText(row.kind)), row.threePrimeEnd ? "yes" : "no",
             QString::number(row.matches), QString::number(row.score),
-            // The report's "less than zero": no duplex holds below zero degrees.
-            row.tm <= 0 ? "< 0" : QString::fromStdString(numbers.Fixed(row.tm, 1)),
-            QString::fromStdString(numbers.Fixed(row.deltaG, 2)),
+            // The report's "less than zero" and "greater than zero".
+            row.tm > 0 ? QString::fromStdString(numbers.Fixed(row.tm, 1)) : "< 0",
+            row.deltaG < 0 ? QString::fromStdString(numbers.Fixed(row.deltaG, 2)) : "> 0",
             QString::fromStdString(row.paired)};
         QStringList shown;
         for (int c = 0; c < model->columnCount(); ++c)
@@ -165,8 +197,9 @@ void HitsTabTest::SortsByEveryColumn() {
         {HitsModel::ThreePrimeEnd, [](const HitRow& r) { return r.threePrimeEnd ? 1.0 : 0.0; }},
         {HitsModel::Matches, [](const HitRow& r) { return r.matches; }},
         {HitsModel::Score, [](const HitRow& r) { return r.score; }},
-        {HitsModel::Tm, [](const HitRow& r) { return r.tm; }},
-        {HitsModel::DeltaG, [](const HitRow& r) { return r.deltaG; }},
+        // The values the report does not show sort as the one value they show.
+        {HitsModel::Tm, [](const HitRow& r) { return r.tm > 0 ? r.tm : -1e30; }},
+        {HitsModel::DeltaG, [](const HitRow& r) { return r.deltaG < 0 ? r.deltaG : 1e30; }},
     };
     for (const auto& [column, key] : keys) {
         for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
@@ -248,8 +281,13 @@ void HitsTabTest::FiltersByNameAndThreePrimeEnd() {
         };
     };
 
-    QTest::keyClicks(filter, QStringLiteral("P1"));  // any letter case
-    const auto withP1 = HitsWhere(rows, named("p1"));
+    // A whole name in any letter case: that primer's hits, not those of p10 to p13.
+    QTest::keyClicks(filter, QStringLiteral("P1"));
+    QVERIFY(ShownHits(model) ==
+            HitsWhere(rows, [](const HitRow& r) { return r.first == 0 || r.second == 0; }));
+    // Part of names: every primer whose name holds it.
+    filter->setText(QStringLiteral("1"));
+    const auto withP1 = HitsWhere(rows, named("1"));
     QVERIFY(withP1.size() < rows.size());
     QVERIFY(ShownHits(model) == withP1);
     QCOMPARE(t->Find<QLabel>("lblHitCount")->text(),
@@ -257,7 +295,7 @@ void HitsTabTest::FiltersByNameAndThreePrimeEnd() {
 
     threePrime->setChecked(true);
     const auto atThreePrimeEnds =
-        HitsWhere(rows, [&](const HitRow& r) { return named("p1")(r) && r.threePrimeEnd; });
+        HitsWhere(rows, [&](const HitRow& r) { return named("1")(r) && r.threePrimeEnd; });
     QVERIFY(!atThreePrimeEnds.empty() && atThreePrimeEnds.size() < withP1.size());
     QVERIFY(ShownHits(model) == atThreePrimeEnds);
 
@@ -306,13 +344,16 @@ void HitsTabTest::SummaryPutsTheWorstPrimerFirst() {
     QVERIFY(ShownHits(model) == ofP1);
     QCOMPARE(t->Find<QLineEdit>("txtHitFilter")->text(), QStringLiteral("p1"));
 
-    // Typing goes back to the name filter.
-    QTest::keyClick(t->Find<QLineEdit>("txtHitFilter"), Qt::Key_End);
-    QTest::keyClick(t->Find<QLineEdit>("txtHitFilter"), Qt::Key_Backspace);
-    QTest::keyClicks(t->Find<QLineEdit>("txtHitFilter"), QStringLiteral("1"));
+    // Typing the same name gives the same rows, part of a name the primers that hold it.
+    auto* filter = t->Find<QLineEdit>("txtHitFilter");
+    filter->clear();
+    QCOMPARE(model->rowCount(), static_cast<int>(results.rows.size()));
+    QTest::keyClicks(filter, QStringLiteral("P1"));
+    QVERIFY(ShownHits(model) == ofP1);
+    QTest::keyClick(filter, Qt::Key_Backspace);
     QVERIFY(ShownHits(model) == HitsWhere(results.rows, [](const HitRow& r) {
-                return r.firstName.find("p1") != std::string::npos ||
-                       r.secondName.find("p1") != std::string::npos;
+                return r.firstName.find('p') != std::string::npos ||
+                       r.secondName.find('p') != std::string::npos;
             }));
 }
 
@@ -466,10 +507,10 @@ void HitsTabTest::NewScreenReplacesTheHits() {
     for (const auto& hit : core.hits) expected.push_back(vantrel::MakeHitRow(hit, core.primers));
     QVERIFY(!expected.empty());
     QVERIFY(t->window->results()->rows == expected);
-    // The filter stays as the user left it.
+    // The filter stays as the user left it: p2, a whole name.
     QCOMPARE(table->model()->rowCount(),
              static_cast<int>(HitsWhere(t->window->results()->rows, [](const HitRow& r) {
-                                  return r.firstName.find("p2") != std::string::npos;
+                                  return r.firstName == "p2" || r.secondName == "p2";
                               }).size()));
 }
 
@@ -504,6 +545,214 @@ void HitsTabTest::KeyboardReachesTheTabs() {
         QVERIFY2(reached.contains(QString::fromLatin1(name)), qPrintable(reached.join(' ')));
     QTest::keyClick(t.window.get(), Qt::Key_3, Qt::ControlModifier);
     QCOMPARE(tabs->currentIndex(), 2);
+}
+
+void HitsTabTest::PoolColumnAndFilter() {
+    TestWindow t(BufferPath());
+    auto* table = t.Find<QTableView>("tblHits");
+    auto* model = static_cast<HitsModel*>(table->model());
+    auto* pool = t.Find<QComboBox>("cboHitPool");
+    QVERIFY(t.Open(Scheme()));
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    const ScreenResults& results = *t.window->results();
+    const auto& rows = results.rows;
+    QVERIFY(!table->isColumnHidden(HitsModel::Pool));
+    QVERIFY(!pool->isHidden());
+
+    // One pool where both primers share it, first/second across pools.
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const HitRow& row = rows[static_cast<std::size_t>(model->HitAt(r))];
+        const std::string a = PoolOf(results, row.first);
+        const std::string b = PoolOf(results, row.second);
+        QCOMPARE(model->index(r, HitsModel::Pool).data().toString(),
+                 QString::fromStdString(a == b ? a : a + "/" + b));
+    }
+    QStringList choices;
+    for (int i = 0; i < pool->count(); ++i) choices << pool->itemText(i);
+    QCOMPARE(choices, (QStringList{"All pools", "Pool 1", "Pool 2", "Across pools"}));
+
+    const auto inPool = [&](const std::string& p) {
+        return HitsWhere(rows, [&](const HitRow& r) {
+            return PoolOf(results, r.first) == p && PoolOf(results, r.second) == p;
+        });
+    };
+    pool->setCurrentIndex(2);
+    QVERIFY(!inPool("2").empty());
+    QVERIFY(ShownHits(model) == inPool("2"));
+    pool->setCurrentIndex(3);
+    const auto across = HitsWhere(rows, [&](const HitRow& r) {
+        return PoolOf(results, r.first) != PoolOf(results, r.second);
+    });
+    QVERIFY(!across.empty());
+    QVERIFY(ShownHits(model) == across);
+    // With the name filter on top.
+    t.Find<QLineEdit>("txtHitFilter")->setText(QStringLiteral("_1_"));
+    QVERIFY(ShownHits(model) == HitsWhere(rows, [&](const HitRow& r) {
+                return PoolOf(results, r.first) != PoolOf(results, r.second) &&
+                       (r.firstName.find("_1_") != std::string::npos ||
+                        r.secondName.find("_1_") != std::string::npos);
+            }));
+    t.Find<QLineEdit>("txtHitFilter")->clear();
+
+    // Sorted by pool: by the first primer's pool, then the second's ("1", "1/2", "2/1", "2").
+    pool->setCurrentIndex(0);
+    table->sortByColumn(HitsModel::Pool, Qt::AscendingOrder);
+    const QStringList sorted = Column(model, HitsModel::Pool);
+    const auto key = [](const QString& text) {
+        const QStringList parts = text.split(QLatin1Char('/'));
+        return std::make_pair(parts.front().toInt(), parts.back().toInt());
+    };
+    QVERIFY(std::is_sorted(sorted.begin(), sorted.end(),
+                           [&](const QString& a, const QString& b) { return key(a) < key(b); }));
+    QVERIFY(sorted.contains(QStringLiteral("2/1")) || sorted.contains(QStringLiteral("1/2")));
+
+    // "Same pool only": nothing across pools to choose.
+    t.Find<QCheckBox>("chkSamePool")->setChecked(true);
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QCOMPARE(pool->count(), 3);
+    QCOMPARE(pool->currentIndex(), 0);
+
+    // A list file has no pools: no column and no choice.
+    QVERIFY(t.Open(vantrel::test::DataPath(QStringLiteral("ncov_40.txt"))));
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QVERIFY(table->isColumnHidden(HitsModel::Pool));
+    QVERIFY(pool->isHidden());
+    QCOMPARE(model->rowCount(), static_cast<int>(t.window->results()->rows.size()));
+}
+
+void HitsTabTest::HidesHitsInTheTailsOnly() {
+    auto primers = vantrel::ReadAnyPrimerFile(Scheme().toStdString(), std::nullopt);
+    QVERIFY(primers.ok());
+    auto plain = ResultsOf(*primers, 7);
+    // Tails that pair with each other: adapter dimers in every pair of primers.
+    vantrel::AddTails(*primers, {"gcgcgcgcat", "atgcgcgcgc"});
+    auto tailed = ResultsOf(*primers, 7);
+
+    vantrel::HitsTab tab;
+    auto* hide = tab.findChild<QCheckBox*>(QStringLiteral("chkHideTailOnly"));
+    QVERIFY(hide != nullptr);
+    QVERIFY(!hide->isChecked());
+    tab.SetResults(plain);
+    QVERIFY(!hide->isVisibleTo(&tab));  // no tails, nothing to hide
+    tab.SetResults(tailed);
+    QVERIFY(hide->isVisibleTo(&tab));
+    QVERIFY(!hide->isChecked());  // off by default: adapter dimers are real
+    QCOMPARE(tab.model()->rowCount(), static_cast<int>(tailed->rows.size()));
+
+    const auto kept = HitsWhere(tailed->rows, [](const HitRow& r) { return !r.tailOnly; });
+    QVERIFY(!kept.empty() && kept.size() < tailed->rows.size());
+    hide->setChecked(true);
+    QVERIFY(ShownHits(tab.model()) == kept);
+    // Every hit left pairs a base of a primer's own sequence.
+    for (const std::int64_t hit : kept) {
+        const vantrel::Hit& h = tailed->hits[static_cast<std::size_t>(hit)];
+        const auto facing = vantrel::FacingPositions(
+            h,
+            static_cast<int>(tailed->primers->sequences[static_cast<std::size_t>(h.first)].size()),
+            static_cast<int>(
+                tailed->primers->sequences[static_cast<std::size_t>(h.second)].size()));
+        bool own = false;
+        for (std::size_t w = 0; w < facing.size(); ++w) {
+            if (h.marker[w] != '|') continue;
+            own =
+                own ||
+                facing[w].first > tailed->primers->tailLengths[static_cast<std::size_t>(h.first)] ||
+                facing[w].second > tailed->primers->tailLengths[static_cast<std::size_t>(h.second)];
+        }
+        QVERIFY(own);
+    }
+    // Results without tails hide the box and show every hit again.
+    tab.SetResults(plain);
+    QVERIFY(!hide->isChecked());
+    QCOMPARE(tab.model()->rowCount(), static_cast<int>(plain->rows.size()));
+}
+
+void HitsTabTest::BlockLeavesWithItsRow() {
+    auto t = Screened();
+    QVERIFY(t != nullptr);
+    auto* table = t->Find<QTableView>("tblHits");
+    const auto* model = static_cast<const HitsModel*>(table->model());
+    const auto& rows = t->window->results()->rows;
+    auto* block = t->Find<QPlainTextEdit>("txtHitBlock");
+    auto* filter = t->Find<QLineEdit>("txtHitFilter");
+
+    // A hit of p2 that is no hit of p3.
+    const auto ofP2 = HitsWhere(rows, [](const HitRow& r) {
+        return (r.firstName == "p2" || r.secondName == "p2") && r.firstName != "p3" &&
+               r.secondName != "p3";
+    });
+    QVERIFY(!ofP2.empty());
+    table->selectRow(model->RowOf(ofP2.front()));
+    const QString shown = block->toPlainText();
+    QVERIFY(!shown.isEmpty());
+
+    filter->setText(QStringLiteral("p2"));  // the row stays: so does its block
+    QCOMPARE(block->toPlainText(), shown);
+    QCOMPARE(model->HitAt(table->currentIndex().row()), ofP2.front());
+    filter->setText(QStringLiteral("p3"));  // the row leaves: its block goes too
+    QVERIFY(model->rowCount() > 0);
+    QVERIFY(block->toPlainText().isEmpty());
+    QCOMPARE(t->Find<QLabel>("lblHitBlock")->text(), QStringLiteral("Block of the selected hit"));
+}
+
+void HitsTabTest::EstimatesAreSpokenAsShown() {
+    auto t = Screened();
+    QVERIFY(t != nullptr);
+    const auto* model = t->Find<QTableView>("tblHits")->model();
+    const auto& rows = t->window->results()->rows;
+    const vantrel::CLocaleFormatter numbers;
+    bool below = false;
+    bool above = false;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const HitRow& row = rows[static_cast<std::size_t>(r)];
+        const auto spoken = [&](int column) {
+            return model->index(r, column).data(Qt::AccessibleTextRole).toString();
+        };
+        // What the report's block says, never the hidden estimate.
+        QCOMPARE(spoken(HitsModel::Tm), row.tm > 0
+                                            ? QString::fromStdString(numbers.Fixed(row.tm, 1))
+                                            : QStringLiteral("less than zero"));
+        QCOMPARE(spoken(HitsModel::DeltaG),
+                 row.deltaG < 0 ? QString::fromStdString(numbers.Fixed(row.deltaG, 2))
+                                : QStringLiteral("greater than zero"));
+        below = below || row.tm <= 0;
+        above = above || row.deltaG >= 0;
+    }
+    QVERIFY2(below && above, "the fixture has no hit without a Tm or a negative free energy");
+}
+
+void HitsTabTest::CopiesTheChosenRows() {
+    auto t = Screened();
+    QVERIFY(t != nullptr);
+    auto* table = t->Find<QTableView>("tblHits");
+    const auto* model = table->model();
+    table->sortByColumn(HitsModel::Score, Qt::DescendingOrder);
+    table->setFocus();
+    table->selectRow(2);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      table->visualRect(model->index(0, 1)).center());
+    QApplication::clipboard()->clear();
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+
+    // Titles first, then the rows in the order shown, the hidden Pool column left out.
+    QStringList expected;
+    const auto line = [&](const std::function<QString(int)>& cell) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (c != HitsModel::Pool) cells << cell(c);
+        expected << cells.join(QLatin1Char('\t'));
+    };
+    line([&](int c) { return model->headerData(c, Qt::Horizontal).toString(); });
+    for (const int r : {0, 2}) line([&](int c) { return model->index(r, c).data().toString(); });
+    QCOMPARE(QApplication::clipboard()->text(), expected.join(QLatin1Char('\n')) + "\n");
+    QVERIFY(expected[1].contains(QStringLiteral("\t")));
+
+    // The context menu offers the same.
+    QCOMPARE(table->contextMenuPolicy(), Qt::ActionsContextMenu);
+    const auto actions = table->actions();
+    QVERIFY(std::any_of(actions.begin(), actions.end(), [](const QAction* a) {
+        return a->text().remove(QLatin1Char('&')) == QStringLiteral("Copy Rows");
+    }));
 }
 
 VANTREL_UI_TEST_MAIN(HitsTabTest)
