@@ -7,6 +7,7 @@
 #include "core/primers/primer_list.hpp"
 #include "core/screens/cut_offs.hpp"
 #include "core/screens/hit.hpp"
+#include "core/screens/pairing.hpp"
 
 namespace vantrel {
 
@@ -38,6 +39,7 @@ class FoldScanner {
 struct HitRule {
     double threshold = 7.0;
     CutOffTest cutOffs;
+    PairingRule pairing = {};
 };
 
 std::unique_ptr<DimerRowScanner> MakeDimerScanner(Engine engine, const PrimerList& primers,

@@ -136,13 +136,13 @@ void KeepThreePrimeHits(const RunOptions& options, const PrimerList& primers,
 HitRule RuleOf(const RunOptions& options, ConditionSource& source) {
     HitRule rule;
     rule.threshold = options.threshold;
-    if (options.cutOffs.any()) {
-        EstimateConditions conditions;
-        conditions.naMolar = ReadCondition(source, Condition::Salt);
-        conditions.ctMicromolar = ReadCondition(source, Condition::Ct);
-        conditions.kelvin = KelvinOf(ReadCondition(source, Condition::DGTemp));
-        rule.cutOffs = CutOffTest(options.cutOffs, conditions);
-    }
+    if (!options.cutOffs.any() && options.degenerate == DegenerateMode::Off) return rule;
+    EstimateConditions conditions;
+    conditions.naMolar = ReadCondition(source, Condition::Salt);
+    conditions.ctMicromolar = ReadCondition(source, Condition::Ct);
+    conditions.kelvin = KelvinOf(ReadCondition(source, Condition::DGTemp));
+    if (options.cutOffs.any()) rule.cutOffs = CutOffTest(options.cutOffs, conditions);
+    rule.pairing = PairingRule{options.degenerate, conditions};
     return rule;
 }
 
@@ -194,7 +194,8 @@ static Result<RunSummary> DimerScreen(const PrimerList& primers, const RunOption
         grouped ? GroupedComparisonCount(options.groups, passes) : DimerPairsIn(n, passes);
     if (passes.size() == 0) return summary;
 
-    if (options.cutOffs.any()) ValidateConditions(source);
+    if (options.cutOffs.any() || options.degenerate != DegenerateMode::Off)
+        ValidateConditions(source);
     const HitRule rule = RuleOf(options, source);
     std::unique_ptr<DimerRowScanner> scanner;
     if (grouped) {

@@ -14,6 +14,7 @@
 #include "core/screens/hit.hpp"
 #include "core/screens/shards.hpp"
 #include "core/thermo/conditions.hpp"
+#include "core/thermo/degenerate.hpp"
 
 namespace vantrel {
 
@@ -46,6 +47,10 @@ struct RunOptions {
     // Only the hits with a paired position on a primer's 3'-terminal base
     // (TouchesThreePrimeEnd), in the order they come.
     bool threePrimeOnly = false;
+    // Off: N and every letter but A, C, G, T, U pair with nothing. WorstCase:
+    // the IUPAC codes stand for their bases, and the estimates take the most
+    // stable bases at the conditions the run starts with.
+    DegenerateMode degenerate = DegenerateMode::Off;
     Engine engine = Engine::Fast;
     unsigned threads = 0;  // 0: every core
     // The outer passes to run (a shard of the screen); empty: all of them.
@@ -81,9 +86,9 @@ std::int64_t GroupedComparisonCount(std::span<const int> groups,
 
 // The primer-dimer screen. Before the first pair it rewrites the temperature
 // text in its general number form ("37.0" becomes "37"); a temperature that is
-// not a number stops it before it starts. With cut-offs the Na+ and strand
-// concentrations are checked before the first pair too. A stop request ends the run after the
-// pair under way: the hits so far are kept, in order.
+// not a number stops it before it starts. With cut-offs or degenerate codes read as bases the Na+
+// and strand concentrations are checked before the first pair too. A stop request ends the run
+// after the pair under way: the hits so far are kept, in order.
 Result<RunSummary> RunDimerScreen(const PrimerList& primers, const RunOptions& options,
                                   ConditionSource& source, ThermoConditions& conditions,
                                   ScreenSink& sink, std::stop_token stop = {});

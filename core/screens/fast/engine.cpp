@@ -8,6 +8,8 @@
 #include "core/screens/fast/folds.hpp"
 #include "core/screens/fast/pair_hits.hpp"
 #include "core/screens/fast/planes.hpp"
+#include "core/screens/reference/fold_scan.hpp"
+#include "core/screens/reference/pair_compare.hpp"
 
 namespace vantrel::detail {
 namespace {
@@ -165,25 +167,114 @@ class FastDimerScanner final : public DimerRowScanner {
     NeedTable wideSteps_;
 };
 
-class FastFoldScanner final : public FoldScanner {
-  public:
-    FastFoldScanner(const PrimerList& primers, const HitRule& rule)
-        : panel_(primers), leastScore_(LeastScore(rule.threshold)), cutOffs_(rule.cutOffs) {}
+// The primers holding degenerate codes, when the rule reads codes as their
+// bases; the bit planes know only the concrete bases.
+std::vector<bool> DegeneratePrimers(const PrimerList& primers, const HitRule& rule) {
+    std::vector<bool> marked;
+    if (!rule.pairing.worstCase()) return marked;
+    marked.reserve(primers.sequences.size());
+    for (const std::string& sequence : primers.sequences)
+        marked.push_back(HasDegenerateCode(sequence));
+    return marked;
+}
 
-    void ScanPrimer(int i, std::vector<Hit>& out) const override {
-        AppendFolds(panel_, i, leastScore_, cutOffs_, out);
+// With codes read as their bases, the pairs with a degenerate primer take the
+// reference comparison; every other pair is one of concrete bases, where the
+// bit-parallel screen gives the same hits. The hits still come pair by pair
+// in report order.
+class DegenerateDimerScanner final : public DimerRowScanner {
+  public:
+    DegenerateDimerScanner(const PrimerList& primers, const HitRule& rule,
+                           std::vector<bool> degenerate)
+        : primers_(primers), rule_(rule), fast_(primers, rule), degenerate_(std::move(degenerate)) {
+        for (std::size_t j = 0; j < degenerate_.size(); ++j)
+            if (degenerate_[j]) marked_.push_back(static_cast<int>(j));
+    }
+
+    int ScanRow(int i, std::vector<Hit>& out, std::stop_token stop) const override {
+        const int n = primers_.count();
+        if (degenerate_[static_cast<std::size_t>(i)]) {
+            for (int j = i; j < n; ++j) {
+                if (j > i && stop.stop_requested()) return j;
+                Compare(i, j, out);
+            }
+            return n;
+        }
+        std::vector<Hit> found;
+        const int next = fast_.ScanRow(i, found, stop);
+        const auto partner = [i](const Hit& hit) {
+            return hit.first == i ? hit.second : hit.first;
+        };
+        std::size_t h = 0;
+        for (auto it = std::lower_bound(marked_.begin(), marked_.end(), i);
+             it != marked_.end() && *it < next; ++it) {
+            for (; h < found.size() && partner(found[h]) < *it; ++h)
+                out.push_back(std::move(found[h]));
+            for (; h < found.size() && partner(found[h]) == *it; ++h) {
+            }
+            Compare(i, *it, out);
+        }
+        for (; h < found.size(); ++h)
+            if (!degenerate_[static_cast<std::size_t>(partner(found[h]))])
+                out.push_back(std::move(found[h]));
+        return next;
     }
 
   private:
+    void Compare(int i, int j, std::vector<Hit>& out) const {
+        PairComparison pc = ComparePair(primers_.sequences[static_cast<std::size_t>(i)],
+                                        primers_.sequences[static_cast<std::size_t>(j)],
+                                        rule_.threshold, rule_.cutOffs, rule_.pairing);
+        for (Hit& hit : pc.hits) {
+            hit.first = pc.firstGaveS ? i : j;
+            hit.second = pc.firstGaveS ? j : i;
+            out.push_back(std::move(hit));
+        }
+    }
+
+    const PrimerList& primers_;
+    HitRule rule_;
+    FastDimerScanner fast_;
+    std::vector<bool> degenerate_;
+    std::vector<int> marked_;  // the degenerate primers, in list order
+};
+
+class FastFoldScanner final : public FoldScanner {
+  public:
+    FastFoldScanner(const PrimerList& primers, const HitRule& rule)
+        : primers_(primers),
+          rule_(rule),
+          panel_(primers),
+          leastScore_(LeastScore(rule.threshold)),
+          degenerate_(DegeneratePrimers(primers, rule)) {}
+
+    void ScanPrimer(int i, std::vector<Hit>& out) const override {
+        if (!degenerate_.empty() && degenerate_[static_cast<std::size_t>(i)]) {
+            for (Hit& hit : ScanFolds(primers_.sequences[static_cast<std::size_t>(i)],
+                                      rule_.threshold, rule_.cutOffs, rule_.pairing)) {
+                hit.first = hit.second = i;
+                out.push_back(std::move(hit));
+            }
+            return;
+        }
+        AppendFolds(panel_, i, leastScore_, rule_.cutOffs, out);
+    }
+
+  private:
+    const PrimerList& primers_;
+    HitRule rule_;
     EncodedPanel panel_;
     std::int64_t leastScore_;
-    CutOffTest cutOffs_;
+    std::vector<bool> degenerate_;
 };
 
 }  // namespace
 
 std::unique_ptr<DimerRowScanner> MakeFastDimerScanner(const PrimerList& primers,
                                                       const HitRule& rule) {
+    std::vector<bool> degenerate = DegeneratePrimers(primers, rule);
+    if (std::find(degenerate.begin(), degenerate.end(), true) != degenerate.end())
+        return std::make_unique<DegenerateDimerScanner>(primers, rule, std::move(degenerate));
     return std::make_unique<FastDimerScanner>(primers, rule);
 }
 

@@ -17,7 +17,7 @@ class ReferenceDimerScanner final : public DimerRowScanner {
         for (int j = i; j < n; ++j) {
             if (j > i && stop.stop_requested()) return j;
             PairComparison pc = ComparePair(first, primers_.sequences[static_cast<std::size_t>(j)],
-                                            rule_.threshold, rule_.cutOffs);
+                                            rule_.threshold, rule_.cutOffs, rule_.pairing);
             for (Hit& hit : pc.hits) {
                 hit.first = pc.firstGaveS ? i : j;
                 hit.second = pc.firstGaveS ? j : i;
@@ -39,7 +39,7 @@ class ReferenceFoldScanner final : public FoldScanner {
 
     void ScanPrimer(int i, std::vector<Hit>& out) const override {
         for (Hit& hit : ScanFolds(primers_.sequences[static_cast<std::size_t>(i)], rule_.threshold,
-                                  rule_.cutOffs)) {
+                                  rule_.cutOffs, rule_.pairing)) {
             hit.first = hit.second = i;
             out.push_back(std::move(hit));
         }

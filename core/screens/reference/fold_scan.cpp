@@ -1,5 +1,7 @@
 #include "core/screens/reference/fold_scan.hpp"
 
+#include <algorithm>
+
 #include "core/primers/reverse.hpp"
 
 namespace vantrel {
@@ -7,14 +9,19 @@ namespace {
 
 // Scores the 5' arm against one 3' arm over positions 3 .. j (1-based); a
 // position past the end of the 3' arm is not compared.
-Hit ScoreFold(std::string_view arm5, std::string_view arm3, HitKind kind, int j) {
+Hit ScoreFold(std::string_view arm5, std::string_view arm3, HitKind kind, int j,
+              const PairingRule& pairing, std::vector<BaseSet>& choices) {
     Hit hit;
     hit.kind = kind;
     hit.offset = j;
     hit.marker = "  ";
+    const bool worstCase = pairing.worstCase();
+    choices.clear();
     const std::size_t last = std::min(arm5.size(), arm3.size());
     for (std::size_t k = 2; k < last; ++k) {
-        if (Pairs(arm5[k], arm3[k])) {
+        const BaseSet bases = worstCase ? PairingBases(arm3[k], arm5[k]) : 0;
+        if (worstCase) choices.push_back(bases);
+        if (worstCase ? bases != 0 : Pairs(arm5[k], arm3[k])) {
             ++hit.matches;
             ++hit.score;
             hit.marker.push_back('|');
@@ -30,21 +37,34 @@ Hit ScoreFold(std::string_view arm5, std::string_view arm3, HitKind kind, int j)
 
 }  // namespace
 
-std::vector<Hit> ScanFolds(std::string_view sequence, double threshold, const CutOffTest& cutOffs) {
+std::vector<Hit> ScanFolds(std::string_view sequence, double threshold, const CutOffTest& cutOffs,
+                           const PairingRule& pairing) {
     std::vector<Hit> hits;
     const int length = static_cast<int>(sequence.size());
     const std::string upper = UpperCase(sequence);
+    std::vector<BaseSet> choices4;
+    std::vector<BaseSet> choices5;
+    const auto keep = [&](Hit& hit, const std::vector<BaseSet>& choices) {
+        if (!(hit.score >= threshold)) return;
+        if (pairing.worstCase())
+            hit.paired =
+                MostStableStem(choices, pairing.conditions.naMolar, pairing.conditions.kelvin);
+        if (cutOffs.PassesHairpin(hit.paired)) hits.push_back(std::move(hit));
+    };
     for (int j = 4; j <= length - 5; ++j) {
-        const std::string arm5 = ReverseSequence(sequence.substr(0, static_cast<std::size_t>(j)));
+        const auto fold = static_cast<std::size_t>(j);
+        // Read as codes, the 5' arm keeps its letters; otherwise anything but
+        // a base is N, which pairs with nothing either way.
+        const std::string arm5 =
+            pairing.worstCase()
+                ? std::string(upper.rend() - static_cast<std::ptrdiff_t>(fold), upper.rend())
+                : ReverseSequence(sequence.substr(0, fold));
         const std::string_view rest(upper);
-        Hit loop4 =
-            ScoreFold(arm5, rest.substr(static_cast<std::size_t>(j)), HitKind::HairpinLoop4, j);
+        Hit loop4 = ScoreFold(arm5, rest.substr(fold), HitKind::HairpinLoop4, j, pairing, choices4);
         Hit loop5 =
-            ScoreFold(arm5, rest.substr(static_cast<std::size_t>(j) + 1), HitKind::HairpinLoop5, j);
-        if (loop4.score >= threshold && cutOffs.PassesHairpin(loop4.paired))
-            hits.push_back(std::move(loop4));
-        if (loop5.score >= threshold && cutOffs.PassesHairpin(loop5.paired))
-            hits.push_back(std::move(loop5));
+            ScoreFold(arm5, rest.substr(fold + 1), HitKind::HairpinLoop5, j, pairing, choices5);
+        keep(loop4, choices4);
+        keep(loop5, choices5);
     }
     return hits;
 }

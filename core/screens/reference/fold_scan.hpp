@@ -5,6 +5,7 @@
 
 #include "core/screens/cut_offs.hpp"
 #include "core/screens/hit.hpp"
+#include "core/screens/pairing.hpp"
 
 namespace vantrel {
 
@@ -13,6 +14,6 @@ namespace vantrel {
 // threshold and whose stem passes the cut-offs, in report order. first/second of the hits are 0
 // (caller fills them).
 std::vector<Hit> ScanFolds(std::string_view sequence, double threshold,
-                           const CutOffTest& cutOffs = {});
+                           const CutOffTest& cutOffs = {}, const PairingRule& pairing = {});
 
 }  // namespace vantrel

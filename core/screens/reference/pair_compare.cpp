@@ -5,19 +5,36 @@
 namespace vantrel {
 namespace {
 
+struct Facing {
+    char l, s;
+    bool referenceIsL;  // whose base the paired-base string carries
+};
+
 // Scores one alignment of `length` positions; `facing(w)` gives, for w from 0,
-// the character of L, the character of S it faces and the reference base.
-template <class Facing>
-void ScoreAlignment(int length, double threshold, const CutOffTest& cutOffs, HitKind kind,
-                    int offset, Facing facing, std::vector<Hit>& hits) {
+// the character of L, the character of S it faces and which is the reference.
+template <class FacingAt>
+void ScoreAlignment(int length, double threshold, const CutOffTest& cutOffs,
+                    const PairingRule& pairing, HitKind kind, int offset, FacingAt facing,
+                    std::vector<BaseSet>& choices, std::vector<Hit>& hits) {
     Hit hit;
     hit.kind = kind;
     hit.offset = offset;
     hit.marker.reserve(static_cast<std::size_t>(length));
     hit.paired.reserve(static_cast<std::size_t>(length));
+    const bool worstCase = pairing.worstCase();
+    choices.assign(worstCase ? static_cast<std::size_t>(length) : 0, 0);
     for (int w = 0; w < length; ++w) {
-        const auto [l, s, reference] = facing(w);
-        if (Pairs(l, s)) {
+        const Facing f = facing(w);
+        const char reference = f.referenceIsL ? f.l : f.s;
+        bool pairs = false;
+        if (worstCase) {
+            const BaseSet bases = PairingBases(reference, f.referenceIsL ? f.s : f.l);
+            choices[static_cast<std::size_t>(w)] = bases;
+            pairs = bases != 0;
+        } else {
+            pairs = Pairs(f.l, f.s);
+        }
+        if (pairs) {
             ++hit.matches;
             ++hit.score;
             hit.marker.push_back('|');
@@ -28,17 +45,17 @@ void ScoreAlignment(int length, double threshold, const CutOffTest& cutOffs, Hit
             hit.paired.push_back('N');
         }
     }
-    if (hit.score >= threshold && cutOffs.PassesDuplex(hit.paired)) hits.push_back(std::move(hit));
+    if (!(hit.score >= threshold)) return;
+    if (worstCase)
+        hit.paired =
+            MostStableDuplex(choices, pairing.conditions.naMolar, pairing.conditions.kelvin);
+    if (cutOffs.PassesDuplex(hit.paired)) hits.push_back(std::move(hit));
 }
-
-struct Facing {
-    char l, s, reference;
-};
 
 }  // namespace
 
 PairComparison ComparePair(std::string_view first, std::string_view second, double threshold,
-                           const CutOffTest& cutOffs) {
+                           const CutOffTest& cutOffs, const PairingRule& pairing) {
     PairComparison pc;
     pc.firstGaveS = !(first.size() > second.size());
     pc.S = UpperCase(pc.firstGaveS ? first : second);
@@ -51,34 +68,33 @@ PairComparison ComparePair(std::string_view first, std::string_view second, doub
     const int s = static_cast<int>(S.size());
     const int l = static_cast<int>(L.size());
     auto at = [](const std::string& x, int i) { return x[static_cast<std::size_t>(i)]; };
+    std::vector<BaseSet> choices;
 
     // Phase 1: the overlaps at the ends, by increasing length k.
     for (int k = 1; k <= s; ++k) {
         // 5'-end: L[w] faces S[k+1-w]; the reference strand is L.
         ScoreAlignment(
-            k, threshold, cutOffs, HitKind::FivePrimeEnd, k,
+            k, threshold, cutOffs, pairing, HitKind::FivePrimeEnd, k,
             [&](int w) {
-                return Facing{at(L, w), at(S, k - 1 - w), at(L, w)};
+                return Facing{at(L, w), at(S, k - 1 - w), true};
             },
-            pc.hits);
+            choices, pc.hits);
         // 3'-end: L[|L|+1-w] faces S[|S|-k+w]; the reference strand is S.
         ScoreAlignment(
-            k, threshold, cutOffs, HitKind::ThreePrimeEnd, k,
+            k, threshold, cutOffs, pairing, HitKind::ThreePrimeEnd, k,
             [&](int w) {
-                const char sb = at(S, s - k + w);
-                return Facing{at(L, l - 1 - w), sb, sb};
+                return Facing{at(L, l - 1 - w), at(S, s - k + w), false};
             },
-            pc.hits);
+            choices, pc.hits);
     }
     // Phase 2: S inside L at offset W; L[W-1+w] faces S[|S|+1-w].
     for (int W = 2; W <= l - s; ++W) {
         ScoreAlignment(
-            s, threshold, cutOffs, HitKind::Internal, W,
+            s, threshold, cutOffs, pairing, HitKind::Internal, W,
             [&](int w) {
-                const char lb = at(L, W - 1 + w);
-                return Facing{lb, at(S, s - 1 - w), lb};
+                return Facing{at(L, W - 1 + w), at(S, s - 1 - w), true};
             },
-            pc.hits);
+            choices, pc.hits);
     }
     return pc;
 }

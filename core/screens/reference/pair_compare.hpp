@@ -6,6 +6,7 @@
 
 #include "core/screens/cut_offs.hpp"
 #include "core/screens/hit.hpp"
+#include "core/screens/pairing.hpp"
 
 namespace vantrel {
 
@@ -20,8 +21,9 @@ struct PairComparison {
 // Lays the two strands antiparallel at every overlap and keeps every alignment
 // whose score reaches the threshold and whose estimates pass the cut-offs: phase 1 by increasing k
 // (5'-end before 3'-end at the same k), then phase 2 by increasing W. The straightforward reference
-// for every faster engine.
+// for every faster engine. With degenerate codes read as their bases, the
+// paired-base string holds the most stable bases the codes allow.
 PairComparison ComparePair(std::string_view first, std::string_view second, double threshold,
-                           const CutOffTest& cutOffs = {});
+                           const CutOffTest& cutOffs = {}, const PairingRule& pairing = {});
 
 }  // namespace vantrel
