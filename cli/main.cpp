@@ -312,6 +312,12 @@ int Run(int argc, char** argv) {
     app.add_option("--tail-right", tails.right,
                    "add this tail to the 5' end of the reverse primers (strand -, names ending "
                    "RIGHT or R)");
+    std::string degenerate = "off";
+    app.add_option("--degenerate", degenerate,
+                   "worst-case: the IUPAC codes R Y S W K M B D H V N stand for their bases, a "
+                   "position pairs when some of its bases pair, and the estimates take the most "
+                   "stable ones; off: they pair with nothing (default off)")
+        ->check(CLI::IsMember({"off", "worst-case"}));
     bool threePrimeOnly = false;
     app.add_flag("--three-prime-only", threePrimeOnly,
                  "keep only the hits with a paired position on a primer's 3'-terminal base");
@@ -387,7 +393,8 @@ int Run(int argc, char** argv) {
                            0;
     if (screen == "pools") {
         if (app.count("--pools") == 0) Fail(kExitUsage, "pools needs --pools K");
-        for (const char* option : {"--format", "--header", "--png", "--within-pools"})
+        for (const char* option :
+             {"--format", "--header", "--png", "--within-pools", "--degenerate"})
             if (app.count(option) > 0)
                 Fail(kExitUsage, fmt::format("{} does not apply to pools", option));
         pools.file = file;
@@ -492,8 +499,9 @@ int Run(int argc, char** argv) {
         };
     } else {
         CLocaleFormatter numbers;
-        render = [&primers, numbers](std::string& out, std::span<const Hit> hits) {
-            for (const Hit& hit : hits) WriteBlock(out, hit, *primers, numbers);
+        const DegenerateMode drawn = ParseDegenerateMode(degenerate).value_or(DegenerateMode::Off);
+        render = [&primers, numbers, drawn](std::string& out, std::span<const Hit> hits) {
+            for (const Hit& hit : hits) WriteBlock(out, hit, *primers, numbers, drawn);
         };
     }
     OutputSink sink(primers->count(), std::move(write), std::move(render));
@@ -503,6 +511,7 @@ int Run(int argc, char** argv) {
     options.threshold = thresholdValue;
     options.cutOffs = cutOffs;
     options.threePrimeOnly = threePrimeOnly;
+    options.degenerate = ParseDegenerateMode(degenerate).value_or(DegenerateMode::Off);
     options.engine = engine == "reference" ? Engine::Reference : Engine::Fast;
     options.threads = threads;
     if (withinPools) options.groups = PoolGroups(*primers);
@@ -535,6 +544,8 @@ int Run(int argc, char** argv) {
             settings.thresholdText = threshold;
             settings.threshold = thresholdValue;
             settings.cutOffs = cutOffs;
+            settings.degenerate = options.degenerate;
+            settings.tails = tails;
             settings.saltText = conditions.salt;
             settings.ctText = conditions.ct;
             settings.dgTempText = conditions.dgTemp;
@@ -555,6 +566,8 @@ int Run(int argc, char** argv) {
             h.withThreshold = header == "save-data";
             h.threshold = thresholdValue;
             h.cutOffs = cutOffs;
+            h.degenerate = options.degenerate;
+            h.tails = tails;
             const std::string saveHeader = SaveHeaderText(h);
             headBytes = saveHeader.size();
             if (Status s = destination->Write(saveHeader); !s) Fail(kExitOutput, s.error().Text());
@@ -576,6 +589,8 @@ int Run(int argc, char** argv) {
         record.thresholdText = threshold;
         record.threshold = thresholdValue;
         record.cutOffs = cutOffs;
+        record.degenerate = options.degenerate;
+        record.tails = tails;
         record.saltText = conditions.salt;
         record.ctText = conditions.ct;
         record.dgTempText = conditions.dgTemp;
@@ -642,6 +657,8 @@ int RunMerge(int argc, char** argv) {
             h.withThreshold = header == "save-data";
             h.threshold = read.threshold;
             h.cutOffs = read.cutOffs;
+            h.degenerate = read.degenerate;
+            h.tails = read.tails;
             return SaveHeaderText(h);
         };
     }

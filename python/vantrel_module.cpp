@@ -197,8 +197,13 @@ std::optional<double> CutOffOf(const py::object& value, const char* what) {
 ScreenInputs InputsOf(const py::object& threshold, const py::object& salt, const py::object& ct,
                       const py::object& temp, unsigned threads, const std::string& engine,
                       const py::object& maxDg = py::none(), const py::object& minTm = py::none(),
-                      bool threePrimeOnly = false) {
+                      bool threePrimeOnly = false, const std::string& degenerate = "off") {
     ScreenInputs in;
+    const auto mode = ParseDegenerateMode(degenerate);
+    if (!mode)
+        throw py::value_error("degenerate: expected \"off\" or \"worst-case\", not \"" +
+                              degenerate + "\"");
+    in.options.degenerate = *mode;
     in.options.cutOffs.maxDeltaG = CutOffOf(maxDg, "max_dg");
     in.options.cutOffs.minTm = CutOffOf(minTm, "min_tm");
     in.options.threePrimeOnly = threePrimeOnly;
@@ -236,12 +241,12 @@ void Warn(const std::string& messages) {
 Hits Screen(bool dimer, const py::object& primersArg, const py::object& threshold,
             const py::object& salt, const py::object& ct, const py::object& temp, unsigned threads,
             const std::string& engine, const py::object& maxDg, const py::object& minTm,
-            bool threePrimeOnly) {
+            bool threePrimeOnly, const std::string& degenerate) {
     Hits out;
     out.primers = ListOf(primersArg);
     out.dimer = dimer;
-    ScreenInputs in =
-        InputsOf(threshold, salt, ct, temp, threads, engine, maxDg, minTm, threePrimeOnly);
+    ScreenInputs in = InputsOf(threshold, salt, ct, temp, threads, engine, maxDg, minTm,
+                               threePrimeOnly, degenerate);
     ThermoConditions thermo;
     CollectingSink sink(out.hits);
     std::optional<Result<RunSummary>> summary;
@@ -260,6 +265,7 @@ Hits Screen(bool dimer, const py::object& primersArg, const py::object& threshol
     out.settings.thresholdText = in.thresholdText;
     out.settings.threshold = in.options.threshold;
     out.settings.cutOffs = in.options.cutOffs;
+    out.settings.degenerate = in.options.degenerate;
     out.settings.saltText = in.conditions.salt;
     out.settings.ctText = in.conditions.ct;
     out.settings.dgTempText = in.conditions.dgTemp;
@@ -305,13 +311,14 @@ std::string ReportBytes(const Hits& hits, const std::optional<std::string>& head
         h.withThreshold = *header == "save-data";
         h.threshold = hits.settings.threshold;
         h.cutOffs = hits.settings.cutOffs;
+        h.degenerate = hits.settings.degenerate;
         text = SaveHeaderText(h);
     }
     const CLocaleFormatter numbers;
     std::string block;
     for (const Hit& hit : hits.hits) {
         block.clear();
-        WriteBlock(block, hit, *hits.primers, numbers);
+        WriteBlock(block, hit, *hits.primers, numbers, hits.settings.degenerate);
         text += block;
     }
     return text;
@@ -328,10 +335,12 @@ ExportCounts CountsOf(const Hits& hits) {
 // The worst score of every pair as an n x n float32 array, NaN where the
 // pair has no hit.
 py::array_t<float> Matrix(const py::object& primersArg, const py::object& threshold,
-                          unsigned threads, const std::string& engine) {
+                          unsigned threads, const std::string& engine,
+                          const std::string& degenerate) {
     const auto primers = ListOf(primersArg);
     ScreenInputs in = InputsOf(threshold, py::str(kDefaultSaltText), py::str(kDefaultCtText),
-                               py::str(kDefaultDgTempText), threads, engine);
+                               py::str(kDefaultDgTempText), threads, engine, py::none(), py::none(),
+                               false, degenerate);
     const auto n = static_cast<py::ssize_t>(primers->count());
     py::array_t<float> out({n, n});
     float* cells = out.mutable_data();
@@ -525,36 +534,40 @@ PYBIND11_MODULE(vantrel, m) {
         "Celsius); each a number or its text, read as vantrel-cli reads its options. "
         "threshold=None (or \"none\") drops the score condition; max_dg (kcal/mol) and min_tm "
         "(degrees Celsius) keep only hits at most that free energy or at least that Tm; "
-        "three_prime_only keeps the hits that pair a primer's 3'-terminal base. threads=0 "
-        "uses every core.";
+        "three_prime_only keeps the hits that pair a primer's 3'-terminal base; "
+        "degenerate=\"worst-case\" reads the IUPAC codes as the bases they stand for (the "
+        "worst case over the sequences a degenerate primer stands for). threads=0 uses every "
+        "core.";
     m.def(
         "dimer_screen",
         [](const py::object& primers, const py::object& threshold, const py::object& salt,
            const py::object& ct, const py::object& temp, unsigned threads,
            const std::string& engine, const py::object& maxDg, const py::object& minTm,
-           bool threePrimeOnly) {
+           bool threePrimeOnly, const std::string& degenerate) {
             return Screen(true, primers, threshold, salt, ct, temp, threads, engine, maxDg, minTm,
-                          threePrimeOnly);
+                          threePrimeOnly, degenerate);
         },
         py::arg("primers"), py::arg("threshold") = 7, py::arg("salt") = 0.085, py::arg("ct") = 1.0,
         py::arg("temp") = 37.0, py::arg("threads") = 0, py::arg("engine") = "fast",
         py::arg("max_dg") = py::none(), py::arg("min_tm") = py::none(),
-        py::arg("three_prime_only") = false,
+        py::arg("three_prime_only") = false, py::arg("degenerate") = "off",
         (std::string("The primer-dimer screen of every pair of the panel.") + screenArgs).c_str());
     m.def(
         "hairpin_screen",
         [](const py::object& primers, const py::object& threshold, const py::object& salt,
            const py::object& ct, const py::object& temp, const std::string& engine,
-           const py::object& maxDg, const py::object& minTm, bool threePrimeOnly) {
+           const py::object& maxDg, const py::object& minTm, bool threePrimeOnly,
+           const std::string& degenerate) {
             return Screen(false, primers, threshold, salt, ct, temp, 1, engine, maxDg, minTm,
-                          threePrimeOnly);
+                          threePrimeOnly, degenerate);
         },
         py::arg("primers"), py::arg("threshold") = 7, py::arg("salt") = 0.085, py::arg("ct") = 1.0,
         py::arg("temp") = 37.0, py::arg("engine") = "fast", py::arg("max_dg") = py::none(),
         py::arg("min_tm") = py::none(), py::arg("three_prime_only") = false,
+        py::arg("degenerate") = "off",
         (std::string("The hairpin screen of every primer of the panel.") + screenArgs).c_str());
     m.def("matrix", &Matrix, py::arg("primers"), py::arg("threshold") = 7, py::arg("threads") = 0,
-          py::arg("engine") = "fast",
+          py::arg("engine") = "fast", py::arg("degenerate") = "off",
           "The worst score of each pair of the primer-dimer screen as an n x n float32 array, "
           "symmetric, the self pairs on the diagonal, NaN where a pair has no hit.");
     m.def(

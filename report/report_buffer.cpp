@@ -230,6 +230,12 @@ std::string SaveHeaderText(const SaveHeader& header) {
         text += fmt::format("Max dG = {} kcal/mol{}", number(*header.cutOffs.maxDeltaG), kLineEnd);
     if (header.cutOffs.minTm)
         text += fmt::format("Min Tm = {} C{}", number(*header.cutOffs.minTm), kLineEnd);
+    if (header.degenerate == DegenerateMode::WorstCase)
+        text += fmt::format("Degenerate bases = worst case{}", kLineEnd);
+    if (!header.tails.left.empty())
+        text += fmt::format("Left tail = {}{}", header.tails.left, kLineEnd);
+    if (!header.tails.right.empty())
+        text += fmt::format("Right tail = {}{}", header.tails.right, kLineEnd);
     text += kLineEnd;
     return text;
 }

@@ -8,7 +8,9 @@
 
 #include "core/common/number_text.hpp"
 #include "core/common/result.hpp"
+#include "core/primers/tails.hpp"
 #include "core/screens/cut_offs.hpp"
+#include "core/thermo/degenerate.hpp"
 #include "report/temp_files.hpp"
 
 namespace vantrel {
@@ -46,9 +48,11 @@ struct SaveHeader {
     int primerCount = 0;
     double naMolarity = 0.0;
     std::string ctText;
-    bool withThreshold = true;  // SAVE DATA writes it, File/SaveAs does not
-    double threshold = 0.0;     // minus infinity: any score ("none")
-    CutOffs cutOffs;            // a line each, only when used
+    bool withThreshold = true;                        // SAVE DATA writes it, File/SaveAs does not
+    double threshold = 0.0;                           // minus infinity: any score ("none")
+    CutOffs cutOffs;                                  // a line each, only when used
+    DegenerateMode degenerate = DegenerateMode::Off;  // a line only when not Off
+    Tails tails;                                      // a line each, only when given
     // The numbers' form, the report's own (the window's locale); null: the C form.
     std::shared_ptr<const NumberFormatter> numbers;
 };

@@ -145,6 +145,10 @@ std::string JsonHitsWriter::Tail(const ExportSettings& settings, const ExportCou
     s["threshold"] = {{"text", Utf8Text(settings.thresholdText)}, {"value", settings.threshold}};
     if (settings.cutOffs.maxDeltaG) s["max_delta_g"] = *settings.cutOffs.maxDeltaG;
     if (settings.cutOffs.minTm) s["min_tm"] = *settings.cutOffs.minTm;
+    if (settings.degenerate != DegenerateMode::Off)
+        s["degenerate"] = DegenerateModeName(settings.degenerate);
+    if (!settings.tails.left.empty()) s["tail_left"] = Utf8Text(settings.tails.left);
+    if (!settings.tails.right.empty()) s["tail_right"] = Utf8Text(settings.tails.right);
     s["salt"] = Condition(settings.saltText);
     s["ct"] = Condition(settings.ctText);
     s["temp"] = Condition(settings.dgTempText);

@@ -7,8 +7,10 @@
 
 #include "core/analysis/hit_table.hpp"
 #include "core/primers/primer_list.hpp"
+#include "core/primers/tails.hpp"
 #include "core/screens/cut_offs.hpp"
 #include "core/screens/hit.hpp"
+#include "core/thermo/degenerate.hpp"
 
 namespace vantrel {
 
@@ -49,9 +51,11 @@ struct ExportSettings {
     std::string thresholdText;  // as typed
     double threshold = 0.0;     // minus infinity for any score (written as null)
     CutOffs cutOffs;            // written only when given
-    std::string saltText;       // Na+, mol/L, as the estimates last read it
-    std::string ctText;         // strand concentration, micromolar
-    std::string dgTempText;     // temperature of the free energy, degrees Celsius
+    DegenerateMode degenerate = DegenerateMode::Off;  // written only when not Off
+    Tails tails;                                      // each written only when given
+    std::string saltText;                             // Na+, mol/L, as the estimates last read it
+    std::string ctText;                               // strand concentration, micromolar
+    std::string dgTempText;  // temperature of the free energy, degrees Celsius
 };
 
 struct ExportCounts {

@@ -309,6 +309,9 @@ std::string ShardRecordJson(const ShardRecord& r) {
                        {"threshold_value", r.threshold},
                        {"max_delta_g", Optional(r.cutOffs.maxDeltaG)},
                        {"min_tm", Optional(r.cutOffs.minTm)},
+                       {"degenerate", DegenerateModeName(r.degenerate)},
+                       {"tail_left", Utf8Text(r.tails.left)},
+                       {"tail_right", Utf8Text(r.tails.right)},
                        {"salt", Utf8Text(r.saltText)},
                        {"ct", Utf8Text(r.ctText)},
                        {"temp", Utf8Text(r.dgTempText)},
@@ -344,6 +347,14 @@ Result<ShardRecord> ParseShardRecord(std::string_view json, std::string_view sou
                                     std::pair{"min_tm", &r.cutOffs.minTm}}) {
             if (!c.at(field).is_null()) *value = c.at(field).get<double>();
         }
+        // Records written before these options name none of them.
+        if (c.contains("degenerate")) {
+            const auto mode = ParseDegenerateMode(c.at("degenerate").get<std::string>());
+            if (!mode) return bad("names no degenerate mode");
+            r.degenerate = *mode;
+        }
+        if (c.contains("tail_left")) r.tails.left = c.at("tail_left").get<std::string>();
+        if (c.contains("tail_right")) r.tails.right = c.at("tail_right").get<std::string>();
         r.saltText = c.at("salt").get<std::string>();
         r.ctText = c.at("ct").get<std::string>();
         r.dgTempText = c.at("temp").get<std::string>();
@@ -411,6 +422,8 @@ Result<MergeSummary> MergeShards(std::span<const std::filesystem::path> files,
         settings.thresholdText = read.thresholdText;
         settings.threshold = read.threshold;
         settings.cutOffs = read.cutOffs;
+        settings.degenerate = read.degenerate;
+        settings.tails = read.tails;
         settings.saltText = read.saltText;
         settings.ctText = read.ctText;
         settings.dgTempText = read.dgTempText;

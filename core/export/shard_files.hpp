@@ -10,8 +10,10 @@
 
 #include "core/common/result.hpp"
 #include "core/primers/primer_list.hpp"
+#include "core/primers/tails.hpp"
 #include "core/screens/cut_offs.hpp"
 #include "core/screens/shards.hpp"
+#include "core/thermo/degenerate.hpp"
 
 namespace vantrel {
 
@@ -43,6 +45,8 @@ struct ShardRecord {
     std::string thresholdText;
     double threshold = 0.0;
     CutOffs cutOffs;
+    DegenerateMode degenerate = DegenerateMode::Off;
+    Tails tails;
     std::string saltText;
     std::string ctText;
     std::string dgTempText;

@@ -30,9 +30,10 @@ void AppendUpper(std::string& out, std::string_view text) {
     for (char c : text) out.push_back(UpperAscii(c));
 }
 
-// ReverseSequence(text), appended.
-void AppendReversed(std::string& out, std::string_view text) {
-    for (auto it = text.rbegin(); it != text.rend(); ++it) out.push_back(NormalisedBase(*it));
+// ReverseSequence(text), appended; with `codes` the degenerate codes stay.
+void AppendReversed(std::string& out, std::string_view text, bool codes) {
+    for (auto it = text.rbegin(); it != text.rend(); ++it)
+        out.push_back(codes && IsDegenerateCode(*it) ? UpperAscii(*it) : NormalisedBase(*it));
 }
 
 void CountLines(std::string& out, const Hit& hit) {
@@ -47,7 +48,8 @@ const std::string& At(const std::vector<std::string>& v, int i) {
 }  // namespace
 
 void WriteHitBlock(std::string& out, const Hit& hit, const PrimerList& primers,
-                   const NumberFormatter& numbers) {
+                   const NumberFormatter& numbers, DegenerateMode degenerate) {
+    const bool codes = degenerate == DegenerateMode::WorstCase;
     const std::string& S = At(primers.sequences, hit.first);
     const std::string& L = At(primers.sequences, hit.second);
     const int s = static_cast<int>(S.size());
@@ -90,13 +92,13 @@ void WriteHitBlock(std::string& out, const Hit& hit, const PrimerList& primers,
             Line(out, hit.marker);
             Blanks(out, hit.offset);
             out.append("3'-");
-            AppendReversed(out, S);
+            AppendReversed(out, S, codes);
             Line(out, "-5'");
             break;
         case HitKind::ThreePrimeEnd:
             Blanks(out, s);
             out.append("3'-");
-            AppendReversed(out, L);
+            AppendReversed(out, L, codes);
             Line(out, "-5'");
             Blanks(out, s + 3);
             Line(out, hit.marker);
@@ -114,7 +116,7 @@ void WriteHitBlock(std::string& out, const Hit& hit, const PrimerList& primers,
             Line(out, hit.marker);
             Blanks(out, s + hit.offset - 1);
             out.append("3'-");
-            AppendReversed(out, S);
+            AppendReversed(out, S, codes);
             Line(out, "-5'");
             break;
     }
@@ -122,7 +124,7 @@ void WriteHitBlock(std::string& out, const Hit& hit, const PrimerList& primers,
 }
 
 void WriteHairpinBlock(std::string& out, const Hit& hit, const PrimerList& primers,
-                       const NumberFormatter& numbers) {
+                       const NumberFormatter& numbers, DegenerateMode degenerate) {
     const std::string_view seq = At(primers.sequences, hit.first);
     const auto j = static_cast<std::size_t>(hit.offset);
     const bool loop4 = hit.kind == HitKind::HairpinLoop4;
@@ -148,7 +150,7 @@ void WriteHairpinBlock(std::string& out, const Hit& hit, const PrimerList& prime
     }
     EndLine(out);
     out.push_back(' ');
-    AppendReversed(out, seq.substr(0, j));
+    AppendReversed(out, seq.substr(0, j), degenerate == DegenerateMode::WorstCase);
     Line(out, "-5'");
     out.push_back(loop4 ? '{' : seq[j]);
     Line(out, hit.marker);
@@ -159,11 +161,11 @@ void WriteHairpinBlock(std::string& out, const Hit& hit, const PrimerList& prime
 }
 
 void WriteBlock(std::string& out, const Hit& hit, const PrimerList& primers,
-                const NumberFormatter& numbers) {
+                const NumberFormatter& numbers, DegenerateMode degenerate) {
     if (IsHairpin(hit.kind))
-        WriteHairpinBlock(out, hit, primers, numbers);
+        WriteHairpinBlock(out, hit, primers, numbers, degenerate);
     else
-        WriteHitBlock(out, hit, primers, numbers);
+        WriteHitBlock(out, hit, primers, numbers, degenerate);
 }
 
 }  // namespace vantrel

@@ -5,6 +5,7 @@
 #include "core/common/number_text.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/screens/hit.hpp"
+#include "core/thermo/degenerate.hpp"
 
 namespace vantrel {
 
@@ -16,16 +17,21 @@ inline constexpr const char* kNoHairpinHitsText = "NO HAIRPIN HITS FOR THIS Scor
 // in a report counts lines by it.
 inline constexpr int kBlockLineCount = 11;
 
+// The drawing writes the strands it reverses with N for every letter but a
+// base; when the run read degenerate codes as bases (`degenerate` WorstCase)
+// it keeps the codes too, so that the primers show as written.
+
 // Appends the eleven CR LF lines of a primer-dimer hit (kinds 1 to 3).
 void WriteHitBlock(std::string& out, const Hit& hit, const PrimerList& primers,
-                   const NumberFormatter& numbers);
+                   const NumberFormatter& numbers, DegenerateMode degenerate = DegenerateMode::Off);
 
 // Appends the eleven CR LF lines of a hairpin hit.
 void WriteHairpinBlock(std::string& out, const Hit& hit, const PrimerList& primers,
-                       const NumberFormatter& numbers);
+                       const NumberFormatter& numbers,
+                       DegenerateMode degenerate = DegenerateMode::Off);
 
 // Either of the two, by the hit's kind.
 void WriteBlock(std::string& out, const Hit& hit, const PrimerList& primers,
-                const NumberFormatter& numbers);
+                const NumberFormatter& numbers, DegenerateMode degenerate = DegenerateMode::Off);
 
 }  // namespace vantrel

@@ -188,6 +188,42 @@ TEST_F(Cli, TailsScreenLikeTheTailedSequencesWrittenOut) {
     EXPECT_EQ(Run("dimer plain.tsv -t 3 --tail-left AC-GT").exitCode, 2);
 }
 
+TEST_F(Cli, DegenerateCodesReadAsTheirBasesWhenAsked) {
+    std::ofstream(dir_ / "codes.txt") << ">purines\nAGRRGAGR\n>pyrimidines\nYCTCYYCT\n";
+    const Outcome off = Run("dimer codes.txt -t 8");
+    ASSERT_EQ(off.exitCode, 0) << off.err;
+    EXPECT_EQ(off.out, "");
+
+    // R faces Y (or C, T) at all eight positions of the full overlap: the
+    // paired bases are the most stable the codes allow (C over T against R,
+    // as G-C stacks hold better), the drawing keeps the codes, and the saved
+    // header says how the codes were read and names the tails given.
+    const Outcome worst =
+        Run("dimer codes.txt -t 8 --degenerate worst-case --header save-data --tail-right GG "
+            "--tail-left ''");
+    ASSERT_EQ(worst.exitCode, 0) << worst.err;
+    EXPECT_TRUE(
+        worst.out.starts_with("Number of Hits = 2\r\nNumber of Sequences = 2\r\n"
+                              "Na+ = 0.085 Ct = 1.0\r\nThreshold Score = 8\r\n"
+                              "Degenerate bases = worst case\r\nRight tail = GG\r\n\r\n"
+                              "purines AGRRGAGR versus pyrimidines YCTCYYCT\r\n"
+                              "Matches = 8\r\nScore = 8\r\nCCTCCCCT\r\n"))
+        << worst.out;
+    EXPECT_NE(worst.out.find("3'-RGAGRRGA-5'"), std::string::npos) << worst.out;
+
+    // The same in the matrix and the table.
+    EXPECT_EQ(Run("matrix codes.txt -t 8 --degenerate worst-case").out,
+              "\tpurines\tpyrimidines\npurines\t\t8\npyrimidines\t8\t\n");
+    const Outcome tsv = Run("dimer codes.txt -t 8 --degenerate worst-case --format tsv");
+    EXPECT_NE(tsv.out.find("\tCCTCCCCT\t"), std::string::npos) << tsv.out;
+    const Outcome json = Run("hairpin codes.txt -t 8 --degenerate worst-case --format json");
+    EXPECT_NE(json.out.find("\"degenerate\":\"worst-case\""), std::string::npos) << json.out;
+
+    const Outcome unknown = Run("dimer codes.txt --degenerate best-case");
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.out, "");
+}
+
 TEST_F(Cli, ErrorsExitWithTwoAndWriteNothing) {
     std::ofstream(dir_ / "old.txt") << "kept";
     std::ofstream(dir_ / "names-only.txt") << ">a\r\n>b\r\n";

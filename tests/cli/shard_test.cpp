@@ -65,6 +65,9 @@ TEST_F(Shards, JoinedAreTheSingleRunsBytes) {
         {"hairpin --header save-data --ct -1", "report --header save-data"},
         {"hairpin --format tsv", "tsv"},
         {"hairpin --format json", "json"},
+        {"dimer --degenerate worst-case --tail-left GTCA --header save-data",
+         "report --header save-data"},
+        {"hairpin --degenerate worst-case --tail-right ACGT --format json", "json"},
         {"matrix", "matrix"},
     };
     // The real panel in 1, 2, 3 and 7 shards, with hits; without any; five

@@ -248,7 +248,6 @@ TEST(WorstCaseDimers, KeepTheLettersAndChooseTheBases) {
     const PairComparison pc = ComparePair("RRRR", "YYYY", 4, {}, WorstCase());
     ASSERT_EQ(pc.hits.size(), 2u);
     EXPECT_EQ(pc.S, "RRRR");
-    EXPECT_EQ(pc.RS, "NNNN");  // the reversed strands are drawn as always
     for (const Hit& hit : pc.hits) EXPECT_EQ(hit.marker, "||||");
     // G-C stacks are the most stable: C from L's Y, G from S's R.
     EXPECT_EQ(pc.hits[0].paired, "CCCC");

@@ -196,3 +196,29 @@ def test_cut_offs_are_the_cli_options(panel, kind, kwargs, options):
     assert len(hits) > 0
     assert vantrel.report(hits, header="save-data").encode() == cli(kind, PANEL, "--header", "save-data", *options)
     assert hits.json().encode() == cli(kind, PANEL, "--format", "json", *options)
+
+
+DEGENERATE = os.path.join(FIXTURES, "degenerate", "universal_16s.txt")
+
+
+@pytest.mark.parametrize(
+    "kind,kwargs,options",
+    [
+        ("dimer", dict(threshold=4, degenerate="worst-case"), ["-t", "4", "--degenerate", "worst-case"]),
+        ("dimer", dict(threshold=None, max_dg=-5, degenerate="worst-case"), ["--max-dg=-5", "--degenerate=worst-case"]),
+        ("hairpin", dict(threshold=1, degenerate="worst-case"), ["-t", "1", "--degenerate", "worst-case"]),
+    ],
+)
+def test_degenerate_codes_are_the_cli_option(kind, kwargs, options):
+    primers = vantrel.read_primers(DEGENERATE)
+    run = vantrel.dimer_screen if kind == "dimer" else vantrel.hairpin_screen
+    hits = run(primers, **kwargs)
+    off = run(primers, **{k: v for k, v in kwargs.items() if k != "degenerate"})
+    assert len(hits) > len(off)
+    assert vantrel.report(hits, header="save-data").encode() == cli(kind, DEGENERATE, "--header", "save-data", *options)
+    assert hits.json().encode() == cli(kind, DEGENERATE, "--format", "json", *options)
+
+
+def test_degenerate_mode_must_be_named():
+    with pytest.raises(ValueError, match="worst-case"):
+        vantrel.dimer_screen(["ACGT"], degenerate="worst")
