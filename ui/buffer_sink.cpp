@@ -11,18 +11,20 @@ namespace vantrel {
 
 BufferSink::BufferSink(ReportBuffer buffer, const PrimerList& primers,
                        std::unique_ptr<NumberFormatter> numbers, Progress progress,
-                       std::chrono::milliseconds interval, std::size_t keepLimit)
+                       std::chrono::milliseconds interval, std::size_t keepLimit,
+                       DegenerateMode degenerate)
     : buffer_(std::move(buffer)),
       primers_(primers),
       numbers_(std::move(numbers)),
       progress_(std::move(progress)),
       interval_(interval),
       lastFlush_(std::chrono::steady_clock::now()),
-      keepLimit_(keepLimit) {}
+      keepLimit_(keepLimit),
+      degenerate_(degenerate) {}
 
 Status BufferSink::OnPass(int runIndex, std::span<const Hit> hits) {
     for (const Hit& hit : hits) {
-        WriteBlock(pending_, hit, primers_, *numbers_);
+        WriteBlock(pending_, hit, primers_, *numbers_, degenerate_);
         pendingEnds_.push_back(pending_.size());
         if (kept_.size() + pendingKept_.size() < keepLimit_) pendingKept_.push_back(hit);
     }

@@ -28,7 +28,7 @@ class BufferSink final : public ScreenSink {
     BufferSink(ReportBuffer buffer, const PrimerList& primers,
                std::unique_ptr<NumberFormatter> numbers, Progress progress,
                std::chrono::milliseconds interval = std::chrono::milliseconds(150),
-               std::size_t keepLimit = 0);
+               std::size_t keepLimit = 0, DegenerateMode degenerate = DegenerateMode::Off);
 
     Status OnPass(int runIndex, std::span<const Hit> hits) override;
     // Writes what is pending and reports it. When the file takes only part of
@@ -60,6 +60,7 @@ class BufferSink final : public ScreenSink {
     std::int64_t pendingHits_ = 0;
     std::uintmax_t bytesWritten_ = 0;  // the file's size after the last whole batch
     std::size_t keepLimit_;
+    DegenerateMode degenerate_;  // how the blocks draw the codes
     std::vector<Hit> kept_;
     std::vector<Hit> pendingKept_;  // kept once their blocks are in the file
     std::int64_t hitsWritten_ = 0;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -37,6 +38,7 @@
 #include "core/common/number_text.hpp"
 #include "core/pools/amplicons.hpp"
 #include "core/primers/reader.hpp"
+#include "core/primers/tails.hpp"
 #include "core/screens/report_lines.hpp"
 #include "ui/about_window.hpp"
 #include "ui/cancel_window.hpp"
@@ -259,6 +261,29 @@ QWidget* MainWindow::BuildBand(QWidget* parent) {
     threePrimeOnly_->setAccessibleName(threePrimeOnly_->text());
     threePrimeOnly_->setToolTip(
         tr("Keep only the hits with a paired 3'-terminal base, which a polymerase can extend"));
+    worstCase_ = new QCheckBox(tr("Degenerate bases: worst case"), band);
+    worstCase_->setObjectName(QStringLiteral("chkDegenerateWorstCase"));
+    worstCase_->setAccessibleName(worstCase_->text());
+    worstCase_->setToolTip(
+        tr("Read the IUPAC codes R Y S W K M B D H V N as the bases they stand for: a position "
+           "pairs when some of its bases pair, and the estimates take the most stable ones. "
+           "Off: they pair with nothing"));
+    tailsLabel_ = MakeLabel(band, "lblTails", tr("Tails"));
+    const auto tailBox = [&](const char* name, const QString& accessible, const QString& tip) {
+        auto* box = new QLineEdit(band);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setAccessibleName(accessible);
+        box->setPlaceholderText(accessible);
+        box->setToolTip(tip);
+        return box;
+    };
+    tailLeft_ = tailBox("txtTailLeft", tr("Left tail"),
+                        tr("Added to the 5' end of the forward primers (BED strand +, names "
+                           "ending LEFT or F); empty: none"));
+    tailRight_ = tailBox("txtTailRight", tr("Right tail"),
+                         tr("Added to the 5' end of the reverse primers (BED strand -, names "
+                            "ending RIGHT or R); empty: none"));
+    tailsLabel_->setBuddy(tailLeft_);
     saltLabel_->setBuddy(salt_);
     ctLabel_->setBuddy(ct_);
     dgTempLabel_->setBuddy(dgTemp_);
@@ -312,6 +337,13 @@ QWidget* MainWindow::BuildBand(QWidget* parent) {
     grid->addWidget(minTmLabel_, 2, 7);
     grid->addWidget(minTm_, 3, 7);
     grid->addWidget(threePrimeOnly_, 0, 8);
+    grid->addWidget(worstCase_, 1, 8);
+    grid->addWidget(tailsLabel_, 2, 8);
+    auto* tails = new QHBoxLayout;
+    tails->setSpacing(4);
+    tails->addWidget(tailLeft_);
+    tails->addWidget(tailRight_);
+    grid->addLayout(tails, 3, 8);
     grid->addWidget(samePool_, 2, 0, 1, 2);
     grid->addWidget(progress_, 3, 0, 1, 3, Qt::AlignVCenter);
     grid->addWidget(fileName_, 4, 0, 1, 7);
@@ -645,6 +677,15 @@ void MainWindow::StartScreen(ScreenKind kind) {
                                      std::pair{dgTemp_, dgTempLabel_}}) {
         if (!NumberIn(box->text(), label->text())) return;
     }
+    Tails tails;
+    for (const auto& [box, tail] :
+         {std::pair{tailLeft_, &tails.left}, std::pair{tailRight_, &tails.right}}) {
+        *tail = box->text().trimmed().toStdString();
+        if (Status checked = CheckTail(*tail, box->accessibleName().toStdString()); !checked) {
+            ShowNote(QString::fromStdString(checked.error().message));
+            return;
+        }
+    }
     if (Status emptied = buffer_.Create(); !emptied) {
         ShowError(emptied.error());
         return;
@@ -659,6 +700,8 @@ void MainWindow::StartScreen(ScreenKind kind) {
                          ? kAnyScoreText
                          : NumberForCore(scoreText).toStdString();
     cutOffs_ = cutOffs;
+    degenerate_ = worstCase_->isChecked() ? DegenerateMode::WorstCase : DegenerateMode::Off;
+    tails_ = tails;
     reportFile_ = primers_.fileName;
     MarkResults();
     results_.reset();
@@ -685,10 +728,15 @@ void MainWindow::StartScreen(ScreenKind kind) {
 
     RunSetup setup;
     setup.kind = kind;
-    setup.primers = std::make_shared<const PrimerList>(primers_);
+    // The tails go on a copy: the list stays as loaded for the next screen.
+    // A table's tail column counts as well, as it does for vantrel-cli.
+    auto screened = std::make_shared<PrimerList>(primers_);
+    AddTails(*screened, tails_);
+    setup.primers = std::move(screened);
     setup.options.threshold = threshold_;
     setup.options.cutOffs = cutOffs_;
     setup.options.threePrimeOnly = threePrimeOnly_->isChecked();
+    setup.options.degenerate = degenerate_;
     setup.options.engine = engine_;
     setup.options.threads = threads_;
     if (samePool) setup.options.groups = PoolGroups(primers_);
@@ -749,6 +797,8 @@ void MainWindow::OnScreenEnded(const RunEnd& end) {
     exportSettings_.thresholdText = thresholdText_;
     exportSettings_.threshold = threshold_;
     exportSettings_.cutOffs = cutOffs_;
+    exportSettings_.degenerate = degenerate_;
+    exportSettings_.tails = tails_;
     // The texts as the estimates last read them: replacements included.
     // Exports are data files: their numbers keep the C form, as the CLI writes them.
     exportSettings_.saltText = NumberForCore(salt_->text()).toStdString();
@@ -961,6 +1011,8 @@ void MainWindow::SaveReport(bool withThreshold) {
     header.withThreshold = withThreshold;
     header.threshold = threshold_;
     header.cutOffs = cutOffs_;
+    header.degenerate = degenerate_;
+    header.tails = tails_;
     if (Status saved = vantrel::SaveReport(ToPath(target), header, buffer_); !saved) {
         ShowError(saved.error());
     }

@@ -11,6 +11,7 @@
 #include "core/export/hit_export.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/primers/table_reader.hpp"
+#include "core/primers/tails.hpp"
 #include "core/screens/engine.hpp"
 #include "core/thermo/conditions.hpp"
 #include "report/report_buffer.hpp"
@@ -154,8 +155,10 @@ class MainWindow final : public QMainWindow {
         primerFormat_;           // of the last load: a dismissed dialog reads it so again
     std::string thresholdText_;  // the minimum score as typed for the last screen
     CutOffs cutOffs_;            // the cut-offs of the last screen
-    std::string reportFile_;     // the primer file of the last screen
-    std::shared_ptr<const ScreenResults> results_;  // of the last screen that ended
+    DegenerateMode degenerate_ = DegenerateMode::Off;  // how the last screen read the codes
+    Tails tails_;                                      // the tails the last screen added
+    std::string reportFile_;                           // the primer file of the last screen
+    std::shared_ptr<const ScreenResults> results_;     // of the last screen that ended
     ExportSettings exportSettings_;
     ExportCounts exportCounts_;
     Engine engine_ = Engine::Fast;
@@ -181,6 +184,10 @@ class MainWindow final : public QMainWindow {
     QLabel* minTmLabel_ = nullptr;
     QLineEdit* minTm_ = nullptr;  // empty: no melting-temperature cut-off
     QCheckBox* threePrimeOnly_ = nullptr;
+    QCheckBox* worstCase_ = nullptr;  // degenerate codes read as their bases
+    QLabel* tailsLabel_ = nullptr;
+    QLineEdit* tailLeft_ = nullptr;  // empty: no tail on the forward primers
+    QLineEdit* tailRight_ = nullptr;
     QLineEdit* hits_ = nullptr;
     QLineEdit* sequences_ = nullptr;
     QLineEdit* comparisons_ = nullptr;

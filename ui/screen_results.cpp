@@ -36,7 +36,8 @@ std::string BlocksText(const ScreenResults& results, const std::vector<std::int6
     std::string blocks;
     for (const std::int64_t i : hits) {
         if (i < 0 || i >= static_cast<std::int64_t>(results.hits.size())) continue;
-        WriteBlock(blocks, results.hits[static_cast<std::size_t>(i)], *results.primers, numbers);
+        WriteBlock(blocks, results.hits[static_cast<std::size_t>(i)], *results.primers, numbers,
+                   results.degenerate);
     }
     std::string text;
     text.reserve(blocks.size());

@@ -12,6 +12,7 @@
 #include "core/common/number_text.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/screens/hit.hpp"
+#include "core/thermo/degenerate.hpp"
 
 namespace vantrel {
 
@@ -28,11 +29,12 @@ inline constexpr std::size_t kDefaultHitLimit = 250'000;
 // and only read after that, so the views can share it.
 struct ScreenResults {
     ScreenKind kind = ScreenKind::Dimer;
-    std::shared_ptr<const PrimerList> primers;  // the list the hits refer to
-    std::vector<Hit> hits;                      // the report's first blocks, up to the limit
-    std::vector<HitRow> rows;                   // rows[i] is hits[i] as the table shows it
-    std::int64_t written = 0;                   // blocks in the report, kept or not
-    bool stopped = false;                       // ended early (End Run or a failure)
+    std::shared_ptr<const PrimerList> primers;        // the list the hits refer to
+    DegenerateMode degenerate = DegenerateMode::Off;  // how the blocks draw the codes
+    std::vector<Hit> hits;                            // the report's first blocks, up to the limit
+    std::vector<HitRow> rows;                         // rows[i] is hits[i] as the table shows it
+    std::int64_t written = 0;                         // blocks in the report, kept or not
+    bool stopped = false;                             // ended early (End Run or a failure)
     // The worst interaction of each pair: a primer-dimer screen whose hits were all kept.
     std::optional<InteractionMatrix> matrix;
     // The primers, the one to redesign first at the top.

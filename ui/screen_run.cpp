@@ -22,7 +22,7 @@ RunEnd Execute(const RunSetup& setup, std::stop_token stop, QObject* window,
             window, [onProgress, passes, hits] { onProgress(passes, hits); }, Qt::QueuedConnection);
     };
     BufferSink sink(setup.buffer, *setup.primers, std::make_unique<LocaleFormatter>(), progress,
-                    std::chrono::milliseconds(150), setup.hitLimit);
+                    std::chrono::milliseconds(150), setup.hitLimit, setup.options.degenerate);
     RunEnd end;
     try {
         end.result = setup.kind == ScreenKind::Dimer
@@ -46,6 +46,7 @@ RunEnd Execute(const RunSetup& setup, std::stop_token stop, QObject* window,
         auto results = std::make_shared<ScreenResults>();
         results->kind = setup.kind;
         results->primers = setup.primers;
+        results->degenerate = setup.options.degenerate;
         results->hits = sink.TakeKeptHits();
         results->written = end.hitsWritten;
         results->stopped = !end.result || end.result->stopped;

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
@@ -97,6 +98,7 @@ class ScreensTest : public QObject {
     void ContinueChangesNothing();
     void EndRunWithoutAScreenChangesNothing();
     void CutOffsAndThreePrimeEndsGiveTheCliReport();
+    void DegenerateCodesAndTailsGiveTheCliReport();
     void EditsDuringARunReachTheHitsThatFollow();
     void NonPositiveConcentrationsAreCorrected_data();
     void NonPositiveConcentrationsAreCorrected();
@@ -296,6 +298,78 @@ void ScreensTest::CutOffsAndThreePrimeEndsGiveTheCliReport() {
     QVERIFY(t.RunScreen("Vantrel_Check"));
     QCOMPARE(ReadBytes(t.window->bufferPath()),
              RunCli({"dimer", ncov, "--min-tm", "10", "-t", "3", "--three-prime-only"}));
+}
+
+void ScreensTest::DegenerateCodesAndTailsGiveTheCliReport() {
+    // Published degenerate primers; the names say which tail each takes.
+    const QString panel = dir_->filePath(QStringLiteral("degenerate.txt"));
+    {
+        QFile file(panel);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            ">27F\nAGAGTTTGATCMTGGCTCAG\n>515F\nGTGYCAGCMGCCGCGGTAA\n"
+            ">806R\nGGACTACNVGGGTWTCTAAT\n>926R\nCCGYCAATTYMTTTRAGTTT\n"
+            ">1391R\nGACGGGCGGTGWGTRCA\n>probe\nTTRCAGGGCTGYAA\n");
+    }
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(panel));
+    auto* worstCase = t.Find<QCheckBox>("chkDegenerateWorstCase");
+    auto* left = t.Find<QLineEdit>("txtTailLeft");
+    auto* right = t.Find<QLineEdit>("txtTailRight");
+    QVERIFY(worstCase && left && right);
+    QVERIFY(!worstCase->isChecked() && left->text().isEmpty() && right->text().isEmpty());
+    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("5"));
+
+    struct Case {
+        const char* button;
+        bool worst;
+        QString left, right;
+        QStringList options;
+    };
+    const QString adapter = QStringLiteral("tcgtcggcagcgtc");
+    const QString other = QStringLiteral("GTCTCGTGGGCTCGG");
+    const Case cases[] = {
+        {"Vantrel_Check", true, {}, {}, {"--degenerate", "worst-case"}},
+        {"Vantrel_Check",
+         true,
+         adapter,
+         other,
+         {"--degenerate", "worst-case", "--tail-left", adapter, "--tail-right", other}},
+        {"Vantrel_Check", false, adapter, {}, {"--tail-left", adapter}},
+        {"HairpinCompare", true, {}, other, {"--degenerate", "worst-case", "--tail-right", other}},
+    };
+    for (const Case& c : cases) {
+        worstCase->setChecked(c.worst);
+        left->setText(c.left);
+        right->setText(c.right);
+        QVERIFY(t.RunScreen(c.button));
+        const QStringList screen{QString::fromLatin1(
+            std::string_view(c.button) == "Vantrel_Check" ? "dimer" : "hairpin")};
+        // The dimer screen has written the temperature as "37", which the
+        // hairpin screen quotes as it finds it.
+        const QByteArray expected =
+            RunCli(screen + QStringList{panel, "-t", "5", "--temp", "37"} + c.options);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(ReadBytes(t.window->bufferPath()), expected);
+    }
+    // The saved header names the options used, as the CLI's does.
+    const QString saved = dir_->filePath(QStringLiteral("saved.txt"));
+    t.dialogs->SetNextFileName(saved);
+    t.Click("SaveDataButton");
+    QCOMPARE(ReadBytes(saved),
+             RunCli({"hairpin", panel, "-t", "5", "--temp", "37", "--degenerate", "worst-case",
+                     "--tail-right", other, "--header", "save-data"}));
+
+    // A tail with something other than letters is refused, naming it; the
+    // report stays as it was.
+    const QByteArray before = ReadBytes(t.window->bufferPath());
+    left->setText(QStringLiteral("ACGT-TT"));
+    t.Click("HairpinCompare");
+    QVERIFY(!t.window->running());
+    QCOMPARE(t.dialogs->boxes().size(), std::size_t{1});
+    QVERIFY2(t.dialogs->boxes().front().text.contains(QStringLiteral("Left tail")),
+             qPrintable(t.dialogs->boxes().front().text));
+    QCOMPARE(ReadBytes(t.window->bufferPath()), before);
 }
 
 void ScreensTest::EditsDuringARunReachTheHitsThatFollow() {
