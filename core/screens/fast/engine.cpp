@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <tuple>
 
+#include "core/primers/reverse.hpp"
 #include "core/screens/fast/diagonal_kernel.hpp"
 #include "core/screens/fast/folds.hpp"
 #include "core/screens/fast/pair_hits.hpp"
 #include "core/screens/fast/planes.hpp"
 #include "core/screens/reference/fold_scan.hpp"
-#include "core/screens/reference/pair_compare.hpp"
 
 namespace vantrel::detail {
 namespace {
@@ -186,13 +187,24 @@ class DegenerateDimerScanner final : public DimerRowScanner {
   public:
     DegenerateDimerScanner(const PrimerList& primers, const HitRule& rule,
                            std::vector<bool> degenerate)
-        : primers_(primers), rule_(rule), fast_(primers, rule), degenerate_(std::move(degenerate)) {
-        for (std::size_t j = 0; j < degenerate_.size(); ++j)
+        : rule_(rule),
+          leastScore_(LeastScore(rule.threshold)),
+          fast_(primers, rule),
+          degenerate_(std::move(degenerate)) {
+        std::size_t longest = 0;
+        for (std::size_t j = 0; j < degenerate_.size(); ++j) {
             if (degenerate_[j]) marked_.push_back(static_cast<int>(j));
+            std::vector<BaseSet>& bases = bases_.emplace_back();
+            for (char c : primers.sequences[j]) bases.push_back(BasesOf(UpperAscii(c)));
+            longest = std::max(longest, bases.size());
+        }
+        for (std::size_t k = 0; k <= longest; ++k)
+            leastSteps_.push_back(
+                rule_.cutOffs.active() ? rule_.cutOffs.LeastDuplexSteps(static_cast<int>(k)) : 0);
     }
 
     int ScanRow(int i, std::vector<Hit>& out, std::stop_token stop) const override {
-        const int n = primers_.count();
+        const auto n = static_cast<int>(bases_.size());
         if (degenerate_[static_cast<std::size_t>(i)]) {
             for (int j = i; j < n; ++j) {
                 if (j > i && stop.stop_requested()) return j;
@@ -221,22 +233,80 @@ class DegenerateDimerScanner final : public DimerRowScanner {
     }
 
   private:
+    // The pair's placements, counted on the bases' sets: only those that
+    // reach the minimum score and have the stacked steps the cut-offs need
+    // get their strings and their most stable bases, as the reference
+    // comparison builds them.
     void Compare(int i, int j, std::vector<Hit>& out) const {
-        PairComparison pc = ComparePair(primers_.sequences[static_cast<std::size_t>(i)],
-                                        primers_.sequences[static_cast<std::size_t>(j)],
-                                        rule_.threshold, rule_.cutOffs, rule_.pairing);
-        for (Hit& hit : pc.hits) {
-            hit.first = pc.firstGaveS ? i : j;
-            hit.second = pc.firstGaveS ? j : i;
-            out.push_back(std::move(hit));
-        }
+        const bool rowGivesS = !(bases_[static_cast<std::size_t>(i)].size() >
+                                 bases_[static_cast<std::size_t>(j)].size());
+        const int shorter = rowGivesS ? i : j;
+        const int longer = rowGivesS ? j : i;
+        const std::vector<BaseSet>& S = bases_[static_cast<std::size_t>(shorter)];
+        const std::vector<BaseSet>& L = bases_[static_cast<std::size_t>(longer)];
+        const int s = static_cast<int>(S.size());
+        const int l = static_cast<int>(L.size());
+        const auto at = [](const std::vector<BaseSet>& x, int p) {
+            return x[static_cast<std::size_t>(p)];
+        };
+        // Position w's base of L, the base of S it faces, and whether L is
+        // the strand the paired-base string follows.
+        const auto facing = [&](HitKind kind, int offset, int w) {
+            switch (kind) {
+                case HitKind::FivePrimeEnd:
+                    return std::tuple{at(L, w), at(S, offset - 1 - w), true};
+                case HitKind::ThreePrimeEnd:
+                    return std::tuple{at(L, l - 1 - w), at(S, s - offset + w), false};
+                default:
+                    return std::tuple{at(L, offset - 1 + w), at(S, s - 1 - w), true};
+            }
+        };
+        std::vector<BaseSet> choices;
+        ForEachPlacement(s, l, [&](HitKind kind, int offset, int, int k) {
+            if (k < leastScore_) return;
+            int matches = 0;
+            int steps = 0;
+            bool before = false;
+            for (int w = 0; w < k; ++w) {
+                const auto [lb, sb, fromL] = facing(kind, offset, w);
+                const bool pairs = PairingBases(lb, sb) != 0;
+                matches += pairs ? 1 : 0;
+                steps += pairs && before ? 1 : 0;
+                before = pairs;
+            }
+            const int score = 2 * matches - k;
+            if (score < leastScore_) return;
+            const int need = leastSteps_[static_cast<std::size_t>(k)];
+            if (need < 0 || steps < need) return;
+
+            Hit hit;
+            hit.kind = kind;
+            hit.first = shorter;
+            hit.second = longer;
+            hit.offset = offset;
+            hit.matches = matches;
+            hit.score = score;
+            choices.resize(static_cast<std::size_t>(k));
+            hit.marker.resize(static_cast<std::size_t>(k));
+            for (int w = 0; w < k; ++w) {
+                const auto [lb, sb, fromL] = facing(kind, offset, w);
+                const BaseSet bases = fromL ? PairingBases(lb, sb) : PairingBases(sb, lb);
+                choices[static_cast<std::size_t>(w)] = bases;
+                hit.marker[static_cast<std::size_t>(w)] = bases != 0 ? '|' : 'x';
+            }
+            hit.paired = MostStableDuplex(choices, rule_.pairing.conditions.naMolar,
+                                          rule_.pairing.conditions.kelvin);
+            if (rule_.cutOffs.PassesDuplex(hit.paired)) out.push_back(std::move(hit));
+        });
     }
 
-    const PrimerList& primers_;
     HitRule rule_;
+    std::int64_t leastScore_;
     FastDimerScanner fast_;
     std::vector<bool> degenerate_;
-    std::vector<int> marked_;  // the degenerate primers, in list order
+    std::vector<std::vector<BaseSet>> bases_;  // per primer, the bases of each letter
+    std::vector<int> leastSteps_;              // per number of facing positions
+    std::vector<int> marked_;                  // the degenerate primers, in list order
 };
 
 class FastFoldScanner final : public FoldScanner {
