@@ -179,6 +179,49 @@ std::vector<bool> DegeneratePrimers(const PrimerList& primers, const HitRule& ru
     return marked;
 }
 
+// A sequence's bases as four bit planes, 64 positions a word, read forward
+// and read backward: whether each position may be A, C, G, and T or U. A
+// code sets the planes of all its bases.
+struct SetPlanes {
+    int words = 0;
+    std::array<std::vector<std::uint64_t>, 4> forward, backward;  // A, C, G, T or U
+
+    static SetPlanes Of(const std::vector<BaseSet>& bases) {
+        SetPlanes p;
+        const auto n = static_cast<int>(bases.size());
+        p.words = (n + 63) / 64;
+        for (auto& plane : p.forward) plane.assign(static_cast<std::size_t>(p.words), 0);
+        for (auto& plane : p.backward) plane.assign(static_cast<std::size_t>(p.words), 0);
+        constexpr std::array<BaseSet, 4> kPlaneBases{kBaseA, kBaseC, kBaseG, kBaseT | kBaseU};
+        for (int q = 0; q < n; ++q) {
+            for (std::size_t b = 0; b < 4; ++b) {
+                if ((bases[static_cast<std::size_t>(q)] & kPlaneBases[b]) == 0) continue;
+                const auto set = [](std::vector<std::uint64_t>& plane, int at) {
+                    plane[static_cast<std::size_t>(at / 64)] |= std::uint64_t{1} << (at % 64);
+                };
+                set(p.forward[b], q);
+                set(p.backward[b], n - 1 - q);
+            }
+        }
+        return p;
+    }
+
+    // Bit i set when base from + i of this sequence pairs with base
+    // from + i + shift of `other` read backward, for i below count (at most
+    // 64): A with T or U, G with C, either way round.
+    [[nodiscard]] std::uint64_t PairsWith(const SetPlanes& other, int shift, int from,
+                                          int count) const {
+        const int start = from + shift;
+        const auto mine = [&](std::size_t b) { return Window(forward[b].data(), words, from); };
+        const auto theirs = [&](std::size_t b) {
+            return Window(other.backward[b].data(), other.words, start);
+        };
+        const std::uint64_t pairs = (mine(0) & theirs(3)) | (mine(3) & theirs(0)) |
+                                    (mine(1) & theirs(2)) | (mine(2) & theirs(1));
+        return count >= 64 ? pairs : pairs & ((std::uint64_t{1} << count) - 1);
+    }
+};
+
 // With codes read as their bases, the pairs with a degenerate primer take the
 // reference comparison; every other pair is one of concrete bases, where the
 // bit-parallel screen gives the same hits. The hits still come pair by pair
@@ -197,6 +240,7 @@ class DegenerateDimerScanner final : public DimerRowScanner {
             std::vector<BaseSet>& bases = bases_.emplace_back();
             for (char c : primers.sequences[j]) bases.push_back(BasesOf(UpperAscii(c)));
             longest = std::max(longest, bases.size());
+            planes_.push_back(SetPlanes::Of(bases));
         }
         for (std::size_t k = 0; k <= longest; ++k)
             leastSteps_.push_back(
@@ -261,18 +305,28 @@ class DegenerateDimerScanner final : public DimerRowScanner {
                     return std::tuple{at(L, offset - 1 + w), at(S, s - 1 - w), true};
             }
         };
+        const SetPlanes& forward = planes_[static_cast<std::size_t>(longer)];
+        const SetPlanes& backward = planes_[static_cast<std::size_t>(shorter)];
         std::vector<BaseSet> choices;
-        ForEachPlacement(s, l, [&](HitKind kind, int offset, int, int k) {
+        ForEachPlacement(s, l, [&](HitKind kind, int offset, int sum, int k) {
             if (k < leastScore_) return;
             int matches = 0;
             int steps = 0;
-            bool before = false;
-            for (int w = 0; w < k; ++w) {
-                const auto [lb, sb, fromL] = facing(kind, offset, w);
-                const bool pairs = PairingBases(lb, sb) != 0;
-                matches += pairs ? 1 : 0;
-                steps += pairs && before ? 1 : 0;
-                before = pairs;
+            if (k <= 64) {
+                // Base p of L faces base p + s + 1 - sum of S read backward.
+                const int from = std::max(0, sum - s - 1);
+                const std::uint64_t pairs = forward.PairsWith(backward, s + 1 - sum, from, k);
+                matches = std::popcount(pairs);
+                steps = std::popcount(pairs & (pairs >> 1));
+            } else {
+                bool before = false;
+                for (int w = 0; w < k; ++w) {
+                    const auto [lb, sb, fromL] = facing(kind, offset, w);
+                    const bool pairs = PairingBases(lb, sb) != 0;
+                    matches += pairs ? 1 : 0;
+                    steps += pairs && before ? 1 : 0;
+                    before = pairs;
+                }
             }
             const int score = 2 * matches - k;
             if (score < leastScore_) return;
@@ -305,8 +359,9 @@ class DegenerateDimerScanner final : public DimerRowScanner {
     FastDimerScanner fast_;
     std::vector<bool> degenerate_;
     std::vector<std::vector<BaseSet>> bases_;  // per primer, the bases of each letter
-    std::vector<int> leastSteps_;              // per number of facing positions
-    std::vector<int> marked_;                  // the degenerate primers, in list order
+    std::vector<SetPlanes> planes_;
+    std::vector<int> leastSteps_;  // per number of facing positions
+    std::vector<int> marked_;      // the degenerate primers, in list order
 };
 
 class FastFoldScanner final : public FoldScanner {
