@@ -1,5 +1,7 @@
 #include "ui/heat_map.hpp"
 
+#include <fmt/format.h>
+
 #include <QBuffer>
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -12,6 +14,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/pools/amplicons.hpp"
 #include "ui/hits_model.hpp"
 #include "ui/locale_numbers.hpp"
 
@@ -37,15 +40,35 @@ std::uint8_t SeverityOf(double position) {
     return static_cast<std::uint8_t>(1 + std::lround(std::clamp(position, 0.0, 1.0) * 254.0));
 }
 
-QImage Colourise(const std::vector<std::uint8_t>& severity, int side) {
+// The picture of one level: each pixel stands for `block` by `block` cells
+// of the map. A pixel wholly inside two different pools of a map whose pairs
+// across pools were not compared, and without a hit, is greyed.
+QImage Colourise(const std::vector<std::uint8_t>& severity, int side, int block,
+                 const MapOrder& order, int primers) {
     QImage image(side, side, QImage::Format_RGB32);
     std::array<QRgb, 256> colours{};
     for (std::size_t s = 0; s < colours.size(); ++s)
         colours[s] = SeverityColour(static_cast<std::uint8_t>(s));
+    // Per pixel row (and column): the one pool its cells lie in, or -1.
+    std::vector<int> poolOf(static_cast<std::size_t>(side), -1);
+    if (order.otherPoolsGreyed) {
+        for (int i = 0; i < side; ++i) {
+            const int first = order.PoolAt(i * block);
+            const int last = order.PoolAt(std::min(primers, (i + 1) * block) - 1);
+            poolOf[static_cast<std::size_t>(i)] = first == last ? first : -1;
+        }
+    }
+    const QRgb grey = OtherPoolColour();
     for (int y = 0; y < side; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         const std::uint8_t* from = severity.data() + Offset(0, y, side);
-        for (int x = 0; x < side; ++x) line[x] = colours[from[x]];
+        const int rowPool = poolOf[static_cast<std::size_t>(y)];
+        for (int x = 0; x < side; ++x) {
+            const int columnPool = poolOf[static_cast<std::size_t>(x)];
+            line[x] = from[x] == 0 && rowPool >= 0 && columnPool >= 0 && rowPool != columnPool
+                          ? grey
+                          : colours[from[x]];
+        }
     }
     return image;
 }
@@ -67,29 +90,97 @@ QString NoHitText() {
     return QObject::tr("no hit");
 }
 
+QString OtherPoolText() {
+    return QObject::tr("other pool");
+}
+
+// The legend's values: the two ends of the scale, which say its range, and
+// the round values between them that stand clear of the ends by `gap` (a
+// share of the bar's length). From the mild end on.
+std::vector<LegendTick> LegendTicks(const ColourScale& scale, MatrixValue which, double gap) {
+    const bool score = which == MatrixValue::Score;
+    const auto end = [&](double value, double position) {
+        std::string label = fmt::format("{:.{}f}", value, score ? 0 : 2);
+        if (label.find_first_not_of("-0.") == std::string::npos)
+            label = label.substr(label[0] == '-');
+        return LegendTick{value, position, std::move(label)};
+    };
+    std::vector<LegendTick> ticks{end(scale.mild(), 0.0)};
+    for (LegendTick& tick : scale.Ticks(6, score))
+        if (tick.position >= gap && tick.position <= 1.0 - gap) ticks.push_back(std::move(tick));
+    if (scale.mild() != scale.severe()) ticks.push_back(end(scale.severe(), 1.0));
+    return ticks;
+}
+
+// Round ticks closer to an end than this share of the bar would touch its label.
+constexpr double kLegendEndGap = 0.08;
+
 }  // namespace
+
+// ---- The order of the primers ------------------------------------------------------
+
+int MapOrder::PrimerAt(int position) const {
+    if (primerAt.empty()) return position;
+    return primerAt[static_cast<std::size_t>(position)];
+}
+
+int MapOrder::PoolAt(int position) const {
+    if (poolStarts.empty()) return -1;
+    const auto after = std::upper_bound(poolStarts.begin(), poolStarts.end(), position);
+    return static_cast<int>(after - poolStarts.begin()) - 1;
+}
+
+MapOrder OrderByPool(const PrimerList& primers, bool withinPools) {
+    MapOrder order;
+    const std::vector<std::string> labels = PoolLabels(primers);
+    if (labels.empty() || primers.sites.size() != static_cast<std::size_t>(primers.count()))
+        return order;
+    // Primers without a pool share one of their own, after the others.
+    std::vector<std::vector<int>> members(labels.size() + 1);
+    for (int i = 0; i < primers.count(); ++i) {
+        const std::string& pool = primers.sites[static_cast<std::size_t>(i)].pool;
+        const auto at = std::find(labels.begin(), labels.end(), pool);
+        members[static_cast<std::size_t>(at - labels.begin())].push_back(i);
+    }
+    for (std::size_t p = 0; p < members.size(); ++p) {
+        if (members[p].empty()) continue;
+        order.poolStarts.push_back(static_cast<int>(order.primerAt.size()));
+        order.pools.push_back(p < labels.size() ? QString::fromStdString(labels[p]) : QString());
+        order.primerAt.insert(order.primerAt.end(), members[p].begin(), members[p].end());
+    }
+    order.otherPoolsGreyed = withinPools;
+    return order;
+}
 
 // ---- HeatMapPicture ----------------------------------------------------------
 
-HeatMapPicture::HeatMapPicture(const InteractionMatrix& matrix, MatrixValue which)
+HeatMapPicture::HeatMapPicture(const InteractionMatrix& matrix, MatrixValue which, MapOrder order)
     : primers_(matrix.size()),
       which_(which),
-      scale_(which == MatrixValue::Score ? ScoreScale(matrix) : DeltaGScale(matrix)) {
+      scale_(which == MatrixValue::Score ? ScoreScale(matrix) : DeltaGScale(matrix)),
+      order_(std::move(order)) {
     const auto n = static_cast<std::size_t>(primers_);
+    if (order_.primerAt.size() != n) order_ = MapOrder{};
+    positionOf_.assign(n, 0);
+    for (int p = 0; p < primers_; ++p)
+        positionOf_[static_cast<std::size_t>(order_.PrimerAt(p))] = p;
     severity_.assign(n * n, 0);
     for (int r = 0; r < primers_; ++r) {
+        const auto row = static_cast<std::size_t>(positionOf_[static_cast<std::size_t>(r)]);
         for (const PairCell& cell : matrix.Row(r)) {
             const double value = which == MatrixValue::Score
                                      ? static_cast<double>(cell.worstScore)
                                      : static_cast<double>(cell.lowestDeltaG);
-            severity_[static_cast<std::size_t>(r) * n + static_cast<std::size_t>(cell.column)] =
-                SeverityOf(scale_.Position(value));
+            const auto column =
+                static_cast<std::size_t>(positionOf_[static_cast<std::size_t>(cell.column)]);
+            severity_[row * n + column] = SeverityOf(scale_.Position(value));
         }
     }
-    images_.push_back(Colourise(severity_, primers_));
+    images_.push_back(Colourise(severity_, primers_, 1, order_, primers_));
 
     std::vector<std::uint8_t> level = severity_;
     int side = primers_;
+    int block = 1;
     while (side > kSmallestLevelSide) {
         const int half = (side + 1) / 2;
         std::vector<std::uint8_t> next(Offset(0, half, half), 0);
@@ -101,8 +192,29 @@ HeatMapPicture::HeatMapPicture(const InteractionMatrix& matrix, MatrixValue whic
         }
         level = std::move(next);
         side = half;
-        images_.push_back(Colourise(level, side));
+        block *= 2;
+        images_.push_back(Colourise(level, side, block, order_, primers_));
     }
+}
+
+MatrixCell HeatMapPicture::CellOf(MatrixCell primers) const {
+    const auto at = [this](int primer) {
+        const auto u = static_cast<std::size_t>(primer);
+        return u < positionOf_.size() ? positionOf_[u] : primer;
+    };
+    return {at(primers.row), at(primers.column)};
+}
+
+MatrixCell HeatMapPicture::PrimersOf(MatrixCell cell) const {
+    const auto at = [this](int position) {
+        return position >= 0 && position < primers_ ? order_.PrimerAt(position) : position;
+    };
+    return {at(cell.row), at(cell.column)};
+}
+
+bool HeatMapPicture::Greyed(int row, int column) const {
+    return order_.otherPoolsGreyed && Severity(row, column) == 0 &&
+           order_.PoolAt(row) != order_.PoolAt(column);
 }
 
 const QImage& HeatMapPicture::Level(int k) const {
@@ -134,6 +246,10 @@ QRgb SeverityColour(std::uint8_t severity) {
     return qRgb(c.r, c.g, c.b);
 }
 
+QRgb OtherPoolColour() {
+    return qRgb(0xd0, 0xd0, 0xd0);  // darker than the grid, paler than the mildest hit
+}
+
 // ---- The words of a cell ---------------------------------------------------------
 
 QString DescribeCell(const ScreenResults& results, MatrixValue which, MatrixCell cell) {
@@ -147,6 +263,16 @@ QString DescribeCell(const ScreenResults& results, MatrixValue which, MatrixCell
             : QObject::tr("%1 × %2 (list positions %3, %4)")
                   .arg(a, b, QString::number(cell.row + 1), QString::number(cell.column + 1));
     const PairCell* found = results.matrix ? results.matrix->Find(cell.row, cell.column) : nullptr;
+    if (found == nullptr && results.withinPools && cell.row != cell.column &&
+        static_cast<std::size_t>(primers.count()) == primers.sites.size()) {
+        const std::string& x = primers.sites[static_cast<std::size_t>(cell.row)].pool;
+        const std::string& y = primers.sites[static_cast<std::size_t>(cell.column)].pool;
+        if (x != y) {
+            return text + QLatin1Char('\n') +
+                   QObject::tr("Not compared: pools %1 and %2 (same pool only)")
+                       .arg(QString::fromStdString(x), QString::fromStdString(y));
+        }
+    }
     if (found == nullptr) return text + QLatin1Char('\n') + QObject::tr("No hit");
 
     const std::int64_t index =
@@ -158,17 +284,23 @@ QString DescribeCell(const ScreenResults& results, MatrixValue which, MatrixCell
     // As the report words it: no duplex holds at or below zero degrees.
     const QString tm =
         hit.tm <= 0.0f ? QObject::tr("below 0") : QString::fromStdString(numbers.Fixed(hit.tm, 1));
-    const QString dg = QString::fromStdString(numbers.Fixed(hit.deltaG, 2));
+    // As the report words it: a free energy only below zero.
+    const QString dg = hit.deltaG < 0.0f ? QString::fromStdString(numbers.Fixed(hit.deltaG, 2))
+                                         : QObject::tr("greater than zero");
     const QString of = found->hits == 1 ? QObject::tr("the only hit")
                                         : QObject::tr("the worst of %1 hits").arg(found->hits);
     if (which == MatrixValue::Score) {
         text += QLatin1Char('\n') + QObject::tr("Score %1, %2").arg(score, of);
-        text += QLatin1Char('\n') + QObject::tr("Tm %1 °C, ΔG %2 kcal/mol").arg(tm, dg);
+        text += QLatin1Char('\n') + (hit.deltaG < 0.0f
+                                         ? QObject::tr("Tm %1 °C, ΔG %2 kcal/mol").arg(tm, dg)
+                                         : QObject::tr("Tm %1 °C, ΔG %2").arg(tm, dg));
     } else {
         const QString lowest = found->hits == 1
                                    ? QObject::tr("the only hit")
                                    : QObject::tr("the lowest of %1 hits").arg(found->hits);
-        text += QLatin1Char('\n') + QObject::tr("ΔG %1 kcal/mol, %2").arg(dg, lowest);
+        text += QLatin1Char('\n') + (hit.deltaG < 0.0f
+                                         ? QObject::tr("ΔG %1 kcal/mol, %2").arg(dg, lowest)
+                                         : QObject::tr("ΔG %1, %2").arg(dg, lowest));
         text += QLatin1Char('\n') + QObject::tr("Score %1, Tm %2 °C").arg(score, tm);
     }
     text += QLatin1Char('\n') + QObject::tr("%1, hit %2 of the report")
@@ -182,28 +314,41 @@ QString DescribeCell(const ScreenResults& results, MatrixValue which, MatrixCell
 
 // ---- The legend ------------------------------------------------------------------
 
-int LegendWidth(const ColourScale& scale, MatrixValue which, const QFont& font) {
+QStringList LegendLabels(const HeatMapPicture& picture) {
+    QStringList labels;
+    for (const LegendTick& tick : LegendTicks(picture.scale(), picture.value(), kLegendEndGap))
+        labels << LocalTickText(tick.label);
+    std::reverse(labels.begin(), labels.end());  // the severe end at the top
+    return labels;
+}
+
+int LegendWidth(const HeatMapPicture& picture, const QFont& font) {
     const QFontMetrics metrics(font);
     int labels = metrics.horizontalAdvance(NoHitText());
-    for (const LegendTick& tick : scale.Ticks(6, which == MatrixValue::Score))
-        labels = std::max(labels, metrics.horizontalAdvance(LocalTickText(tick.label)));
-    return std::max(metrics.horizontalAdvance(LegendTitle(which)),
+    if (picture.order().otherPoolsGreyed)
+        labels = std::max(labels, metrics.horizontalAdvance(OtherPoolText()));
+    for (const QString& label : LegendLabels(picture))
+        labels = std::max(labels, metrics.horizontalAdvance(label));
+    return std::max(metrics.horizontalAdvance(LegendTitle(picture.value())),
                     kBarWidth + kTickLength + 4 + labels) +
            2;
 }
 
-void PaintLegend(QPainter& painter, const QRect& area, const ColourScale& scale, MatrixValue which,
+void PaintLegend(QPainter& painter, const QRect& area, const HeatMapPicture& picture,
                  const QFont& font) {
+    const ColourScale& scale = picture.scale();
+    const bool greyed = picture.order().otherPoolsGreyed;
     painter.save();
     painter.setFont(font);
     const QFontMetrics metrics(font);
     const int line = metrics.height();
     painter.setPen(QColor(kInk));
     painter.drawText(QRect(area.left(), area.top(), area.width(), line),
-                     Qt::AlignLeft | Qt::AlignVCenter, LegendTitle(which));
+                     Qt::AlignLeft | Qt::AlignVCenter, LegendTitle(picture.value()));
 
     const int barTop = area.top() + line + line / 2;
-    const int swatchTop = area.bottom() - line + 1;
+    const int swatches = greyed ? 2 : 1;
+    const int swatchTop = area.bottom() - swatches * line + 1;
     const int barHeight = std::max(40, swatchTop - line - barTop);
     const QRect bar(area.left() + 1, barTop, kBarWidth, barHeight);
     // The palette's colours at even steps, blended in between: the scale's own curve.
@@ -219,7 +364,9 @@ void PaintLegend(QPainter& painter, const QRect& area, const ColourScale& scale,
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(bar.adjusted(0, 0, -1, -1));
 
-    for (const LegendTick& tick : scale.Ticks(6, which == MatrixValue::Score)) {
+    // The ends' labels need a line each: round values stand clear of them.
+    const double gap = std::max(kLegendEndGap, static_cast<double>(line) / barHeight);
+    for (const LegendTick& tick : LegendTicks(scale, picture.value(), gap)) {
         const int y = barTop + static_cast<int>(std::lround((1.0 - tick.position) *
                                                             static_cast<double>(barHeight - 1)));
         painter.drawLine(bar.right() + 1, y, bar.right() + kTickLength, y);
@@ -227,11 +374,32 @@ void PaintLegend(QPainter& painter, const QRect& area, const ColourScale& scale,
                          Qt::AlignLeft | Qt::AlignVCenter, LocalTickText(tick.label));
     }
 
-    const QRect swatch(area.left() + 1, swatchTop, kBarWidth, line - 2);
-    painter.fillRect(swatch, Qt::white);
-    painter.drawRect(swatch.adjusted(0, 0, -1, -1));
-    painter.drawText(QRect(swatch.right() + kTickLength + 4, swatchTop - 1, area.width(), line),
-                     Qt::AlignLeft | Qt::AlignVCenter, NoHitText());
+    const auto swatch = [&](int top, const QColor& colour, const QString& text) {
+        const QRect box(area.left() + 1, top, kBarWidth, line - 2);
+        painter.fillRect(box, colour);
+        painter.drawRect(box.adjusted(0, 0, -1, -1));
+        painter.drawText(QRect(box.right() + kTickLength + 4, top - 1, area.width(), line),
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
+    };
+    swatch(swatchTop, Qt::white, NoHitText());
+    if (greyed) swatch(swatchTop + line, QColor(OtherPoolColour()), OtherPoolText());
+    painter.restore();
+}
+
+void PaintPoolBounds(QPainter& painter, const MapOrder& order, QPointF topLeft,
+                     double pixelsPerPrimer, const QRectF& clip) {
+    if (order.poolStarts.size() < 2) return;
+    const double side = static_cast<double>(order.primerAt.size()) * pixelsPerPrimer;
+    painter.save();
+    painter.setClipRect(clip);
+    painter.setPen(QPen(QColor(kInk), pixelsPerPrimer >= 4 ? 2.0 : 1.0));
+    for (std::size_t p = 1; p < order.poolStarts.size(); ++p) {
+        const double at = order.poolStarts[p] * pixelsPerPrimer;
+        painter.drawLine(QPointF(topLeft.x() + at, topLeft.y()),
+                         QPointF(topLeft.x() + at, topLeft.y() + side));
+        painter.drawLine(QPointF(topLeft.x(), topLeft.y() + at),
+                         QPointF(topLeft.x() + side, topLeft.y() + at));
+    }
     painter.restore();
 }
 
@@ -260,6 +428,34 @@ std::vector<int> TickedPrimers(const AxisLabels& labels, int step) {
 
 }  // namespace
 
+namespace {
+
+QString NameAt(const AxisLabels& labels, int position) {
+    const int primer = labels.order != nullptr ? labels.order->PrimerAt(position) : position;
+    return PrimerName(*labels.primers, primer);
+}
+
+// The pools along an axis, where the names do not fit: each pool's name in
+// the middle of its stretch, where it has the room. False without pools.
+template <class Draw>
+bool ForEachPoolLabel(const AxisLabels& labels, int room, Draw draw) {
+    if (labels.order == nullptr || labels.order->poolStarts.size() < 2) return false;
+    const MapOrder& order = *labels.order;
+    const auto total = static_cast<int>(order.primerAt.size());
+    for (std::size_t p = 0; p < order.poolStarts.size(); ++p) {
+        const int first = order.poolStarts[p];
+        const int end = p + 1 < order.poolStarts.size() ? order.poolStarts[p + 1] : total;
+        if (end <= labels.first || first >= labels.last) continue;
+        if ((end - first) * labels.pixelsPerPrimer < room) continue;
+        const QString name = order.pools[p].isEmpty() ? QObject::tr("no pool")
+                                                      : QObject::tr("pool %1").arg(order.pools[p]);
+        draw((first + end) / 2.0, name);
+    }
+    return true;
+}
+
+}  // namespace
+
 void PaintRowLabels(QPainter& painter, const AxisLabels& labels, const QRect& area, double start) {
     painter.save();
     painter.setClipRect(area);
@@ -274,11 +470,17 @@ void PaintRowLabels(QPainter& painter, const AxisLabels& labels, const QRect& ar
         const int width = area.width() - 4;
         for (int i = labels.first; i < labels.last; ++i) {
             // The names of a scheme share their beginnings: the ends tell them apart.
-            const QString name =
-                metrics.elidedText(PrimerName(*labels.primers, i), Qt::ElideLeft, width);
+            const QString name = metrics.elidedText(NameAt(labels, i), Qt::ElideLeft, width);
             painter.drawText(QRect(area.left(), centre(i) - height / 2, width, height),
                              Qt::AlignRight | Qt::AlignVCenter, name);
         }
+    } else if (ForEachPoolLabel(labels, height * 2, [&](double middle, const QString& name) {
+                   const int y =
+                       static_cast<int>(std::lround(start + middle * labels.pixelsPerPrimer));
+                   painter.drawText(QRect(area.left(), y - height / 2, area.width() - 3, height),
+                                    Qt::AlignRight | Qt::AlignVCenter,
+                                    metrics.elidedText(name, Qt::ElideLeft, area.width() - 3));
+               })) {
     } else {
         const int step = TickStep(labels.pixelsPerPrimer, height * 3);
         for (const int i : TickedPrimers(labels, step)) {
@@ -306,8 +508,7 @@ void PaintColumnLabels(QPainter& painter, const AxisLabels& labels, const QRect&
     if (labels.names) {
         const int width = area.height() - 4;
         for (int i = labels.first; i < labels.last; ++i) {
-            const QString name =
-                metrics.elidedText(PrimerName(*labels.primers, i), Qt::ElideLeft, width);
+            const QString name = metrics.elidedText(NameAt(labels, i), Qt::ElideLeft, width);
             painter.save();
             painter.translate(centre(i), area.bottom());
             painter.rotate(-90.0);
@@ -315,6 +516,15 @@ void PaintColumnLabels(QPainter& painter, const AxisLabels& labels, const QRect&
                              name);
             painter.restore();
         }
+    } else if (ForEachPoolLabel(
+                   labels, metrics.horizontalAdvance(QStringLiteral("pool 00")) + 8,
+                   [&](double middle, const QString& name) {
+                       const int x =
+                           static_cast<int>(std::lround(start + middle * labels.pixelsPerPrimer));
+                       const int w = metrics.horizontalAdvance(name) + 2;
+                       painter.drawText(QRect(x - w / 2, area.bottom() - 1 - height, w, height),
+                                        Qt::AlignCenter, name);
+                   })) {
     } else {
         const int step = TickStep(labels.pixelsPerPrimer,
                                   metrics.horizontalAdvance(QStringLiteral("00000")) * 3 / 2);
@@ -371,6 +581,12 @@ FigureLayout LayOut(const HeatMapPicture& picture, const PrimerList& primers,
         int widest = 0;
         for (int i = 0; i < picture.primers(); ++i)
             widest = std::max(widest, labels.horizontalAdvance(PrimerName(primers, i)));
+    } else if (picture.order().poolStarts.size() > 1) {
+        int widest = 0;
+        for (const QString& pool : picture.order().pools)
+            widest = std::max(widest, labels.horizontalAdvance(QObject::tr("pool %1").arg(pool)));
+        f.rowLabels = std::max(widest, labels.horizontalAdvance(QObject::tr("no pool"))) + 8;
+        f.columnLabels = labels.height() + kTickLength + 4;
         f.rowLabels = std::min(widest, 240) + 16;
         f.columnLabels = f.rowLabels;
     } else {
@@ -385,7 +601,7 @@ FigureLayout LayOut(const HeatMapPicture& picture, const PrimerList& primers,
     const int side = n * f.cell;
     f.map = QRect(kFigureMargin + f.rowLabels, kFigureMargin + titleHeight + f.columnLabels, side,
                   side);
-    const int legendWidth = LegendWidth(picture.scale(), picture.value(), f.font);
+    const int legendWidth = LegendWidth(picture, f.font);
     f.legend = QRect(f.map.right() + 1 + 24, f.map.top(), legendWidth, std::clamp(side, 220, 420));
     int width = f.legend.right() + 1 + kFigureMargin;
     for (qsizetype i = 0; i < f.titleLines.size(); ++i) {
@@ -427,6 +643,9 @@ void PaintFigure(QPainter& painter, const HeatMapPicture& picture, const PrimerL
                 if (const std::uint8_t s = picture.Severity(r, c); s != 0) {
                     painter.fillRect(f.map.left() + c * f.cell, f.map.top() + r * f.cell, f.cell,
                                      f.cell, QColor(SeverityColour(s)));
+                } else if (picture.Greyed(r, c)) {
+                    painter.fillRect(f.map.left() + c * f.cell, f.map.top() + r * f.cell, f.cell,
+                                     f.cell, QColor(OtherPoolColour()));
                 }
             }
         }
@@ -446,6 +665,7 @@ void PaintFigure(QPainter& painter, const HeatMapPicture& picture, const PrimerL
                                                : cells.scaled(f.map.size(), Qt::IgnoreAspectRatio,
                                                               Qt::FastTransformation));
     }
+    PaintPoolBounds(painter, picture.order(), f.map.topLeft(), f.cell, f.map);
     painter.setPen(QColor(kInk));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(f.map.adjusted(-1, -1, 0, 0));
@@ -453,6 +673,7 @@ void PaintFigure(QPainter& painter, const HeatMapPicture& picture, const PrimerL
     AxisLabels labels;
     labels.font = f.labelFont;
     labels.primers = &primers;
+    labels.order = &picture.order();
     labels.names = f.names;
     labels.pixelsPerPrimer = f.cell;
     labels.first = 0;
@@ -466,7 +687,7 @@ void PaintFigure(QPainter& painter, const HeatMapPicture& picture, const PrimerL
                       QRect(f.map.left() - 2 * overhang, f.map.top() - f.columnLabels,
                             f.map.width() + 4 * overhang, f.columnLabels - 4),
                       f.map.left());
-    PaintLegend(painter, f.legend, picture.scale(), picture.value(), f.font);
+    PaintLegend(painter, f.legend, picture, f.font);
     painter.restore();
 }
 

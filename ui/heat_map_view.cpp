@@ -161,10 +161,27 @@ QRectF HeatMapView::CellRect(MatrixCell cell) const {
 }
 
 QPointF HeatMapView::CellCentre(MatrixCell cell) const {
-    return CellRect(cell).center();
+    return CellRect(picture_ != nullptr ? picture_->CellOf(cell) : cell).center();
 }
 
 std::optional<MatrixCell> HeatMapView::CellAt(QPointF point) const {
+    return Pair(MapCellAt(point));
+}
+
+std::optional<MatrixCell> HeatMapView::current() const {
+    return Pair(current_);
+}
+
+MatrixCell HeatMapView::Pair(MatrixCell cell) const {
+    return picture_ != nullptr ? picture_->PrimersOf(cell) : cell;
+}
+
+std::optional<MatrixCell> HeatMapView::Pair(std::optional<MatrixCell> cell) const {
+    if (!cell) return std::nullopt;
+    return Pair(*cell);
+}
+
+std::optional<MatrixCell> HeatMapView::MapCellAt(QPointF point) const {
     const QRect area = MapArea();
     if (picture_ == nullptr || !area.contains(point.toPoint())) return std::nullopt;
     const double x = origin_.x() + (point.x() - area.left()) / zoom_;
@@ -243,6 +260,7 @@ void HeatMapView::paintEvent(QPaintEvent*) {
                              QPointF(whole.left() + endColumn * zoom_, y));
         }
     }
+    PaintPoolBounds(painter, picture_->order(), whole.topLeft(), zoom_, QRectF(area));
     const auto outline = [&](MatrixCell cell, const QColor& colour, Qt::PenStyle style) {
         QRectF r = CellRect(cell);
         if (r.width() < 5)
@@ -271,6 +289,7 @@ void HeatMapView::paintEvent(QPaintEvent*) {
     AxisLabels labels;
     labels.font = font();
     labels.primers = &*results_->primers;
+    labels.order = &picture_->order();
     labels.names = NamesAt(zoom_);
     labels.pixelsPerPrimer = zoom_;
     labels.first = std::max(0, firstCentred(origin_.y()));
@@ -300,11 +319,12 @@ void HeatMapView::resizeEvent(QResizeEvent*) {
 bool HeatMapView::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
-        const auto cell = CellAt(help->pos());
+        const auto cell = MapCellAt(help->pos());
         if (cell && results_ != nullptr) {
-            QToolTip::showText(help->globalPos(),
-                               PlainToolTip(DescribeCell(*results_, picture_->value(), *cell)),
-                               this, CellRect(*cell).toAlignedRect());
+            QToolTip::showText(
+                help->globalPos(),
+                PlainToolTip(DescribeCell(*results_, picture_->value(), Pair(*cell))), this,
+                CellRect(*cell).toAlignedRect());
         } else {
             QToolTip::hideText();
             event->ignore();
@@ -318,7 +338,7 @@ void HeatMapView::wheelEvent(QWheelEvent* event) {
     const double steps = event->angleDelta().y() / 120.0;
     if (steps == 0.0 || primers() == 0) return;
     ZoomAround(zoom_ * std::pow(1.25, steps), event->position());
-    SetHover(CellAt(event->position()));
+    SetHover(MapCellAt(event->position()));
     event->accept();
 }
 
@@ -342,7 +362,7 @@ void HeatMapView::mouseMoveEvent(QMouseEvent* event) {
         update();
         return;
     }
-    SetHover(CellAt(event->position()));
+    SetHover(MapCellAt(event->position()));
 }
 
 void HeatMapView::mouseReleaseEvent(QMouseEvent* event) {
@@ -353,16 +373,16 @@ void HeatMapView::mouseReleaseEvent(QMouseEvent* event) {
         unsetCursor();
         return;
     }
-    if (const auto cell = CellAt(event->position())) {
+    if (const auto cell = MapCellAt(event->position())) {
         current_ = cell;
         update();
-        emit cellChosen(*cell);
+        emit cellChosen(Pair(*cell));
     }
 }
 
 void HeatMapView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    if (const auto cell = CellAt(event->position())) emit cellActivated(*cell);
+    if (const auto cell = MapCellAt(event->position())) emit cellActivated(Pair(*cell));
 }
 
 void HeatMapView::keyPressEvent(QKeyEvent* event) {
@@ -389,10 +409,10 @@ void HeatMapView::keyPressEvent(QKeyEvent* event) {
             return Fit();
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (current_) emit cellActivated(*current_);
+            if (current_) emit cellActivated(Pair(*current_));
             return;
         case Qt::Key_Space:
-            if (current_) emit cellChosen(*current_);
+            if (current_) emit cellChosen(Pair(*current_));
             return;
         default:
             return QWidget::keyPressEvent(event);
@@ -408,11 +428,11 @@ void HeatMapView::MoveCurrent(int rows, int columns) {
     }
     current_ = cell;
     EnsureVisible(cell);
-    setAccessibleDescription(results_ ? DescribeCell(*results_, picture_->value(), cell)
+    setAccessibleDescription(results_ ? DescribeCell(*results_, picture_->value(), Pair(cell))
                                       : QString());
     update();
-    emit cellPointed(cell);
-    emit cellChosen(cell);
+    emit cellPointed(Pair(cell));
+    emit cellChosen(Pair(cell));
 }
 
 void HeatMapView::EnsureVisible(MatrixCell cell) {
@@ -436,7 +456,7 @@ void HeatMapView::SetHover(std::optional<MatrixCell> cell) {
     if (cell == hover_) return;
     hover_ = cell;
     update();
-    emit cellPointed(cell ? cell : current_);
+    emit cellPointed(Pair(cell ? cell : current_));
 }
 
 }  // namespace vantrel

@@ -33,11 +33,12 @@ class HeatMapView final : public QWidget {
     void ZoomBy(double factor);
     void Fit();
 
-    // The middle of a cell in the view, and the cell a point shows (the worst
-    // pair of the square where a pixel stands for several primers).
+    // The middle of a pair's cell in the view, and the pair a point shows (the
+    // worst pair of the square where a pixel stands for several primers).
+    // Cells here and in the signals name primers, whatever the map's order.
     [[nodiscard]] QPointF CellCentre(MatrixCell cell) const;
     [[nodiscard]] std::optional<MatrixCell> CellAt(QPointF point) const;
-    [[nodiscard]] std::optional<MatrixCell> current() const { return current_; }
+    [[nodiscard]] std::optional<MatrixCell> current() const;
     // The width at which a fitted map of the given height fills it.
     [[nodiscard]] int WidthForHeight(int height) const;
 
@@ -72,6 +73,10 @@ class HeatMapView final : public QWidget {
     [[nodiscard]] double FitZoom() const;
     // Cells per pixel of the picture level drawn at the current zoom.
     [[nodiscard]] int Step() const;
+    // Below, cells are the map's (rows and columns in the picture's order).
+    [[nodiscard]] std::optional<MatrixCell> MapCellAt(QPointF point) const;
+    [[nodiscard]] MatrixCell Pair(MatrixCell cell) const;
+    [[nodiscard]] std::optional<MatrixCell> Pair(std::optional<MatrixCell> cell) const;
     [[nodiscard]] QRectF CellRect(MatrixCell cell) const;
     void ZoomAround(double zoom, QPointF anchor);
     void ClampOrigin();

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/pools/amplicons.hpp"
 #include "core/screens/runs.hpp"
 #include "ui/hits_model.hpp"
 #include "ui/looks.hpp"
@@ -32,11 +33,13 @@ LegendView::LegendView(QWidget* parent) : QWidget(parent) {
 void LegendView::SetPicture(const HeatMapPicture* picture) {
     picture_ = picture;
     if (picture_ != nullptr) {
-        const auto ticks = picture_->scale().Ticks(6, picture_->value() == MatrixValue::Score);
-        QStringList values;
-        for (const LegendTick& tick : ticks) values << QString::fromStdString(tick.label);
-        setAccessibleDescription(tr("From %1 (mild) to %2 (severe); white: no hit")
-                                     .arg(values.value(0), values.value(values.size() - 1)));
+        const QStringList values = LegendLabels(*picture_);  // the severe end first
+        QString text = tr("From %1 (mild) to %2 (severe)")
+                           .arg(values.value(values.size() - 1), values.value(0));
+        if (picture_->value() == MatrixValue::DeltaG) text += tr(" kcal/mol");
+        text += tr("; white: no hit");
+        if (picture_->order().otherPoolsGreyed) text += tr("; grey: primers of two pools");
+        setAccessibleDescription(text);
     }
     updateGeometry();
     update();
@@ -45,8 +48,7 @@ void LegendView::SetPicture(const HeatMapPicture* picture) {
 QSize LegendView::sizeHint() const {
     // As wide for either value, so that the map keeps its size when the value changes.
     int width = fontMetrics().horizontalAdvance(tr("ΔG (kcal/mol)")) + 12;
-    if (picture_ != nullptr)
-        width = std::max(width, LegendWidth(picture_->scale(), picture_->value(), font()) + 12);
+    if (picture_ != nullptr) width = std::max(width, LegendWidth(*picture_, font()) + 12);
     return {width, 240};
 }
 
@@ -55,7 +57,7 @@ void LegendView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int top = fontMetrics().height() + 8;  // level with the map's top edge
     const QRect area(6, top, width() - 8, std::min(height() - top - 6, 360));
-    PaintLegend(painter, area, picture_->scale(), picture_->value(), font());
+    PaintLegend(painter, area, *picture_, font());
 }
 
 // ---- MatrixTab -----------------------------------------------------------------
@@ -243,7 +245,8 @@ void MatrixTab::SetResults(std::shared_ptr<const ScreenResults> results, const Q
         pages_->setCurrentIndex(0);
         return;
     }
-    byScore_.emplace(*results_->matrix, MatrixValue::Score);
+    order_ = OrderByPool(*results_->primers, results_->withinPools);
+    byScore_.emplace(*results_->matrix, MatrixValue::Score, order_);
     pages_->setCurrentIndex(1);
     view_->SetPicture(nullptr, nullptr, false);
     which_ = score_->isChecked() ? MatrixValue::Score : MatrixValue::DeltaG;
@@ -267,7 +270,8 @@ QString MatrixTab::FigureTitle() const {
 void MatrixTab::ShowValue(MatrixValue which) {
     which_ = which;
     if (results_ == nullptr) return;
-    if (which == MatrixValue::DeltaG && !byDeltaG_) byDeltaG_.emplace(*results_->matrix, which);
+    if (which == MatrixValue::DeltaG && !byDeltaG_)
+        byDeltaG_.emplace(*results_->matrix, which, order_);
     const HeatMapPicture* shown = picture();
     view_->SetPicture(shown, results_, true);
     legend_->SetPicture(shown);
@@ -309,7 +313,9 @@ void MatrixTab::ShowPointed(std::optional<MatrixCell> cell) {
                "all of them.")
                 .arg(QLocale().toString(static_cast<qlonglong>(results_->matrix->pairsWithHits())),
                      QLocale().toString(static_cast<qlonglong>(
-                         DimerComparisonCount(results_->primers->count())))));
+                         results_->withinPools
+                             ? GroupedComparisonCount(PoolGroups(*results_->primers))
+                             : DimerComparisonCount(results_->primers->count())))));
         return;
     }
     const QString text =

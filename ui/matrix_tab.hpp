@@ -81,6 +81,7 @@ class MatrixTab final : public QWidget {
     std::optional<HeatMapPicture> byScore_;
     std::optional<HeatMapPicture> byDeltaG_;  // made when first asked for
     MatrixValue which_ = MatrixValue::Score;
+    MapOrder order_;  // the primers along the axes: by pool where the table has pools
     QString context_;
     LocaleFormatter numbers_;
 

@@ -35,6 +35,7 @@ struct ScreenResults {
     std::vector<HitRow> rows;                         // rows[i] is hits[i] as the table shows it
     std::int64_t written = 0;                         // blocks in the report, kept or not
     bool stopped = false;                             // ended early (End Run or a failure)
+    bool withinPools = false;  // "Same pool only": the other pairs were not compared
     // The worst interaction of each pair: a primer-dimer screen whose hits were all kept.
     std::optional<InteractionMatrix> matrix;
     // The primers, the one to redesign first at the top.

@@ -50,6 +50,7 @@ RunEnd Execute(const RunSetup& setup, std::stop_token stop, QObject* window,
         results->hits = sink.TakeKeptHits();
         results->written = end.hitsWritten;
         results->stopped = !end.result || end.result->stopped;
+        results->withinPools = !setup.options.groups.empty();
         CompleteResults(*results);
         end.results = std::move(results);
     } catch (const std::bad_alloc&) {

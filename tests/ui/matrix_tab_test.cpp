@@ -1,6 +1,9 @@
 // The Matrix tab: its cells against the core's matrix, the picture of a map
 // drawn smaller than a pixel per primer, the tooltip of a cell, a click that
 // shows the pair's blocks, zoom and pan, and the saved PNG and SVG pictures.
+#include "ui/matrix_tab.hpp"
+
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QHelpEvent>
@@ -22,6 +25,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
+#include <numeric>
 
 #include "core/analysis/hit_table.hpp"
 #include "core/analysis/interaction_matrix.hpp"
@@ -84,6 +88,10 @@ class MatrixTabTest : public QObject {
     void SavesPngAndSvg();
     void FailedSaveSaysSo();
     void NoMatrixAfterAHairpinScreen();
+    void OrdersThePrimersByPool_data();
+    void OrdersThePrimersByPool();
+    void LegendLabelsItsRange_data();
+    void LegendLabelsItsRange();
 
   private:
     std::filesystem::path BufferPath() const {
@@ -216,9 +224,11 @@ void MatrixTabTest::TooltipTellsTheWorstHit() {
             QStringLiteral("Score %1, the worst of %2 hits").arg(worst.score).arg(pair.size())),
         qPrintable(byScore));
     const QString tm = worst.tm <= 0 ? QStringLiteral("below 0") : Fixed(worst.tm, 1);
-    QVERIFY2(byScore.contains(
-                 QStringLiteral("Tm %1 °C, ΔG %2 kcal/mol").arg(tm, Fixed(worst.deltaG, 2))),
-             qPrintable(byScore));
+    // As the report words them: no Tm at or below zero, no free energy at or above it.
+    const QString dg = worst.deltaG < 0
+                           ? QStringLiteral("ΔG %1 kcal/mol").arg(Fixed(worst.deltaG, 2))
+                           : QStringLiteral("ΔG greater than zero");
+    QVERIFY2(byScore.contains(QStringLiteral("Tm %1 °C, %2").arg(tm, dg)), qPrintable(byScore));
     QVERIFY2(byScore.endsWith(worst.threePrimeEnd
                                   ? QStringLiteral("3' end: yes, a polymerase can extend it")
                                   : QStringLiteral("3' end: no")),
@@ -227,9 +237,11 @@ void MatrixTabTest::TooltipTellsTheWorstHit() {
     // By free energy the cell tells the pair's lowest.
     t->Find<QRadioButton>("optMatrixDeltaG")->click();
     const QString byDeltaG = ToolTipAt(view, view->CellCentre(MatrixCell{row, column}));
-    QVERIFY2(byDeltaG.contains(QStringLiteral("ΔG %1 kcal/mol, the lowest of %2 hits")
-                                   .arg(Fixed(lowest.deltaG, 2))
-                                   .arg(pair.size())),
+    const QString lowestDg = lowest.deltaG < 0
+                                 ? QStringLiteral("ΔG %1 kcal/mol").arg(Fixed(lowest.deltaG, 2))
+                                 : QStringLiteral("ΔG greater than zero");
+    QVERIFY2(byDeltaG.contains(
+                 QStringLiteral("%1, the lowest of %2 hits").arg(lowestDg).arg(pair.size())),
              qPrintable(byDeltaG));
 
     // A pair without a hit says so.
@@ -379,6 +391,112 @@ void MatrixTabTest::NoMatrixAfterAHairpinScreen() {
     auto* note = t->Find<QLabel>("lblMatrixNote");
     QVERIFY(note->isVisible());
     QVERIFY2(note->text().contains(QStringLiteral("hairpin")), qPrintable(note->text()));
+}
+
+void MatrixTabTest::OrdersThePrimersByPool_data() {
+    QTest::addColumn<bool>("samePool");
+    QTest::newRow("every pair") << false;
+    QTest::newRow("same pool only") << true;
+}
+
+void MatrixTabTest::OrdersThePrimersByPool() {
+    QFETCH(bool, samePool);
+    // Pools 1 and 2 alternate amplicon by amplicon along the file.
+    const QString scheme = FixturePath(QStringLiteral("../pools/wnv_400.bed"));
+    TestWindow t(BufferPath());
+    t.window->resize(1000, 800);
+    QVERIFY(t.Open(scheme));
+    t.Find<QCheckBox>("chkSamePool")->setChecked(samePool);
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    t.Find<QTabWidget>("tabsResults")->setCurrentIndex(2);
+    const auto& results = *t.window->results();
+    const auto& primers = *results.primers;
+    const auto poolOf = [&](int i) { return primers.sites[static_cast<std::size_t>(i)].pool; };
+    auto* tab = t.Find<vantrel::MatrixTab>("MatrixTab");
+    const HeatMapPicture* picture = tab->picture();
+    QVERIFY(picture != nullptr);
+
+    // Pool 1's primers, then pool 2's, each in the file's order.
+    std::vector<int> expected;
+    for (const char* pool : {"1", "2"})
+        for (int i = 0; i < primers.count(); ++i)
+            if (poolOf(i) == pool) expected.push_back(i);
+    QVERIFY(picture->order().primerAt == expected);
+    QCOMPARE(picture->order().poolStarts, (std::vector<int>{0, 38}));
+    QVERIFY(expected != [&] {
+        std::vector<int> listOrder(expected.size());
+        std::iota(listOrder.begin(), listOrder.end(), 0);
+        return listOrder;
+    }());
+
+    // Every pair keeps its colour, at its place in the new order; the pairs
+    // across pools are grey where they were not compared.
+    const HeatMapPicture listOrder(*results.matrix, MatrixValue::Score);
+    const QImage& cells = picture->Level(0);
+    int greyed = 0;
+    for (int a = 0; a < primers.count(); ++a) {
+        for (int b = 0; b < primers.count(); ++b) {
+            const MatrixCell at = picture->CellOf({a, b});
+            QCOMPARE(picture->PrimersOf(at), (MatrixCell{a, b}));
+            QCOMPARE(picture->Severity(at.row, at.column), listOrder.Severity(a, b));
+            const bool grey = samePool && poolOf(a) != poolOf(b);
+            QCOMPARE(cells.pixel(at.column, at.row) == vantrel::OtherPoolColour(), grey);
+            greyed += grey ? 1 : 0;
+        }
+    }
+    QCOMPARE(greyed, samePool ? 2 * 38 * 38 : 0);
+
+    // A click on a pair of pool 2 shows that pair's blocks.
+    const auto& hits = results.hits;
+    const auto inPool2 = std::find_if(hits.begin(), hits.end(), [&](const vantrel::Hit& h) {
+        return h.first != h.second && poolOf(h.first) == "2";
+    });
+    QVERIFY(inPool2 != hits.end());
+    const MatrixCell pair{inPool2->first, inPool2->second};
+    QVERIFY(picture->CellOf(pair) != pair);
+    auto* view = t.Find<HeatMapView>("picMatrix");
+    std::vector<std::int64_t> chosen;
+    QObject::connect(tab, &vantrel::MatrixTab::pairChosen,
+                     [&](const std::vector<std::int64_t>& h) { chosen = h; });
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->CellCentre(pair).toPoint());
+    QVERIFY(!chosen.empty());
+    QVERIFY(chosen == vantrel::HitsOfPair(results, pair.row, pair.column));
+    QCOMPARE(view->current(), pair);
+
+    // A pair across pools says whether it was compared.
+    int other = 0;
+    while (poolOf(other) == poolOf(pair.row)) ++other;
+    const QString across = ToolTipAt(view, view->CellCentre({pair.row, other}));
+    QVERIFY2(across.contains(QStringLiteral("Not compared")) == samePool, qPrintable(across));
+}
+
+void MatrixTabTest::LegendLabelsItsRange_data() {
+    QTest::addColumn<bool>("byScore");
+    QTest::newRow("score") << true;
+    QTest::newRow("free energy") << false;
+}
+
+void MatrixTabTest::LegendLabelsItsRange() {
+    QFETCH(bool, byScore);
+    auto t = Screened();
+    QVERIFY(t != nullptr);
+    t->Find<QRadioButton>(byScore ? "optMatrixScore" : "optMatrixDeltaG")->setChecked(true);
+    const auto& matrix = *t->window->results()->matrix;
+    const auto* picture = t->Find<vantrel::MatrixTab>("MatrixTab")->picture();
+    QVERIFY(picture != nullptr);
+    // The severe end at the top, the mild one at the bottom: the matrix's own extremes.
+    const QStringList labels = vantrel::LegendLabels(*picture);
+    const QString severe =
+        byScore ? QString::number(*matrix.HighestScore()) : Fixed(*matrix.LowestDeltaG(), 2);
+    const QString mild =
+        byScore ? QString::number(*matrix.LowestScore()) : Fixed(*matrix.HighestDeltaG(), 2);
+    QCOMPARE(labels.front(), severe);
+    QCOMPARE(labels.back(), mild);
+    QVERIFY(labels.size() > 2);  // round values in between
+    const QString spoken = t->Find<QWidget>("picMatrixLegend")->accessibleDescription();
+    QVERIFY2(spoken.startsWith(QStringLiteral("From %1 (mild) to %2 (severe)%3")
+                                   .arg(mild, severe, byScore ? "" : " kcal/mol")),
+             qPrintable(spoken));
 }
 
 VANTREL_UI_TEST_MAIN(MatrixTabTest)
