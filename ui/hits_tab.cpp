@@ -151,6 +151,7 @@ HitsTab::HitsTab(QWidget* parent)
     table_->setContextMenuPolicy(Qt::ActionsContextMenu);
     summary_->setToolTip(tr("Click a primer to see only its hits"));
     summary_->horizontalHeader()->setStretchLastSection(false);
+    summary_->setTextElideMode(Qt::ElideLeft);
 
     summaryTitle_ = new QLabel(tr("Primers, worst first"), this);
     summaryTitle_->setObjectName(QStringLiteral("lblPrimerSummary"));
@@ -302,6 +303,7 @@ void HitsTab::SetResults(std::shared_ptr<const ScreenResults> results, const QSt
         for (int c = 0; c < model_->columnCount(); ++c)
             table_->setColumnWidth(c, table_->columnWidth(c) + 12);
         summary_->resizeColumnsToContents();
+        primerWidth_ = summary_->columnWidth(PrimerSummaryModel::Primer);
         summaryWidth_ = summary_->frameWidth() * 2 + 20;
         for (int c = 0; c < summaryModel_->columnCount(); ++c)
             summaryWidth_ += summary_->columnWidth(c);
@@ -323,6 +325,11 @@ void HitsTab::FitSplit() {
     if (total <= 0) return;
     const int side = std::min(summaryWidth_, total / 2);
     across_->setSizes({side, total - side});
+    // Where the names are too long for half the width, they give up the room
+    // (shortened at their start, which schemes share): the counts stay in sight.
+    summary_->setColumnWidth(
+        PrimerSummaryModel::Primer,
+        std::max(std::min(primerWidth_, 80), primerWidth_ - std::max(0, summaryWidth_ - side)));
     splitPending_ = false;
 }
 

@@ -76,6 +76,7 @@ class HitsTab final : public QWidget {
     QPlainTextEdit* block_;
     QSplitter* across_ = nullptr;  // the summary beside the block
     int summaryWidth_ = 0;         // what the summary's columns need
+    int primerWidth_ = 0;          // what the names need
     bool splitPending_ = false;
     QString note_;
     LocaleFormatter numbers_;

@@ -309,8 +309,7 @@ void MatrixTab::ShowPointed(std::optional<MatrixCell> cell) {
     if (!cell) {
         pointed_->setText(
             // Short enough for the default window's width.
-            tr("%1 of %2 pairs have hits: point at a cell for its worst hit, click it for "
-               "all of them.")
+            tr("%1 of %2 pairs have hits: point at a cell for its worst, click for all.")
                 .arg(QLocale().toString(static_cast<qlonglong>(results_->matrix->pairsWithHits())),
                      QLocale().toString(static_cast<qlonglong>(
                          results_->withinPools

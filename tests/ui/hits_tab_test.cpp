@@ -121,6 +121,7 @@ class HitsTabTest : public QObject {
     void BlockLeavesWithItsRow();
     void EstimatesAreSpokenAsShown();
     void CopiesTheChosenRows();
+    void SummaryCountsFitTheDefaultWindow();
 
   private:
     std::filesystem::path BufferPath() const {
@@ -753,6 +754,30 @@ void HitsTabTest::CopiesTheChosenRows() {
     QVERIFY(std::any_of(actions.begin(), actions.end(), [](const QAction* a) {
         return a->text().remove(QLatin1Char('&')) == QStringLiteral("Copy Rows");
     }));
+}
+
+void HitsTabTest::SummaryCountsFitTheDefaultWindow() {
+    // Names longer than half the window: the counts must still show.
+    QByteArray panel = RandomPanel(40, 24, 3);
+    panel.replace(">p", ">a_primer_scheme_with_a_rather_long_name_v1.0.0_amplicon_");
+    const QString file = dir_->filePath(QStringLiteral("long.txt"));
+    WriteBytes(file, panel);
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(file));
+    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("5"));
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    t.Find<QTabWidget>("tabsResults")->setCurrentIndex(1);
+    auto* summary = t.Find<QTableView>("tblPrimerSummary");
+    QVERIFY(summary->model()->rowCount() > 0);
+    QTRY_VERIFY(summary->isVisible());
+    const int last = vantrel::PrimerSummaryModel::ThreePrimeHits;
+    QVERIFY2(summary->columnViewportPosition(last) + summary->columnWidth(last) <=
+                 summary->viewport()->width(),
+             qPrintable(QStringLiteral("%1 + %2 > %3")
+                            .arg(summary->columnViewportPosition(last))
+                            .arg(summary->columnWidth(last))
+                            .arg(summary->viewport()->width())));
+    QVERIFY(summary->columnWidth(vantrel::PrimerSummaryModel::Primer) >= 80);
 }
 
 VANTREL_UI_TEST_MAIN(HitsTabTest)

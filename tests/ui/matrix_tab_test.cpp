@@ -92,6 +92,7 @@ class MatrixTabTest : public QObject {
     void OrdersThePrimersByPool();
     void LegendLabelsItsRange_data();
     void LegendLabelsItsRange();
+    void StatusLineFitsTheDefaultWindow();
 
   private:
     std::filesystem::path BufferPath() const {
@@ -497,6 +498,24 @@ void MatrixTabTest::LegendLabelsItsRange() {
     QVERIFY2(spoken.startsWith(QStringLiteral("From %1 (mild) to %2 (severe)%3")
                                    .arg(mild, severe, byScore ? "" : " kcal/mol")),
              qPrintable(spoken));
+}
+
+void MatrixTabTest::StatusLineFitsTheDefaultWindow() {
+    // Six-digit counts of pairs, in the window's own size.
+    const QString panel = dir_->filePath(QStringLiteral("panel.txt"));
+    vantrel::test::WriteBytes(panel, vantrel::test::RandomPanel(1200, 20, 8));
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(panel));
+    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("9"));
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    t.Find<QTabWidget>("tabsResults")->setCurrentIndex(2);
+    auto* status = t.Find<QLabel>("lblMatrixCell");
+    QTRY_VERIFY(status->isVisible());
+    QVERIFY2(status->text().contains(QStringLiteral("720,600")), qPrintable(status->text()));
+    QVERIFY2(status->fontMetrics().horizontalAdvance(status->text()) <= status->width(),
+             qPrintable(QStringLiteral("%1 > %2")
+                            .arg(status->fontMetrics().horizontalAdvance(status->text()))
+                            .arg(status->width())));
 }
 
 VANTREL_UI_TEST_MAIN(MatrixTabTest)
