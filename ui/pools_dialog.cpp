@@ -16,6 +16,7 @@
 #include "core/pools/pool_table.hpp"
 #include "core/primers/reader.hpp"
 #include "report/report_buffer.hpp"
+#include "ui/hits_model.hpp"
 #include "ui/user_dialogs.hpp"
 
 namespace vantrel {
@@ -27,6 +28,17 @@ QTableWidgetItem* Cell(const QString& text, bool number = false) {
     if (number) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return item;
 }
+
+// A name that sorts in natural order: "amp2" before "amp10".
+class NameCell final : public QTableWidgetItem {
+  public:
+    explicit NameCell(const QString& text) : QTableWidgetItem(text) {
+        setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    }
+    bool operator<(const QTableWidgetItem& other) const override {
+        return NaturalCompare(text(), other.text()) < 0;
+    }
+};
 
 QTableWidgetItem* NumberCell(qint64 value) {
     auto* item = Cell(QString::number(value), true);
@@ -255,8 +267,8 @@ void PoolsDialog::ShowSplit() {
         QStringList names;
         for (int p : amp.primers)
             names << QString::fromStdString(primers_.names[static_cast<std::size_t>(p)]);
-        amplicons_->setItem(a, 0, Cell(QString::fromStdString(amp.name)));
-        amplicons_->setItem(a, 1, Cell(names.join(QStringLiteral(", "))));
+        amplicons_->setItem(a, 0, new NameCell(QString::fromStdString(amp.name)));
+        amplicons_->setItem(a, 1, new NameCell(names.join(QStringLiteral(", "))));
         amplicons_->setItem(a, 2, NumberCell(split_->poolOf[static_cast<std::size_t>(a)] + 1));
     }
     amplicons_->setSortingEnabled(true);

@@ -10,9 +10,11 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "core/primers/table_reader.hpp"
 #include "tests/ui/support.hpp"
+#include "ui/hits_model.hpp"
 #include "ui/pools_dialog.hpp"
 
 using vantrel::test::TestWindow;
@@ -33,6 +35,9 @@ class PoolsTest : public QObject {
     void SamePoolOnlyScreensEachPool();
     void SplitShowsSavesAndHandsOverThePools();
     void StopEndsWithTheBestSplit();
+    void PoolCountStartsFromTheFile_data();
+    void PoolCountStartsFromTheFile();
+    void AmpliconsSortNaturally();
 
   private:
     std::filesystem::path BufferPath() const {
@@ -133,6 +138,68 @@ void PoolsTest::StopEndsWithTheBestSplit() {
     QCOMPARE(dialog->findChild<QTableWidget*>(QStringLiteral("tblPoolAmplicons"))->rowCount(), 38);
     // A split is kept: Save Pools is offered.
     QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("btnSavePools"))->isEnabled());
+}
+
+void PoolsTest::PoolCountStartsFromTheFile_data() {
+    QTest::addColumn<int>("filePools");  // 0: a list file
+    QTest::addColumn<int>("expected");
+    QTest::newRow("a list file") << 0 << 2;
+    QTest::newRow("one pool") << 1 << 2;
+    QTest::newRow("two pools") << 2 << 2;
+    QTest::newRow("three pools") << 3 << 3;
+    QTest::newRow("five pools") << 5 << 5;
+}
+
+void PoolsTest::PoolCountStartsFromTheFile() {
+    QFETCH(int, filePools);
+    QFETCH(int, expected);
+    QString file = vantrel::test::DataPath(QStringLiteral("ncov_40.txt"));
+    if (filePools > 0) {
+        // The scheme with its amplicons dealt over `filePools` pools.
+        QStringList lines = QString::fromLatin1(vantrel::test::ReadBytes(Scheme()))
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QStringList fields = lines[i].split(QLatin1Char('\t'));
+            fields[4] = QString::number(i / 2 % filePools + 1);
+            lines[i] = fields.join(QLatin1Char('\t'));
+        }
+        file = dir_->filePath(QStringLiteral("pools.bed"));
+        vantrel::test::WriteBytes(file, lines.join(QLatin1Char('\n')).toLatin1() + "\n");
+    }
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(file));
+    vantrel::PoolsDialog* dialog = OpenDialog(t);
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog->findChild<QSpinBox*>(QStringLiteral("spnPools"))->value(), expected);
+}
+
+void PoolsTest::AmpliconsSortNaturally() {
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(Scheme()));
+    vantrel::PoolsDialog* dialog = OpenDialog(t);
+    dialog->SetIterations(200);
+    QSignalSpy ended(dialog, &vantrel::PoolsDialog::splitEnded);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnSplit")), Qt::LeftButton);
+    QVERIFY(ended.wait(60000));
+    auto* amplicons = dialog->findChild<QTableWidget*>(QStringLiteral("tblPoolAmplicons"));
+    for (const int column : {0, 1}) {
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            amplicons->sortByColumn(column, order);
+            QStringList shown;
+            for (int r = 0; r < amplicons->rowCount(); ++r)
+                shown << amplicons->item(r, column)->text();
+            QStringList expected = shown;
+            std::sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+                const int c = vantrel::NaturalCompare(a, b);
+                return order == Qt::AscendingOrder ? c < 0 : c > 0;
+            });
+            QCOMPARE(shown, expected);
+        }
+    }
+    // WNVUS1_9 before WNVUS1_10, as a reader counts.
+    amplicons->sortByColumn(0, Qt::AscendingOrder);
+    QCOMPARE(amplicons->item(8, 0)->text(), QStringLiteral("WNVUS1_9"));
+    QCOMPARE(amplicons->item(9, 0)->text(), QStringLiteral("WNVUS1_10"));
 }
 
 VANTREL_UI_TEST_MAIN(PoolsTest)
