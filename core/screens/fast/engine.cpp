@@ -212,6 +212,18 @@ struct SetPlanes {
     [[nodiscard]] std::uint64_t PairsWith(const SetPlanes& other, int shift, int from,
                                           int count) const {
         const int start = from + shift;
+        if (words == 1 && other.words == 1) {
+            // The usual primers: one word each, shifted in place.
+            const auto theirs = [&](std::size_t b) {
+                const std::uint64_t word = other.backward[b][0];
+                if (start >= 64 || start <= -64) return std::uint64_t{0};
+                return start >= 0 ? word >> start : word << -start;
+            };
+            const auto mine = [&](std::size_t b) { return forward[b][0] >> from; };
+            const std::uint64_t pairs = (mine(0) & theirs(3)) | (mine(3) & theirs(0)) |
+                                        (mine(1) & theirs(2)) | (mine(2) & theirs(1));
+            return count >= 64 ? pairs : pairs & ((std::uint64_t{1} << count) - 1);
+        }
         const auto mine = [&](std::size_t b) { return Window(forward[b].data(), words, from); };
         const auto theirs = [&](std::size_t b) {
             return Window(other.backward[b].data(), other.words, start);
