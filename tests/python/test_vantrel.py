@@ -219,6 +219,18 @@ def test_degenerate_codes_are_the_cli_option(kind, kwargs, options):
     assert hits.json().encode() == cli(kind, DEGENERATE, "--format", "json", *options)
 
 
+def test_degenerate_matrix_is_the_cli_matrix():
+    primers = vantrel.read_primers(DEGENERATE)
+    lines = cli("matrix", DEGENERATE, "-t", "5", "--degenerate", "worst-case").decode().splitlines()
+    expected = np.array(
+        [[float(cell) if cell else np.nan for cell in line.split("\t")[1:]] for line in lines[1:]],
+        dtype=np.float32,
+    )
+    worst = vantrel.matrix(primers, 5, degenerate="worst-case")
+    np.testing.assert_array_equal(worst, expected)
+    assert np.count_nonzero(~np.isnan(worst)) > np.count_nonzero(~np.isnan(vantrel.matrix(primers, 5)))
+
+
 def test_degenerate_mode_must_be_named():
     with pytest.raises(ValueError, match="worst-case"):
         vantrel.dimer_screen(["ACGT"], degenerate="worst")

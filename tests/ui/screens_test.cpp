@@ -360,6 +360,24 @@ void ScreensTest::DegenerateCodesAndTailsGiveTheCliReport() {
              RunCli({"hairpin", panel, "-t", "5", "--temp", "37", "--degenerate", "worst-case",
                      "--tail-right", other, "--header", "save-data"}));
 
+    // A table's tail column gives each primer its own tail, as it does for
+    // vantrel-cli, and the loaded list stays as it was for the next screen.
+    const QString table = dir_->filePath(QStringLiteral("tailed.tsv"));
+    {
+        QFile file(table);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            "name\tsequence\ttail\n27F\tAGAGTTTGATCMTGGCTCAG\tACACGACGCTCTTCCGATCT\n"
+            "806R\tGGACTACNVGGGTWTCTAAT\tAGATCGGAAGAGCACACGTC\nprobe\tTTRCAGGGCTGYAA\t\n");
+    }
+    QVERIFY(t.Open(table));
+    worstCase->setChecked(false);
+    right->clear();
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QCOMPARE(ReadBytes(t.window->bufferPath()), RunCli({"dimer", table, "-t", "5"}));
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QCOMPARE(ReadBytes(t.window->bufferPath()), RunCli({"dimer", table, "-t", "5"}));
+
     // A tail with something other than letters is refused, naming it; the
     // report stays as it was.
     const QByteArray before = ReadBytes(t.window->bufferPath());
