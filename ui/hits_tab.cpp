@@ -228,15 +228,16 @@ HitsTab::HitsTab(QWidget* parent)
             [this](bool only) { Refiltered([&] { model_->SetThreePrimeOnly(only); }); });
     connect(hideTailOnly_, &QCheckBox::toggled, this,
             [this](bool hide) { Refiltered([&] { model_->SetHideTailOnly(hide); }); });
-    connect(pool_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        HitsModel::PoolChoice choice;
+    connect(pool_, &QComboBox::activated, this, [this](int index) {
+        // The user's choice, kept for the next screens that have its pool.
+        poolChoice_ = {};
         if (index > 0) {
             const QVariant label = pool_->itemData(index);
-            choice.kind =
+            poolChoice_.kind =
                 label.isValid() ? HitsModel::PoolChoice::One : HitsModel::PoolChoice::Across;
-            choice.label = label.toString();
+            poolChoice_.label = label.toString();
         }
-        Refiltered([&] { model_->SetPoolFilter(choice); });
+        Refiltered([&] { model_->SetPoolFilter(poolChoice_); });
     });
     connect(copy_, &QAction::triggered, this, &HitsTab::CopyRows);
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -280,9 +281,9 @@ void HitsTab::SetResults(std::shared_ptr<const ScreenResults> results, const QSt
     model_->SetResults(results_);
     summaryModel_->SetResults(results_);
     ShowPoolChoices();
-    // A hidden box filters nothing.
+    // Hidden, the box keeps the user's choice for the next tailed screen; without
+    // tails no hit lies in the tails only, so it hides nothing meanwhile.
     hideTailOnly_->setVisible(model_->hasTails());
-    if (!model_->hasTails()) hideTailOnly_->setChecked(false);
     table_->setColumnHidden(HitsModel::Pool, model_->pools().isEmpty());
     // Ranked from the kept hits: past the limit the ranking leaves hits out, and says so.
     if (results_ != nullptr && !results_->complete()) {
@@ -383,25 +384,22 @@ void HitsTab::Refiltered(const std::function<void()>& change) {
 
 void HitsTab::ShowPoolChoices() {
     const QStringList& pools = model_->pools();
-    const QVariant was = pool_->currentData();
-    const bool wasAcross = pool_->currentIndex() > 0 && !was.isValid();
     const QSignalBlocker quiet(pool_);
     pool_->clear();
     pool_->addItem(tr("All pools"));
     for (const QString& pool : pools) pool_->addItem(tr("Pool %1").arg(pool), pool);
     if (model_->hasAcrossPools()) pool_->addItem(tr("Across pools"));
-    // The same choice as before where the new screen has it, else all.
-    int keep = was.isValid() ? pool_->findData(was) : -1;
-    if (wasAcross && model_->hasAcrossPools()) keep = pool_->count() - 1;
-    pool_->setCurrentIndex(std::max(keep, 0));
+    // The user's last choice where these results have it, else all.
+    int shown = 0;
+    if (poolChoice_.kind == HitsModel::PoolChoice::One) {
+        shown = std::max(0, pool_->findData(poolChoice_.label));
+    } else if (poolChoice_.kind == HitsModel::PoolChoice::Across && model_->hasAcrossPools()) {
+        shown = pool_->count() - 1;
+    }
+    pool_->setCurrentIndex(shown);
     poolLabel_->setVisible(!pools.isEmpty());
     pool_->setVisible(!pools.isEmpty());
-    HitsModel::PoolChoice choice;
-    if (keep > 0) {
-        choice.kind = wasAcross ? HitsModel::PoolChoice::Across : HitsModel::PoolChoice::One;
-        choice.label = was.toString();
-    }
-    model_->SetPoolFilter(choice);
+    model_->SetPoolFilter(shown == 0 ? HitsModel::PoolChoice{} : poolChoice_);
 }
 
 void HitsTab::CopyRows() {

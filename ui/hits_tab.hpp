@@ -68,6 +68,7 @@ class HitsTab final : public QWidget {
     QLabel* poolLabel_;
     QComboBox* pool_;
     QAction* copy_;
+    HitsModel::PoolChoice poolChoice_;  // the user's, kept across screens
     QLabel* count_;
     QTableView* table_;
     QTableView* summary_;

@@ -577,10 +577,14 @@ void HitsTabTest::PoolColumnAndFilter() {
             return PoolOf(results, r.first) == p && PoolOf(results, r.second) == p;
         });
     };
-    pool->setCurrentIndex(2);
+    const auto choose = [&](int index) {
+        pool->setCurrentIndex(index);
+        emit pool->activated(index);  // as the user's choice
+    };
+    choose(2);
     QVERIFY(!inPool("2").empty());
     QVERIFY(ShownHits(model) == inPool("2"));
-    pool->setCurrentIndex(3);
+    choose(3);
     const auto across = HitsWhere(rows, [&](const HitRow& r) {
         return PoolOf(results, r.first) != PoolOf(results, r.second);
     });
@@ -596,7 +600,7 @@ void HitsTabTest::PoolColumnAndFilter() {
     t.Find<QLineEdit>("txtHitFilter")->clear();
 
     // Sorted by pool: by the first primer's pool, then the second's ("1", "1/2", "2/1", "2").
-    pool->setCurrentIndex(0);
+    choose(0);
     table->sortByColumn(HitsModel::Pool, Qt::AscendingOrder);
     const QStringList sorted = Column(model, HitsModel::Pool);
     const auto key = [](const QString& text) {
@@ -607,11 +611,18 @@ void HitsTabTest::PoolColumnAndFilter() {
                            [&](const QString& a, const QString& b) { return key(a) < key(b); }));
     QVERIFY(sorted.contains(QStringLiteral("2/1")) || sorted.contains(QStringLiteral("1/2")));
 
-    // "Same pool only": nothing across pools to choose.
+    // A pool chosen stays chosen for the next screen; "Same pool only" has
+    // nothing across pools to choose.
+    choose(2);
     t.Find<QCheckBox>("chkSamePool")->setChecked(true);
     QVERIFY(t.RunScreen("Vantrel_Check"));
     QCOMPARE(pool->count(), 3);
-    QCOMPARE(pool->currentIndex(), 0);
+    QCOMPARE(pool->currentIndex(), 2);
+    const ScreenResults& samePool = *t.window->results();
+    QVERIFY(ShownHits(model) == HitsWhere(samePool.rows, [&](const HitRow& r) {
+                return PoolOf(samePool, r.first) == "2" && PoolOf(samePool, r.second) == "2";
+            }));
+    choose(0);
 
     // A list file has no pools: no column and no choice.
     QVERIFY(t.Open(vantrel::test::DataPath(QStringLiteral("ncov_40.txt"))));
@@ -662,10 +673,15 @@ void HitsTabTest::HidesHitsInTheTailsOnly() {
         }
         QVERIFY(own);
     }
-    // Results without tails hide the box and show every hit again.
+    // Results without tails hide the box and show every hit; the next tailed
+    // screen hides the tails' hits again, as the user asked.
     tab.SetResults(plain);
-    QVERIFY(!hide->isChecked());
+    QVERIFY(!hide->isVisibleTo(&tab));
     QCOMPARE(tab.model()->rowCount(), static_cast<int>(plain->rows.size()));
+    tab.SetResults(nullptr);
+    tab.SetResults(tailed);
+    QVERIFY(hide->isChecked());
+    QVERIFY(ShownHits(tab.model()) == kept);
 }
 
 void HitsTabTest::BlockLeavesWithItsRow() {
