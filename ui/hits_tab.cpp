@@ -117,6 +117,8 @@ HitsTab::HitsTab(QWidget* parent)
         tr("A primer's whole name shows that primer's hits; part of a name shows the hits of "
            "every primer whose name holds it. Letter case aside."));
     filter_->setClearButtonEnabled(true);
+    // Room for a primer's name in a narrow window.
+    filter_->setMinimumWidth(filter_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 16);
     threePrimeOnly_->setObjectName(QStringLiteral("chkThreePrimeOnly"));
     threePrimeOnly_->setAccessibleName(tr("Show only hits at a 3' end"));
     threePrimeOnly_->setToolTip(
@@ -136,6 +138,9 @@ HitsTab::HitsTab(QWidget* parent)
     pool_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     pool_->setVisible(false);
     count_->setObjectName(QStringLiteral("lblHitCount"));
+    // A long count wraps rather than squeezing the name box.
+    count_->setWordWrap(true);
+    count_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     table_->setSortingEnabled(false);
     table_->horizontalHeader()->setSortIndicator(HitsModel::Number, Qt::AscendingOrder);
@@ -175,7 +180,7 @@ HitsTab::HitsTab(QWidget* parent)
     controls->addWidget(poolLabel_);
     controls->addWidget(pool_);
     controls->addSpacing(12);
-    controls->addWidget(count_, 1, Qt::AlignRight);
+    controls->addWidget(count_, 1);
 
     auto* summaryBox = new QWidget(this);
     auto* summaryLayout = new QVBoxLayout(summaryBox);
@@ -208,6 +213,9 @@ HitsTab::HitsTab(QWidget* parent)
     down->setStretchFactor(1, 0);
     // The block's eleven lines and its title, when the window has the room.
     down->setSizes({400, block_->fontMetrics().lineSpacing() * 12 + 30});
+    down_ = down;
+    down->installEventFilter(this);
+    connect(down, &QSplitter::splitterMoved, this, [this] { downMoved_ = true; });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -315,6 +323,17 @@ void HitsTab::SetResults(std::shared_ptr<const ScreenResults> results, const QSt
     ShowCount();
 }
 
+bool HitsTab::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == down_ && event->type() == QEvent::Resize && !downMoved_) {
+        // The block's lines where there is room; in a small window the table
+        // keeps at least half the height.
+        const int height = down_->height() - down_->handleWidth();
+        const int below = std::min(block_->fontMetrics().lineSpacing() * 12 + 30, height / 2);
+        down_->setSizes({height - below, below});
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void HitsTab::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (splitPending_) FitSplit();
@@ -324,9 +343,10 @@ void HitsTab::FitSplit() {
     // The summary as wide as its columns, the table the rest.
     const int total = across_->width();
     if (total <= 0) return;
-    const int side = std::min(summaryWidth_, total / 2);
+    // Up to three fifths of the width: the block keeps the room for its drawing.
+    const int side = std::min(summaryWidth_, total * 3 / 5);
     across_->setSizes({side, total - side});
-    // Where the names are too long for half the width, they give up the room
+    // Where the names are too long for that, they give up the room
     // (shortened at their start, which schemes share): the counts stay in sight.
     summary_->setColumnWidth(
         PrimerSummaryModel::Primer,

@@ -47,6 +47,7 @@ class HitsTab final : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void FitSplit();
@@ -76,6 +77,8 @@ class HitsTab final : public QWidget {
     QLabel* summaryTitle_ = nullptr;
     QPlainTextEdit* block_;
     QSplitter* across_ = nullptr;  // the summary beside the block
+    QSplitter* down_ = nullptr;    // the table above the summary and the block
+    bool downMoved_ = false;       // the user set the heights
     int summaryWidth_ = 0;         // what the summary's columns need
     int primerWidth_ = 0;          // what the names need
     bool splitPending_ = false;

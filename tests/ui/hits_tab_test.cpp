@@ -122,6 +122,7 @@ class HitsTabTest : public QObject {
     void EstimatesAreSpokenAsShown();
     void CopiesTheChosenRows();
     void SummaryCountsFitTheDefaultWindow();
+    void SmallWindowKeepsTheTableInSight();
 
   private:
     std::filesystem::path BufferPath() const {
@@ -794,6 +795,25 @@ void HitsTabTest::SummaryCountsFitTheDefaultWindow() {
                             .arg(summary->columnWidth(last))
                             .arg(summary->viewport()->width())));
     QVERIFY(summary->columnWidth(vantrel::PrimerSummaryModel::Primer) >= 80);
+}
+
+void HitsTabTest::SmallWindowKeepsTheTableInSight() {
+    auto t = Screened();
+    QVERIFY(t != nullptr);
+    t->window->resize(800, 520);
+    t->Find<QTabWidget>("tabsResults")->setCurrentIndex(1);
+    auto* table = t->Find<QTableView>("tblHits");
+    auto* block = t->Find<QPlainTextEdit>("txtHitBlock");
+    QTRY_VERIFY(table->isVisible());
+    // At least half the height for the table; the name box keeps room for a name.
+    QVERIFY2(table->height() >= block->height(),
+             qPrintable(QStringLiteral("%1 < %2").arg(table->height()).arg(block->height())));
+    auto* filter = t->Find<QLineEdit>("txtHitFilter");
+    QVERIFY(filter->width() >=
+            filter->fontMetrics().horizontalAdvance(QStringLiteral("p12_LEFT_1")));
+    // In a large window the block shows its lines whole.
+    t->window->resize(1200, 1000);
+    QTRY_VERIFY(block->height() >= block->fontMetrics().lineSpacing() * 11);
 }
 
 VANTREL_UI_TEST_MAIN(HitsTabTest)
