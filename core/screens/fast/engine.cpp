@@ -179,6 +179,15 @@ std::vector<bool> DegeneratePrimers(const PrimerList& primers, const HitRule& ru
     return marked;
 }
 
+// The bits set in a word, without a call into the compiler's library where
+// the build does not assume the processor's own instruction.
+inline int BitCount(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
 // A sequence's bases as four bit planes, 64 positions a word, read forward
 // and read backward: whether each position may be A, C, G, and T or U. A
 // code sets the planes of all its bases.
@@ -328,8 +337,8 @@ class DegenerateDimerScanner final : public DimerRowScanner {
                 // Base p of L faces base p + s + 1 - sum of S read backward.
                 const int from = std::max(0, sum - s - 1);
                 const std::uint64_t pairs = forward.PairsWith(backward, s + 1 - sum, from, k);
-                matches = std::popcount(pairs);
-                steps = std::popcount(pairs & (pairs >> 1));
+                matches = BitCount(pairs);
+                steps = BitCount(pairs & (pairs >> 1));
             } else {
                 bool before = false;
                 for (int w = 0; w < k; ++w) {
