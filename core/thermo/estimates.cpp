@@ -20,6 +20,9 @@ struct DuplexSums {
     int strandDivisor = 4;
 };
 
+// The initiation terms of the same unified set (SantaLucia 1998, Table 2):
+// terminal A·T +2.3 kcal/mol and +4.1 eu, terminal G·C +0.1 kcal/mol and
+// -2.8 eu; its symmetry correction is the -1.4 eu below.
 void AddEndTerm(char c, DuplexSums& sums) {
     if (c == 'A' || c == 'T') {
         sums.enthalpy += 2300;
@@ -51,6 +54,8 @@ DuplexSums SumDuplex(std::string_view s) {
     return sums;
 }
 
+// The unified set's salt correction of the entropy, 0.368 per phosphate
+// times ln[Na+] (SantaLucia 1998), counted here per character.
 double SaltEntropy(std::size_t length, double naMolar) {
     return 0.368 * static_cast<double>(length) * std::log(naMolar);
 }
@@ -84,6 +89,8 @@ HairpinSums SumHairpin(std::string_view s, double naMolar, float kelvin) {
         }
     }
     const double lnNa = std::log(naMolar);
+    // Salt-dependent melting temperatures of A·T and G·C pairs, kelvin, after
+    // Frank-Kamenetskii (1971), Biopolymers 10, 2623-2624.
     const double tmAT = 355.55 + 7.95 * lnNa;
     const double tmGC = 391.55 + 4.89 * lnNa;
     double stack = 0.0;

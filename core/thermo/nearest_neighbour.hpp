@@ -13,7 +13,9 @@ struct NeighbourParameters {
     double deltaS;  // cal/(K mol)
 };
 
-// The duplex parameter set, per class.
+// The duplex parameter set, per class: the unified nearest-neighbour
+// parameters for DNA of SantaLucia (1998), Proc. Natl. Acad. Sci. USA 95,
+// 1460-1465 (Table 2), one row per step and its reverse complement.
 inline constexpr std::array<NeighbourParameters, 10> NearestNeighbourTable{{
     {-7900, -22.2},   // 1  AA/TT
     {-8000, -19.9},   // 2  CC/GG
@@ -27,7 +29,9 @@ inline constexpr std::array<NeighbourParameters, 10> NearestNeighbourTable{{
     {-8200, -22.2},   // 10 GA/TC
 }};
 
-// Stacking enthalpy of the hairpin model, per class, cal/mol.
+// Stacking enthalpy of the hairpin model, per class, cal/mol. These are the
+// model's own values, not a published table; every saved hairpin report
+// depends on them, so they stay exactly as they are.
 inline constexpr std::array<double, 10> HairpinNeighbourTable{
     -155.648, 171.995, -80.1633, 75.2434, -313.119, -95.3994, 50.3311, -239.973, 20.1157, -0.393185,
 };
