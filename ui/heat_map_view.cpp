@@ -122,7 +122,7 @@ void HeatMapView::ZoomBy(double factor) {
     if (const QPoint pointer = mapFromGlobal(QCursor::pos()); area.contains(pointer)) {
         anchor = pointer;
     } else if (current_) {
-        const QPointF centre = CellCentre(*current_);
+        const QPointF centre = CellRect(*current_).center();
         if (area.contains(centre.toPoint())) anchor = centre;
     }
     ZoomAround(zoom_ * factor, anchor);

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QFile>
 #include <QHelpEvent>
 #include <QImage>
@@ -463,6 +464,20 @@ void MatrixTabTest::OrdersThePrimersByPool() {
     QVERIFY(!chosen.empty());
     QVERIFY(chosen == vantrel::HitsOfPair(results, pair.row, pair.column));
     QCOMPARE(view->current(), pair);
+    // "+" away from the pointer zooms around the chosen pair, which stays put.
+    QCursor::setPos(view->mapToGlobal(QPoint(-50, -50)));
+    const QPointF before = view->CellCentre(pair);
+    const double zoom = view->zoom();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Plus);
+    QVERIFY(view->zoom() > zoom);
+    QVERIFY2((view->CellCentre(pair) - before).manhattanLength() < 2.0,
+             qPrintable(QStringLiteral("(%1, %2) moved to (%3, %4)")
+                            .arg(before.x())
+                            .arg(before.y())
+                            .arg(view->CellCentre(pair).x())
+                            .arg(view->CellCentre(pair).y())));
+    QTest::keyClick(view, Qt::Key_0);  // the whole map again
 
     // A pair across pools says whether it was compared.
     int other = 0;
