@@ -581,14 +581,15 @@ FigureLayout LayOut(const HeatMapPicture& picture, const PrimerList& primers,
         int widest = 0;
         for (int i = 0; i < picture.primers(); ++i)
             widest = std::max(widest, labels.horizontalAdvance(PrimerName(primers, i)));
-    } else if (picture.order().poolStarts.size() > 1) {
-        int widest = 0;
-        for (const QString& pool : picture.order().pools)
-            widest = std::max(widest, labels.horizontalAdvance(QObject::tr("pool %1").arg(pool)));
-        f.rowLabels = std::max(widest, labels.horizontalAdvance(QObject::tr("no pool"))) + 8;
-        f.columnLabels = labels.height() + kTickLength + 4;
         f.rowLabels = std::min(widest, 240) + 16;
         f.columnLabels = f.rowLabels;
+    } else if (picture.order().poolStarts.size() > 1) {
+        // The pools' names in place of list positions.
+        int widest = labels.horizontalAdvance(QObject::tr("no pool"));
+        for (const QString& pool : picture.order().pools)
+            widest = std::max(widest, labels.horizontalAdvance(QObject::tr("pool %1").arg(pool)));
+        f.rowLabels = widest + 8;
+        f.columnLabels = labels.height() + kTickLength + 4;
     } else {
         f.rowLabels = labels.horizontalAdvance(QStringLiteral("00000")) + kTickLength + 4;
         f.columnLabels = labels.height() + kTickLength + 4;

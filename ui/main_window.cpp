@@ -878,11 +878,15 @@ void MainWindow::ShowResults(const QString& hitsNote, const QString& matrixNote)
     QString context;
     if (results_ != nullptr) {
         const QLocale locale;
+        // The matrix puts a pooled table's primers pool by pool.
+        const bool pooled = !PoolLabels(*results_->primers).empty();
         context =
-            tr("%1: %2 primers in list order on both axes, minimum score %3%4")
+            tr("%1: %2 primers %3 on both axes, minimum score %4%5%6")
                 .arg(QFileInfo(QString::fromStdString(results_->primers->fileName)).fileName(),
                      locale.toString(results_->primers->count()),
+                     pooled ? tr("by pool") : tr("in list order"),
                      NumberForBox(QString::fromStdString(thresholdText_)),
+                     results_->withinPools ? tr(", same pool only") : QString(),
                      results_->stopped ? tr(", screen ended early") : QString());
     }
     matrixTab_->SetResults(matrixNote.isEmpty() ? results_ : nullptr, matrixNote, context);

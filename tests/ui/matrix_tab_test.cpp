@@ -367,7 +367,12 @@ void MatrixTabTest::SavesPngAndSvg() {
     QCOMPARE(renderer.viewBoxF().size().toSize(), image.size());
     const QByteArray svgText = ReadBytes(svg);
     QVERIFY(svgText.contains("Worst interaction of each primer pair"));
-    QVERIFY(svgText.contains("dimers.txt"));
+    QVERIFY(svgText.contains("dimers.txt: 13 primers in list order on both axes"));
+    // The names along the axes take their room.
+    vantrel::PrimerList unnamed = *results.primers;
+    for (std::string& name : unnamed.names) name.clear();
+    QVERIFY(vantrel::FigureSize(picture, *results.primers, QString()).width() >
+            vantrel::FigureSize(picture, unnamed, QString()).width() + 10);
 }
 
 void MatrixTabTest::FailedSaveSaysSo() {
@@ -447,6 +452,17 @@ void MatrixTabTest::OrdersThePrimersByPool() {
         }
     }
     QCOMPARE(greyed, samePool ? 2 * 38 * 38 : 0);
+
+    // The saved figure: the names along the axes (they take room), the order in its title.
+    vantrel::PrimerList unnamed = primers;
+    for (std::string& name : unnamed.names) name.clear();
+    QVERIFY(vantrel::FigureSize(*picture, primers, QString()).width() >
+            vantrel::FigureSize(*picture, unnamed, QString()).width() + 40);
+    QVERIFY2(tab->FigureTitle().contains(samePool ? "76 primers by pool on both axes, minimum "
+                                                    "score 7, same pool only"
+                                                  : "76 primers by pool on both axes, minimum "
+                                                    "score 7"),
+             qPrintable(tab->FigureTitle()));
 
     // A click on a pair of pool 2 shows that pair's blocks.
     const auto& hits = results.hits;
