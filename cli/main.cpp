@@ -1,6 +1,5 @@
 // vantrel-cli: the primer-dimer and hairpin screens and the interaction matrix
 // from the command line.
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -21,19 +19,17 @@
 #include "cli/heat_map_image.hpp"
 #include "cli/png_file.hpp"
 #include "cli/pools_command.hpp"
-#include "core/analysis/interaction_matrix.hpp"
 #include "core/common/number_text.hpp"
 #include "core/common/quoted_text.hpp"
-#include "core/export/hit_export.hpp"
-#include "core/export/matrix_tsv.hpp"
 #include "core/export/shard_files.hpp"
-#include "core/pools/amplicons.hpp"
+#include "core/output/output_settings.hpp"
 #include "core/primers/table_reader.hpp"
 #include "core/primers/tails.hpp"
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
 #include "report/report_buffer.hpp"
+#include "report/screen_output.hpp"
 
 namespace {
 
@@ -59,154 +55,36 @@ class CliConditions final : public TextConditions {
     void ShowMessage(const std::string& text) override { std::cerr << text << '\n'; }
 };
 
-// Turns one pass's hits into output text (or into nothing, for the matrix).
-using PassRenderer = std::function<void(std::string& out, std::span<const Hit> hits)>;
-
-// Where the output goes: standard output, or a file that is replaced only once
-// everything is written (a failed run leaves the old file as it was).
-class Output {
+// "N of M primers" on a terminal's standard error while a run goes on.
+class TerminalProgress {
   public:
-    explicit Output(const std::string& path) {
-        if (path.empty()) return;
-        auto file = ReplacingFile::Open(path);
-        if (!file) Fail(kExitOutput, file.error().Text());
-        file_.emplace(std::move(*file));
-    }
+    explicit TerminalProgress(int passes)
+        : passes_(passes), shown_(passes > 1 && ::isatty(STDERR_FILENO) == 1) {}
+    ~TerminalProgress() { End(); }
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
 
-    Status Write(std::string_view text) {
-        pending_.append(text);
-        return pending_.size() >= kFlushBytes ? Flush() : Status(Ok{});
-    }
-
-    // Everything written and, for a file, in its place.
-    void Finish() {
-        if (Status s = Flush(); !s) Fail(kExitOutput, s.error().Text());
-        if (file_) {
-            if (Status s = file_->Commit(); !s) Fail(kExitOutput, s.error().Text());
-        } else if (std::fflush(stdout) != 0) {
-            Fail(kExitOutput, fmt::format("Cannot write the report: {}", std::strerror(errno)));
-        }
-    }
-
-  private:
-    static constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
-
-    Status Flush() {
-        const std::string text = std::exchange(pending_, {});
-        if (file_) return file_->Write(text);
-        if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
-            return Error{errno, fmt::format("Cannot write the report: {}", std::strerror(errno))};
-        return Ok{};
-    }
-
-    std::optional<ReplacingFile> file_;
-    std::string pending_;
-};
-
-// Holds the report in a temporary file while the run goes on, for when a
-// header that needs the run's counts has to come first.
-class Spool {
-  public:
-    Spool() : file_(OpenSpool()) {}
-    ~Spool() { std::fclose(file_); }
-    Spool(const Spool&) = delete;
-    Spool& operator=(const Spool&) = delete;
-
-    Status Write(std::string_view text) {
-        if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-            return Error{errno,
-                         fmt::format("Cannot write a temporary file: {}", std::strerror(errno))};
-        return Ok{};
-    }
-
-    void CopyTo(Output& output) {
-        std::rewind(file_);
-        std::string chunk(std::size_t{1} << 20, '\0');
-        while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file_)) {
-            if (Status s = output.Write(std::string_view(chunk).substr(0, n)); !s)
-                Fail(kExitOutput, s.error().Text());
-        }
-        if (std::ferror(file_) != 0)
-            Fail(kExitOutput,
-                 fmt::format("Cannot read a temporary file: {}", std::strerror(errno)));
-    }
-
-  private:
-    // In $TMPDIR, as a temporary file belongs, and without a name from the
-    // start, so that however the command ends nothing is left behind.
-    static std::FILE* OpenSpool() {
-        const char* tmpdir = std::getenv("TMPDIR");
-        const std::filesystem::path dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-        int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EOPNOTSUPP) {
-            std::string name = (dir / "vantrel-spool-XXXXXX").string();
-            fd = ::mkostemp(name.data(), O_CLOEXEC);
-            if (fd >= 0) ::unlink(name.c_str());
-        }
-        std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "w+");
-        if (file == nullptr) {
-            const int err = errno;
-            if (fd >= 0) ::close(fd);
-            Fail(kExitOutput, fmt::format("Cannot create a temporary file in {}: {}",
-                                          QuotePath(dir.string()), std::strerror(err)));
-        }
-        return file;
-    }
-
-    std::FILE* file_;
-};
-
-// Turns one pass's hits into output text (or into nothing, for the matrix).
-using PassRenderer = std::function<void(std::string& out, std::span<const Hit> hits)>;
-using Writer = std::function<Status(std::string_view)>;
-
-// Renders each pass's hits and hands the text on; shows progress on a terminal.
-class OutputSink final : public ScreenSink {
-  public:
-    OutputSink(int passes, Writer write, PassRenderer render)
-        : passes_(passes),
-          write_(std::move(write)),
-          render_(std::move(render)),
-          progress_(passes > 1 && ::isatty(STDERR_FILENO) == 1) {}
-
-    ~OutputSink() override { EndProgress(); }
-    OutputSink(const OutputSink&) = delete;
-    OutputSink& operator=(const OutputSink&) = delete;
-
-    Status OnPass(int runIndex, std::span<const Hit> hits) override {
-        text_.clear();
-        render_(text_, hits);
-        if (Status s = Emit(text_); !s) return s;
-        if (progress_) ShowProgress(runIndex);
-        return Ok{};
-    }
-
-    // Text outside the passes: a header before them, a closing after them.
-    Status Emit(std::string_view text) { return text.empty() ? Status(Ok{}) : write_(text); }
-
-    // Clears the progress line, so that what follows starts on a clean line.
-    void EndProgress() {
-        if (shown_) std::fputs("\r\033[K", stderr);
-        shown_ = false;
-    }
-
-  private:
-    void ShowProgress(int runIndex) {
+    void Show(int passesDone) {
+        if (!shown_) return;
         const auto now = std::chrono::steady_clock::now();
         if (now - lastShown_ < std::chrono::milliseconds(200)) return;
         lastShown_ = now;
-        shown_ = true;
-        std::fprintf(stderr, "\r%d of %d primers", runIndex, passes_);
+        onScreen_ = true;
+        std::fprintf(stderr, "\r%d of %d primers", passesDone, passes_);
         std::fflush(stderr);
     }
 
+    // Clears the progress line, so that what follows starts on a clean line.
+    void End() {
+        if (onScreen_) std::fputs("\r\033[K", stderr);
+        onScreen_ = false;
+    }
+
+  private:
     const int passes_;
-    Writer write_;
-    PassRenderer render_;
-    const bool progress_;
-    bool shown_ = false;
+    const bool shown_;
+    bool onScreen_ = false;
     std::chrono::steady_clock::time_point lastShown_{};
-    std::string text_;
 };
 
 double NumberOption(const std::string& text, const std::string& option) {
@@ -215,40 +93,10 @@ double NumberOption(const std::string& text, const std::string& option) {
     return *value;
 }
 
-void WriteStdout(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
-        Fail(kExitOutput, fmt::format("Cannot write the report: {}", std::strerror(errno)));
-}
-
-// Writes the matrix as TSV, row by row to standard output or whole to a file,
-// and the heat map as PNG when asked. A shard writes the rows of its passes.
-void WriteMatrix(const InteractionMatrix& matrix, const PrimerList& primers,
-                 const std::string& output, const std::string& png, PassRange rows) {
-    std::string text;
-    AppendMatrixTsvHeader(text, primers);
-    for (int r = rows.begin; r < rows.end; ++r) {
-        AppendMatrixTsvRow(text, matrix, primers, r);
-        if (output.empty() && text.size() > (std::size_t{1} << 20)) {
-            WriteStdout(text);
-            text.clear();
-        }
-    }
-    if (output.empty()) {
-        WriteStdout(text);
-    } else if (Status s = WriteFileAtomically(output, text); !s) {
-        Fail(kExitOutput, s.error().Text());
-    }
-    if (!png.empty()) {
-        auto bytes = EncodePng(RenderHeatMap(matrix, MatrixValue::Score));
-        if (!bytes) Fail(kExitOutput, bytes.error().Text());
-        if (Status s = WriteFileAtomically(png, *bytes); !s) Fail(kExitOutput, s.error().Text());
-    }
-}
-
 // The options that decide what a run writes, as given, one a line: shards
 // run with different ones do not belong together. Where the output goes,
 // how it is computed and the header (which a merge writes anew) do not count.
-std::string OutputSettings(const CLI::App& app) {
+std::string RecordedOptions(const CLI::App& app) {
     static constexpr std::string_view kIgnored[] = {
         "primer_file", "--output", "--shard", "--threads", "--engine",
         "--header",    "--png",    "--help",  "--version", "--max-primers"};
@@ -266,7 +114,7 @@ std::string OutputSettings(const CLI::App& app) {
     return text;
 }
 
-int Run(int argc, char** argv) {
+int ScreenCommand(int argc, char** argv) {
     CLI::App app{
         "Screens a primer list for primer-dimers and hairpins. Prints the report, the hits "
         "as TSV or JSON, or the matrix of the worst interaction of each primer pair.",
@@ -462,161 +310,59 @@ int Run(int argc, char** argv) {
     if (!primers) Fail(kExitUsage, primers.error().Text());
     AddTails(*primers, tails);
 
-    // The report streams to its destination; only when the header has to come
-    // first does it wait in a temporary file until the run's counts are known.
-    std::optional<Output> destination;
-    if (!matrix) destination.emplace(output);
-    std::optional<Spool> spool;
-    if (!header.empty()) spool.emplace();
-    Writer write = [&](std::string_view text) {
-        return spool ? spool->Write(text) : destination->Write(text);
-    };
-    const bool dimer = screen != "hairpin";
-
-    PassRenderer render;
-    std::string head;
-    JsonHitsWriter json;
-    std::optional<InteractionMatrixBuilder> builder;
-    std::int64_t hitIndex = 0;
-    if (matrix) {
-        builder.emplace(primers->count());
-        render = [&](std::string&, std::span<const Hit> hits) {
-            for (const Hit& hit : hits) builder->Add(hit, hitIndex++);
-        };
-    } else if (format == "tsv") {
-        head = withinPools ? kHitTsvPoolHeader : kHitTsvHeader;
-        render = [&](std::string& out, std::span<const Hit> hits) {
-            for (const Hit& hit : hits)
-                AppendHitTsvRow(out, withinPools ? MakeHitRowWithPools(hit, *primers)
-                                                 : MakeHitRow(hit, *primers));
-        };
-    } else if (format == "json") {
-        head = JsonHitsWriter::Head();
-        render = [&](std::string& out, std::span<const Hit> hits) {
-            for (const Hit& hit : hits)
-                json.Append(out, withinPools ? MakeHitRowWithPools(hit, *primers)
-                                             : MakeHitRow(hit, *primers));
-        };
-    } else {
-        CLocaleFormatter numbers;
-        const DegenerateMode drawn = ParseDegenerateMode(degenerate).value_or(DegenerateMode::Off);
-        render = [&primers, numbers, drawn](std::string& out, std::span<const Hit> hits) {
-            for (const Hit& hit : hits) WriteBlock(out, hit, *primers, numbers, drawn);
-        };
-    }
-    OutputSink sink(primers->count(), std::move(write), std::move(render));
-    if (Status s = sink.Emit(head); !s) Fail(kExitOutput, s.error().Text());
-
-    RunOptions options;
-    options.threshold = thresholdValue;
-    options.cutOffs = cutOffs;
-    options.threePrimeOnly = threePrimeOnly;
-    options.degenerate = ParseDegenerateMode(degenerate).value_or(DegenerateMode::Off);
-    options.engine = engine == "reference" ? Engine::Reference : Engine::Fast;
-    options.threads = threads;
-    if (withinPools) options.groups = PoolGroups(*primers);
-    if (shard)
-        options.passes = dimer ? DimerShardPasses(primers->count(), *shard)
-                               : HairpinShardPasses(primers->count(), *shard);
-    ThermoConditions thermo;
-    auto summary = dimer ? RunDimerScreen(*primers, options, conditions, thermo, sink)
-                         : RunHairpinScreen(*primers, options, conditions, thermo, sink);
-    if (!summary)
-        Fail(summary.error().code == kConditionNotANumber ? kExitUsage
-             : summary.error().code == kOutOfMemory       ? kExitOutOfMemory
-                                                          : kExitOutput,
-             summary.error().Text());
-
-    // What comes before and after the passes' part, for a shard's record.
-    std::uint64_t headBytes = head.size();
-    std::uint64_t tailBytes = 0;
-    if (matrix) {
-        WriteMatrix(std::move(*builder).Build(), *primers, output, png,
-                    options.passes.value_or(PassRange{0, primers->count()}));
-        std::string matrixHead;
-        AppendMatrixTsvHeader(matrixHead, *primers);
-        headBytes = matrixHead.size();
-    } else {
-        if (format == "json") {
-            ExportSettings settings;
-            settings.screen = screen;
-            settings.primerFile = primers->fileName;
-            settings.thresholdText = threshold;
-            settings.threshold = thresholdValue;
-            settings.cutOffs = cutOffs;
-            settings.degenerate = options.degenerate;
-            settings.tails = tails;
-            settings.saltText = conditions.salt;
-            settings.ctText = conditions.ct;
-            settings.dgTempText = conditions.dgTemp;
-            ExportCounts counts;
-            counts.primers = primers->count();
-            counts.comparisons = summary->comparisons;
-            counts.hits = summary->hits;
-            const std::string tail = JsonHitsWriter::Tail(settings, counts);
-            tailBytes = tail.size();
-            if (Status s = sink.Emit(tail); !s) Fail(kExitOutput, s.error().Text());
-        }
-        if (spool) {
-            SaveHeader h;
-            h.hitCount = summary->hits;
-            h.primerCount = primers->count();
-            h.naMolarity = thermo.naMolarity;
-            h.ctText = conditions.ct;
-            h.withThreshold = header == "save-data";
-            h.threshold = thresholdValue;
-            h.cutOffs = cutOffs;
-            h.degenerate = options.degenerate;
-            h.tails = tails;
-            const std::string saveHeader = SaveHeaderText(h);
-            headBytes = saveHeader.size();
-            if (Status s = destination->Write(saveHeader); !s) Fail(kExitOutput, s.error().Text());
-            spool->CopyTo(*destination);
-        }
-        destination->Finish();
-    }
+    OutputSettings settings;
+    settings.screen = screen == "hairpin" ? ScreenKind::Hairpin : ScreenKind::Dimer;
+    settings.format = matrix             ? OutputFormat::Matrix
+                      : format == "tsv"  ? OutputFormat::Tsv
+                      : format == "json" ? OutputFormat::Json
+                                         : OutputFormat::Report;
+    settings.header = header == "save-data" ? HeaderKind::SaveData
+                      : header == "save-as" ? HeaderKind::SaveAs
+                                            : HeaderKind::None;
+    settings.thresholdText = threshold;
+    settings.run.threshold = thresholdValue;
+    settings.run.cutOffs = cutOffs;
+    settings.run.threePrimeOnly = threePrimeOnly;
+    settings.run.degenerate = ParseDegenerateMode(degenerate).value_or(DegenerateMode::Off);
+    settings.tails = tails;
+    settings.run.engine = engine == "reference" ? Engine::Reference : Engine::Fast;
+    settings.run.threads = threads;
+    if (withinPools) CompareWithinPools(settings, *primers);
     if (shard) {
-        ShardRecord record;
-        record.screen = screen;
-        record.format = matrix ? "matrix" : format;
-        record.shard = *shard;
-        record.passes = *options.passes;
-        record.primers = primers->count();
-        record.panelHash = PanelHash(*primers);
-        record.primerFile = primers->fileName;
-        record.settings = OutputSettings(app);
-        record.conditionsRead = summary->hits > 0;
-        record.thresholdText = threshold;
-        record.threshold = thresholdValue;
-        record.cutOffs = cutOffs;
-        record.degenerate = options.degenerate;
-        record.tails = tails;
-        record.saltText = conditions.salt;
-        record.ctText = conditions.ct;
-        record.dgTempText = conditions.dgTemp;
-        record.naMolarity = thermo.naMolarity;
-        record.comparisons = summary->comparisons;
-        record.hits = summary->hits;
-        std::error_code ec;
-        record.bytes = std::filesystem::file_size(output, ec);
-        if (ec) Fail(kExitOutput, fmt::format("Cannot read back \"{}\": {}", output, ec.message()));
-        record.head = headBytes;
-        record.tail = tailBytes;
-        if (Status s = WriteFileAtomically(ShardRecordPath(output), ShardRecordJson(record)); !s)
-            Fail(kExitOutput, s.error().Text());
+        settings.shard = shard;
+        settings.run.passes = settings.screen == ScreenKind::Dimer
+                                  ? DimerShardPasses(primers->count(), *shard)
+                                  : HairpinShardPasses(primers->count(), *shard);
+        settings.recordedOptions = RecordedOptions(app);
+    }
+
+    TerminalProgress progress(primers->count());
+    auto outcome = WriteScreen(*primers, settings, conditions, output, stdout,
+                               [&progress](int passes) { progress.Show(passes); });
+    if (!outcome)
+        Fail(outcome.error().code == kConditionNotANumber ? kExitUsage
+             : outcome.error().code == kOutOfMemory       ? kExitOutOfMemory
+                                                          : kExitOutput,
+             outcome.error().Text());
+    if (!png.empty()) {
+        auto bytes = EncodePng(RenderHeatMap(*outcome->matrix, MatrixValue::Score));
+        if (!bytes) Fail(kExitOutput, bytes.error().Text());
+        if (Status s = WriteFileAtomically(png, *bytes); !s) Fail(kExitOutput, s.error().Text());
     }
     if (std::fflush(stdout) != 0)
         Fail(kExitOutput, fmt::format("Cannot write the report: {}", std::strerror(errno)));
 
-    sink.EndProgress();
-    std::cerr << fmt::format("{} {} compared, {} hits\n", summary->comparisons,
-                             dimer ? "pairs" : "primers", summary->hits);
-    if (summary->hits == 0) std::cerr << (dimer ? kNoDimerHitsText : kNoHairpinHitsText) << '\n';
+    progress.End();
+    const RunSummary& summary = outcome->summary;
+    const bool dimer = settings.screen == ScreenKind::Dimer;
+    std::cerr << fmt::format("{} {} compared, {} hits\n", summary.comparisons,
+                             dimer ? "pairs" : "primers", summary.hits);
+    if (summary.hits == 0) std::cerr << (dimer ? kNoDimerHitsText : kNoHairpinHitsText) << '\n';
     return 0;
 }
 
 // vantrel-cli merge: the shards of one run joined into the whole run's bytes.
-int RunMerge(int argc, char** argv) {
+int MergeCommand(int argc, char** argv) {
     CLI::App app{
         "Joins the files that the shards of one run wrote (vantrel-cli ... --shard I/N -o FILE, "
         "each with FILE.shard.json beside it) into exactly the bytes of the whole run. Refuses "
@@ -645,33 +391,31 @@ int RunMerge(int argc, char** argv) {
     if (!header.empty() && format != "report")
         Fail(kExitUsage, fmt::format("--header applies to report, not to {}", format));
 
-    Output destination(output);
+    auto destination = OutputFile::Open(output, stdout);
+    if (!destination) Fail(kExitOutput, destination.error().Text());
     ReportHead reportHead;
     if (!header.empty()) {
         reportHead = [&](const MergeSummary& summary, const ShardRecord& read) {
-            SaveHeader h;
-            h.hitCount = summary.hits;
-            h.primerCount = summary.primers;
-            h.naMolarity = read.naMolarity;
-            h.ctText = read.ctText;
-            h.withThreshold = header == "save-data";
-            h.threshold = read.threshold;
-            h.cutOffs = read.cutOffs;
-            h.degenerate = read.degenerate;
-            h.tails = read.tails;
-            return SaveHeaderText(h);
+            OutputSettings settings;
+            settings.run.threshold = read.threshold;
+            settings.run.cutOffs = read.cutOffs;
+            settings.run.degenerate = read.degenerate;
+            settings.tails = read.tails;
+            return SaveHeaderText(SaveHeaderOf(settings, summary.hits, summary.primers,
+                                               read.naMolarity, read.ctText,
+                                               header == "save-data"));
         };
     }
     const std::vector<std::filesystem::path> paths(files.begin(), files.end());
     const auto summary = MergeShards(
-        paths, MergeOptions{format}, [&](std::string_view text) { return destination.Write(text); },
-        reportHead);
+        paths, MergeOptions{format},
+        [&](std::string_view text) { return destination->Write(text); }, reportHead);
     if (!summary) {
         const int code = summary.error().code;
         Fail(code >= kShardRecordMissing && code <= kShardMalformed ? kExitUsage : kExitOutput,
              summary.error().Text());
     }
-    destination.Finish();
+    if (Status s = destination->Finish(); !s) Fail(kExitOutput, s.error().Text());
 
     const bool hairpin = summary->screen == "hairpin";
     std::cerr << fmt::format("{} {} compared, {} hits\n", summary->comparisons,
@@ -685,8 +429,9 @@ int RunMerge(int argc, char** argv) {
 int main(int argc, char** argv) {
     vantrel::RemoveTempFilesOnSignals();  // an -o cut short leaves no temporary file
     try {
-        if (argc >= 2 && std::string_view(argv[1]) == "merge") return RunMerge(argc - 1, argv + 1);
-        return Run(argc, argv);
+        if (argc >= 2 && std::string_view(argv[1]) == "merge")
+            return MergeCommand(argc - 1, argv + 1);
+        return ScreenCommand(argc, argv);
     } catch (const Failure& failure) {
         std::cerr << "vantrel-cli: error: " << failure.message << '\n';
         return failure.exitCode;

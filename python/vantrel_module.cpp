@@ -20,6 +20,9 @@
 #include "core/common/number_text.hpp"
 #include "core/common/utf8_text.hpp"
 #include "core/export/hit_export.hpp"
+#include "core/output/hit_text.hpp"
+#include "core/output/output_settings.hpp"
+#include "core/output/output_sinks.hpp"
 #include "core/primers/table_reader.hpp"
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
@@ -65,38 +68,9 @@ struct Hits {
     std::vector<Hit> hits;
     bool dimer = true;
     std::int64_t comparisons = 0;
+    OutputSettings output;    // what the run was asked for
     ExportSettings settings;  // the condition texts as the estimates last read them
     double naMolarity = 0.0;  // as the saved report's header records it
-};
-
-class CollectingSink final : public ScreenSink {
-  public:
-    explicit CollectingSink(std::vector<Hit>& hits) : hits_(hits) {}
-    Status OnPass(int, std::span<const Hit> pass) override {
-        hits_.insert(hits_.end(), pass.begin(), pass.end());
-        return Ok{};
-    }
-    Status TakePass(int, std::vector<Hit>& pass) override {
-        hits_.insert(hits_.end(), std::make_move_iterator(pass.begin()),
-                     std::make_move_iterator(pass.end()));
-        return Ok{};
-    }
-
-  private:
-    std::vector<Hit>& hits_;
-};
-
-class MatrixSink final : public ScreenSink {
-  public:
-    explicit MatrixSink(InteractionMatrixBuilder& builder) : builder_(builder) {}
-    Status OnPass(int, std::span<const Hit> pass) override {
-        for (const Hit& hit : pass) builder_.Add(hit, next_++);
-        return Ok{};
-    }
-
-  private:
-    InteractionMatrixBuilder& builder_;
-    std::int64_t next_ = 0;
 };
 
 // Python text of 8-bit file text: UTF-8 as it is, anything else as Latin-1,
@@ -247,28 +221,23 @@ Hits Screen(bool dimer, const py::object& primersArg, const py::object& threshol
     out.dimer = dimer;
     ScreenInputs in = InputsOf(threshold, salt, ct, temp, threads, engine, maxDg, minTm,
                                threePrimeOnly, degenerate);
+    out.output.screen = dimer ? ScreenKind::Dimer : ScreenKind::Hairpin;
+    out.output.run = in.options;
+    out.output.thresholdText = in.thresholdText;
     ThermoConditions thermo;
-    CollectingSink sink(out.hits);
-    std::optional<Result<RunSummary>> summary;
+    std::optional<Result<CollectedHits>> collected;
     {
         py::gil_scoped_release release;
-        summary.emplace(
-            dimer ? RunDimerScreen(*out.primers, in.options, in.conditions, thermo, sink)
-                  : RunHairpinScreen(*out.primers, in.options, in.conditions, thermo, sink));
+        collected.emplace(
+            CollectHits(out.output.screen, *out.primers, in.options, in.conditions, thermo));
     }
     Warn(in.conditions.messages);
-    if (!*summary) throw CoreError{summary->error()};
-    out.comparisons = (*summary)->comparisons;
+    if (!*collected) throw CoreError{collected->error()};
+    out.hits = std::move((*collected)->hits);
+    out.comparisons = (*collected)->summary.comparisons;
     out.naMolarity = thermo.naMolarity;
-    out.settings.screen = dimer ? "dimer" : "hairpin";
-    out.settings.primerFile = out.primers->fileName;
-    out.settings.thresholdText = in.thresholdText;
-    out.settings.threshold = in.options.threshold;
-    out.settings.cutOffs = in.options.cutOffs;
-    out.settings.degenerate = in.options.degenerate;
-    out.settings.saltText = in.conditions.salt;
-    out.settings.ctText = in.conditions.ct;
-    out.settings.dgTempText = in.conditions.dgTemp;
+    out.settings = ExportSettingsOf(out.output, *out.primers,
+                                    {in.conditions.salt, in.conditions.ct, in.conditions.dgTemp});
     return out;
 }
 
@@ -303,24 +272,12 @@ std::string ReportBytes(const Hits& hits, const std::optional<std::string>& head
         if (*header != "save-data" && *header != "save-as")
             throw py::value_error("header: expected \"save-data\", \"save-as\" or None, not \"" +
                                   *header + "\"");
-        SaveHeader h;
-        h.hitCount = static_cast<std::int64_t>(hits.hits.size());
-        h.primerCount = hits.primers->count();
-        h.naMolarity = hits.naMolarity;
-        h.ctText = hits.settings.ctText;
-        h.withThreshold = *header == "save-data";
-        h.threshold = hits.settings.threshold;
-        h.cutOffs = hits.settings.cutOffs;
-        h.degenerate = hits.settings.degenerate;
-        text = SaveHeaderText(h);
+        text = SaveHeaderText(SaveHeaderOf(hits.output, static_cast<std::int64_t>(hits.hits.size()),
+                                           hits.primers->count(), hits.naMolarity,
+                                           hits.settings.ctText, *header == "save-data"));
     }
     const CLocaleFormatter numbers;
-    std::string block;
-    for (const Hit& hit : hits.hits) {
-        block.clear();
-        WriteBlock(block, hit, *hits.primers, numbers, hits.settings.degenerate);
-        text += block;
-    }
+    HitText(hits.output, *hits.primers, numbers).Append(text, hits.hits);
     return text;
 }
 
@@ -330,6 +287,13 @@ ExportCounts CountsOf(const Hits& hits) {
     counts.comparisons = hits.comparisons;
     counts.hits = static_cast<std::int64_t>(hits.hits.size());
     return counts;
+}
+
+// The hits as one export file: TSV or JSON.
+std::string ExportBytes(const Hits& hits, OutputFormat format) {
+    OutputSettings settings = hits.output;
+    settings.format = format;
+    return HitsExport(settings, hits.settings, CountsOf(hits), hits.hits, *hits.primers);
 }
 
 // The worst score of every pair as an n x n float32 array, NaN where the
@@ -490,13 +454,10 @@ PYBIND11_MODULE(vantrel, m) {
             },
             "the input texts as the estimates last read them")
         .def(
-            "tsv", [](const Hits& h) { return Text(HitsTsv(h.hits, *h.primers)); },
+            "tsv", [](const Hits& h) { return Text(ExportBytes(h, OutputFormat::Tsv)); },
             "The hits as vantrel-cli --format tsv writes them.")
         .def(
-            "json",
-            [](const Hits& h) {
-                return py::str(HitsJson(h.settings, CountsOf(h), h.hits, *h.primers));
-            },
+            "json", [](const Hits& h) { return py::str(ExportBytes(h, OutputFormat::Json)); },
             "The hits as vantrel-cli --format json writes them.")
         .def("__repr__", [](const Hits& h) {
             return "<vantrel.Hits: " + std::to_string(h.hits.size()) + " " + h.settings.screen +

@@ -153,6 +153,15 @@ Status ReportBuffer::Append(std::string_view text) {
     return Ok{};
 }
 
+Status ReportBuffer::Truncate(std::int64_t size) {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    if (s.fd < 0) return SystemError(ENOENT, kWriteText, s.path);
+    if (::ftruncate(s.fd, static_cast<off_t>(size)) != 0)
+        return SystemError(errno, kWriteText, s.path);
+    return Ok{};
+}
+
 Result<std::int64_t> ReportBuffer::Size() const {
     State& s = *state_;
     std::lock_guard lock(s.mutex);
@@ -208,36 +217,6 @@ Status ReportBuffer::Remove() {
         s.folder.clear();
     }
     return Ok{};
-}
-
-std::string SaveHeaderText(const SaveHeader& header) {
-    const CLocaleFormatter plain;
-    const NumberFormatter& numbers = header.numbers ? *header.numbers : plain;
-    const auto number = [&numbers](double value) {
-        return numbers.Number(ShortestNumberText(value));
-    };
-    std::string text;
-    text += fmt::format("Number of Hits = {}{}", header.hitCount, kLineEnd);
-    text += fmt::format("Number of Sequences = {}{}", header.primerCount, kLineEnd);
-    text += fmt::format("Na+ = {} Ct = {}{}", number(header.naMolarity), header.ctText, kLineEnd);
-    if (header.withThreshold)
-        text += fmt::format("Threshold Score = {}{}",
-                            std::isinf(header.threshold) && header.threshold < 0
-                                ? std::string(kAnyScoreText)
-                                : number(header.threshold),
-                            kLineEnd);
-    if (header.cutOffs.maxDeltaG)
-        text += fmt::format("Max dG = {} kcal/mol{}", number(*header.cutOffs.maxDeltaG), kLineEnd);
-    if (header.cutOffs.minTm)
-        text += fmt::format("Min Tm = {} C{}", number(*header.cutOffs.minTm), kLineEnd);
-    if (header.degenerate == DegenerateMode::WorstCase)
-        text += fmt::format("Degenerate bases = worst case{}", kLineEnd);
-    if (!header.tails.left.empty())
-        text += fmt::format("Left tail = {}{}", header.tails.left, kLineEnd);
-    if (!header.tails.right.empty())
-        text += fmt::format("Right tail = {}{}", header.tails.right, kLineEnd);
-    text += kLineEnd;
-    return text;
 }
 
 Status SaveReport(const std::filesystem::path& target, const SaveHeader& header,

@@ -8,9 +8,7 @@
 
 #include "core/common/number_text.hpp"
 #include "core/common/result.hpp"
-#include "core/primers/tails.hpp"
-#include "core/screens/cut_offs.hpp"
-#include "core/thermo/degenerate.hpp"
+#include "core/output/save_header.hpp"
 #include "report/temp_files.hpp"
 
 namespace vantrel {
@@ -30,6 +28,8 @@ class ReportBuffer {
 
     Status Create();                       // create empty, or empty it
     Status Append(std::string_view text);  // fails once removed
+    // Cuts the file to its first `size` bytes, through the descriptor it keeps.
+    Status Truncate(std::int64_t size);
     [[nodiscard]] Result<std::string> ReadAll() const;
     [[nodiscard]] Result<std::int64_t> Size() const;
     // Up to `size` bytes from `offset`; fewer only at the end.
@@ -41,24 +41,6 @@ class ReportBuffer {
     struct State;
     std::shared_ptr<State> state_;
 };
-
-// The values the saved report's header records.
-struct SaveHeader {
-    std::int64_t hitCount = 0;
-    int primerCount = 0;
-    double naMolarity = 0.0;
-    std::string ctText;
-    bool withThreshold = true;                        // SAVE DATA writes it, File/SaveAs does not
-    double threshold = 0.0;                           // minus infinity: any score ("none")
-    CutOffs cutOffs;                                  // a line each, only when used
-    DegenerateMode degenerate = DegenerateMode::Off;  // a line only when not Off
-    Tails tails;                                      // a line each, only when given
-    // The numbers' form, the report's own (the window's locale); null: the C form.
-    std::shared_ptr<const NumberFormatter> numbers;
-};
-
-// The header lines and the empty line, CR LF ends.
-std::string SaveHeaderText(const SaveHeader& header);
 
 // Writes header and report to `target` through a temporary file beside it,
 // replacing `target` only once everything is written.

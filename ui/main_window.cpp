@@ -36,6 +36,7 @@
 #include <tuple>
 
 #include "core/common/number_text.hpp"
+#include "core/output/hit_text.hpp"
 #include "core/pools/amplicons.hpp"
 #include "core/primers/reader.hpp"
 #include "core/primers/tails.hpp"
@@ -694,14 +695,19 @@ void MainWindow::StartScreen(ScreenKind kind) {
 
     const bool dimer = kind == ScreenKind::Dimer;
     const int n = primers_.count();
-    runKind_ = kind;
-    threshold_ = *threshold;
-    thresholdText_ = scoreText.trimmed().isEmpty() && cutOffs.any()
-                         ? kAnyScoreText
-                         : NumberForCore(scoreText).toStdString();
-    cutOffs_ = cutOffs;
-    degenerate_ = worstCase_->isChecked() ? DegenerateMode::WorstCase : DegenerateMode::Off;
-    tails_ = tails;
+    runSettings_ = OutputSettings{};
+    runSettings_.screen = kind;
+    runSettings_.run.threshold = *threshold;
+    runSettings_.thresholdText = scoreText.trimmed().isEmpty() && cutOffs.any()
+                                     ? kAnyScoreText
+                                     : NumberForCore(scoreText).toStdString();
+    runSettings_.run.cutOffs = cutOffs;
+    runSettings_.run.threePrimeOnly = threePrimeOnly_->isChecked();
+    runSettings_.run.engine = engine_;
+    runSettings_.run.threads = threads_;
+    runSettings_.run.degenerate =
+        worstCase_->isChecked() ? DegenerateMode::WorstCase : DegenerateMode::Off;
+    runSettings_.tails = tails;
     reportFile_ = primers_.fileName;
     MarkResults();
     results_.reset();
@@ -726,20 +732,16 @@ void MainWindow::StartScreen(ScreenKind kind) {
     HoldCommands(true);
     setCursor(Qt::BusyCursor);
 
+    if (samePool) runSettings_.run.groups = PoolGroups(primers_);
+
     RunSetup setup;
     setup.kind = kind;
     // The tails go on a copy: the list stays as loaded for the next screen.
     // A table's tail column counts as well, as it does for vantrel-cli.
     auto screened = std::make_shared<PrimerList>(primers_);
-    AddTails(*screened, tails_);
+    AddTails(*screened, runSettings_.tails);
     setup.primers = std::move(screened);
-    setup.options.threshold = threshold_;
-    setup.options.cutOffs = cutOffs_;
-    setup.options.threePrimeOnly = threePrimeOnly_->isChecked();
-    setup.options.degenerate = degenerate_;
-    setup.options.engine = engine_;
-    setup.options.threads = threads_;
-    if (samePool) setup.options.groups = PoolGroups(primers_);
+    setup.options = runSettings_.run;
     setup.buffer = buffer_;
     setup.source = &conditions_;
     setup.conditions = &thermo_;
@@ -766,7 +768,7 @@ void MainWindow::OnScreenEnded(const RunEnd& end) {
 
     hitCount_ = end.hitsWritten;
     pane_->Refresh(buffer_);
-    const bool dimer = runKind_ == ScreenKind::Dimer;
+    const bool dimer = runSettings_.screen == ScreenKind::Dimer;
     if (!end.result) {
         const Error& error = end.result.error();
         // Whatever stopped it, the report and the count hold the blocks that
@@ -792,22 +794,17 @@ void MainWindow::OnScreenEnded(const RunEnd& end) {
                                                            : QStringLiteral("%p%"));
 
     results_ = end.results;
-    exportSettings_ = ExportSettings{};
-    exportSettings_.screen = dimer ? "dimer" : "hairpin";
-    exportSettings_.thresholdText = thresholdText_;
-    exportSettings_.threshold = threshold_;
-    exportSettings_.cutOffs = cutOffs_;
-    exportSettings_.degenerate = degenerate_;
-    exportSettings_.tails = tails_;
     // The texts as the estimates last read them: replacements included.
     // Exports are data files: their numbers keep the C form, as the CLI writes them.
-    exportSettings_.saltText = NumberForCore(salt_->text()).toStdString();
-    exportSettings_.ctText = NumberForCore(ct_->text()).toStdString();
-    exportSettings_.dgTempText = NumberForCore(dgTemp_->text()).toStdString();
+    const ConditionTexts texts{NumberForCore(salt_->text()).toStdString(),
+                               NumberForCore(ct_->text()).toStdString(),
+                               NumberForCore(dgTemp_->text()).toStdString()};
     exportCounts_ = ExportCounts{};
     if (results_ != nullptr) {
-        exportSettings_.primerFile = results_->primers->fileName;
+        exportSettings_ = ExportSettingsOf(runSettings_, *results_->primers, texts);
         exportCounts_.primers = results_->primers->count();
+    } else {
+        exportSettings_ = ExportSettingsOf(runSettings_, PrimerList{}, texts);
     }
     exportCounts_.comparisons = end.result ? end.result->comparisons : 0;
     exportCounts_.hits = hitCount_;
@@ -885,7 +882,7 @@ void MainWindow::ShowResults(const QString& hitsNote, const QString& matrixNote)
                 .arg(QFileInfo(QString::fromStdString(results_->primers->fileName)).fileName(),
                      locale.toString(results_->primers->count()),
                      pooled ? tr("by pool") : tr("in list order"),
-                     NumberForBox(QString::fromStdString(thresholdText_)),
+                     NumberForBox(QString::fromStdString(runSettings_.thresholdText)),
                      results_->withinPools ? tr(", same pool only") : QString(),
                      results_->stopped ? tr(", screen ended early") : QString());
     }
@@ -930,9 +927,10 @@ void MainWindow::ExportHits(bool json) {
     const QFileInfo chosen(target);
     exportName_ = chosen.dir().filePath(chosen.completeBaseName());
 
+    OutputSettings settings = runSettings_;
+    settings.format = json ? OutputFormat::Json : OutputFormat::Tsv;
     const std::string content =
-        json ? HitsJson(exportSettings_, exportCounts_, results_->hits, *results_->primers)
-             : HitsTsv(results_->hits, *results_->primers);
+        HitsExport(settings, exportSettings_, exportCounts_, results_->hits, *results_->primers);
     if (Status written = WriteFileAtomically(ToPath(target), content); !written) {
         ShowError(written.error());
     }
@@ -1006,17 +1004,11 @@ void MainWindow::SaveReport(bool withThreshold) {
     if (target.isEmpty()) return;
     saveName_ = target;
 
-    SaveHeader header;
-    header.hitCount = hitCount_;
-    header.primerCount = primers_.count();
-    header.naMolarity = thermo_.naMolarity;
-    header.numbers = std::make_shared<LocaleFormatter>();
-    header.ctText = header.numbers->Number(NumberForCore(ct_->text()).toStdString());
-    header.withThreshold = withThreshold;
-    header.threshold = threshold_;
-    header.cutOffs = cutOffs_;
-    header.degenerate = degenerate_;
-    header.tails = tails_;
+    auto numbers = std::make_shared<LocaleFormatter>();
+    SaveHeader header =
+        SaveHeaderOf(runSettings_, hitCount_, primers_.count(), thermo_.naMolarity,
+                     numbers->Number(NumberForCore(ct_->text()).toStdString()), withThreshold);
+    header.numbers = std::move(numbers);
     if (Status saved = vantrel::SaveReport(ToPath(target), header, buffer_); !saved) {
         ShowError(saved.error());
     }

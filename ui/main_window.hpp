@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/export/hit_export.hpp"
+#include "core/output/output_settings.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/primers/table_reader.hpp"
 #include "core/primers/tails.hpp"
@@ -148,17 +149,13 @@ class MainWindow final : public QMainWindow {
     ReportBuffer buffer_;
     PrimerList primers_;
     ThermoConditions thermo_;  // naMolarity stays for the save header
-    double threshold_ = 0.0;   // the minimum score of the last screen
     std::int64_t hitCount_ = 0;
-    ScreenKind runKind_ = ScreenKind::Dimer;  // of the last screen
+    // The last screen's settings, as its saved header and exports record them.
+    OutputSettings runSettings_;
     std::optional<PrimerFileFormat>
-        primerFormat_;           // of the last load: a dismissed dialog reads it so again
-    std::string thresholdText_;  // the minimum score as typed for the last screen
-    CutOffs cutOffs_;            // the cut-offs of the last screen
-    DegenerateMode degenerate_ = DegenerateMode::Off;  // how the last screen read the codes
-    Tails tails_;                                      // the tails the last screen added
-    std::string reportFile_;                           // the primer file of the last screen
-    std::shared_ptr<const ScreenResults> results_;     // of the last screen that ended
+        primerFormat_;        // of the last load: a dismissed dialog reads it so again
+    std::string reportFile_;  // the primer file of the last screen
+    std::shared_ptr<const ScreenResults> results_;  // of the last screen that ended
     ExportSettings exportSettings_;
     ExportCounts exportCounts_;
     Engine engine_ = Engine::Fast;

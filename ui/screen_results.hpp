@@ -12,11 +12,10 @@
 #include "core/common/number_text.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/screens/hit.hpp"
+#include "core/screens/runs.hpp"
 #include "core/thermo/degenerate.hpp"
 
 namespace vantrel {
-
-enum class ScreenKind { Dimer, Hairpin };
 
 // By default the window keeps at most this many hits of a screen for its
 // table, matrix and exports. A screen with a very low minimum score writes

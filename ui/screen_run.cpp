@@ -5,7 +5,7 @@
 #include <exception>
 #include <new>
 
-#include "ui/buffer_sink.hpp"
+#include "report/buffer_sink.hpp"
 #include "ui/locale_numbers.hpp"
 
 namespace vantrel {
@@ -25,11 +25,8 @@ RunEnd Execute(const RunSetup& setup, std::stop_token stop, QObject* window,
                     std::chrono::milliseconds(150), setup.hitLimit, setup.options.degenerate);
     RunEnd end;
     try {
-        end.result = setup.kind == ScreenKind::Dimer
-                         ? RunDimerScreen(*setup.primers, setup.options, *setup.source,
-                                          *setup.conditions, sink, stop)
-                         : RunHairpinScreen(*setup.primers, setup.options, *setup.source,
-                                            *setup.conditions, sink, stop);
+        end.result = RunScreen(setup.kind, *setup.primers, setup.options, *setup.source,
+                               *setup.conditions, sink, stop);
         if (end.result) {
             if (Status flushed = sink.Flush(); !flushed) end.result = flushed.error();
         }

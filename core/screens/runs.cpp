@@ -283,4 +283,16 @@ Result<RunSummary> RunHairpinScreen(const PrimerList& primers, const RunOptions&
     }
 }
 
+const char* ScreenName(ScreenKind kind) {
+    return kind == ScreenKind::Dimer ? "dimer" : "hairpin";
+}
+
+Result<RunSummary> RunScreen(ScreenKind kind, const PrimerList& primers, const RunOptions& options,
+                             ConditionSource& source, ThermoConditions& conditions,
+                             ScreenSink& sink, std::stop_token stop) {
+    return kind == ScreenKind::Dimer
+               ? RunDimerScreen(primers, options, source, conditions, sink, std::move(stop))
+               : RunHairpinScreen(primers, options, source, conditions, sink, std::move(stop));
+}
+
 }  // namespace vantrel

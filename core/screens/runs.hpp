@@ -18,6 +18,12 @@
 
 namespace vantrel {
 
+// The two screens a run can be: every pair of primers, or each primer folding on itself.
+enum class ScreenKind { Dimer, Hairpin };
+
+// "dimer" or "hairpin": the screen's name in options, exports and records.
+const char* ScreenName(ScreenKind kind);
+
 // Receives a run's output in report order, on the thread that runs it.
 class ScreenSink {
   public:
@@ -98,5 +104,10 @@ Result<RunSummary> RunDimerScreen(const PrimerList& primers, const RunOptions& o
 Result<RunSummary> RunHairpinScreen(const PrimerList& primers, const RunOptions& options,
                                     ConditionSource& source, ThermoConditions& conditions,
                                     ScreenSink& sink, std::stop_token stop = {});
+
+// The screen `kind` names, as RunDimerScreen or RunHairpinScreen.
+Result<RunSummary> RunScreen(ScreenKind kind, const PrimerList& primers, const RunOptions& options,
+                             ConditionSource& source, ThermoConditions& conditions,
+                             ScreenSink& sink, std::stop_token stop = {});
 
 }  // namespace vantrel

@@ -1,9 +1,7 @@
-#include "ui/buffer_sink.hpp"
+#include "report/buffer_sink.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <iterator>
-#include <system_error>
 
 #include "core/screens/report_lines.hpp"
 
@@ -59,15 +57,16 @@ Status BufferSink::Flush() {
 }
 
 void BufferSink::KeepWholeBlocks() {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(buffer_.path(), error);
-    const std::uintmax_t reached = error || size < bytesWritten_ ? 0 : size - bytesWritten_;
+    // Through the buffer's own descriptor: the name may meanwhile stand for another file.
+    const auto size = buffer_.Size();
+    const auto fileSize = size ? static_cast<std::uintmax_t>(*size) : 0;
+    const std::uintmax_t reached = !size || fileSize < bytesWritten_ ? 0 : fileSize - bytesWritten_;
     const auto whole = static_cast<std::size_t>(
         std::upper_bound(pendingEnds_.begin(), pendingEnds_.end(), reached) - pendingEnds_.begin());
     const std::size_t keptBytes = whole == 0 ? 0 : pendingEnds_[whole - 1];
-    if (!error && size > bytesWritten_ + keptBytes) {
+    if (size && fileSize > bytesWritten_ + keptBytes) {
         // Shortening a file needs no room on the disk.
-        std::filesystem::resize_file(buffer_.path(), bytesWritten_ + keptBytes, error);
+        (void)buffer_.Truncate(static_cast<std::int64_t>(bytesWritten_ + keptBytes));
     }
     bytesWritten_ += keptBytes;
     hitsWritten_ += static_cast<std::int64_t>(whole);

@@ -1,0 +1,91 @@
+#include "core/output/output_settings.hpp"
+
+#include <utility>
+
+#include "core/pools/amplicons.hpp"
+
+namespace vantrel {
+
+const char* FormatName(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::Report:
+            return "report";
+        case OutputFormat::Tsv:
+            return "tsv";
+        case OutputFormat::Json:
+            return "json";
+        case OutputFormat::Matrix:
+            return "matrix";
+    }
+    return "report";
+}
+
+void CompareWithinPools(OutputSettings& settings, const PrimerList& primers) {
+    settings.run.groups = PoolGroups(primers);
+    settings.poolColumns = true;
+}
+
+ExportSettings ExportSettingsOf(const OutputSettings& settings, const PrimerList& primers,
+                                const ConditionTexts& texts) {
+    ExportSettings out;
+    out.screen = ScreenName(settings.screen);
+    out.primerFile = primers.fileName;
+    out.thresholdText = settings.thresholdText;
+    out.threshold = settings.run.threshold;
+    out.cutOffs = settings.run.cutOffs;
+    out.degenerate = settings.run.degenerate;
+    out.tails = settings.tails;
+    out.saltText = texts.salt;
+    out.ctText = texts.ct;
+    out.dgTempText = texts.dgTemp;
+    return out;
+}
+
+SaveHeader SaveHeaderOf(const OutputSettings& settings, std::int64_t hits, int primers,
+                        double naMolarity, std::string ctText, bool withThreshold) {
+    SaveHeader header;
+    header.hitCount = hits;
+    header.primerCount = primers;
+    header.naMolarity = naMolarity;
+    header.ctText = std::move(ctText);
+    header.withThreshold = withThreshold;
+    header.threshold = settings.run.threshold;
+    header.cutOffs = settings.run.cutOffs;
+    header.degenerate = settings.run.degenerate;
+    header.tails = settings.tails;
+    return header;
+}
+
+ShardRecord ShardRecordOf(const OutputSettings& settings, const PrimerList& primers,
+                          const ConditionTexts& texts, const OutputCounts& counts,
+                          std::uint64_t bytes, std::uint64_t head, std::uint64_t tail) {
+    ShardRecord record;
+    // The matrix is a screen of its own to a merge: its rows join differently.
+    const bool matrix = settings.format == OutputFormat::Matrix;
+    record.screen = matrix ? "matrix" : ScreenName(settings.screen);
+    record.format = FormatName(settings.format);
+    if (settings.shard) record.shard = *settings.shard;
+    record.passes = settings.run.passes.value_or(PassRange{0, primers.count()});
+    record.primers = primers.count();
+    record.panelHash = PanelHash(primers);
+    record.primerFile = primers.fileName;
+    record.settings = settings.recordedOptions;
+    record.conditionsRead = counts.hits > 0;
+    record.thresholdText = settings.thresholdText;
+    record.threshold = settings.run.threshold;
+    record.cutOffs = settings.run.cutOffs;
+    record.degenerate = settings.run.degenerate;
+    record.tails = settings.tails;
+    record.saltText = texts.salt;
+    record.ctText = texts.ct;
+    record.dgTempText = texts.dgTemp;
+    record.naMolarity = counts.naMolarity;
+    record.comparisons = counts.comparisons;
+    record.hits = counts.hits;
+    record.bytes = bytes;
+    record.head = head;
+    record.tail = tail;
+    return record;
+}
+
+}  // namespace vantrel
