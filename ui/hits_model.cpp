@@ -431,14 +431,15 @@ QVariant HitsModel::headerData(int section, Qt::Orientation orientation, int rol
     return {};
 }
 
-QString HitsModel::RowsAsText(const std::vector<int>& rows, const std::vector<int>& columns) const {
+QString RowsAsText(const QAbstractItemModel& model, const std::vector<int>& rows,
+                   const std::vector<int>& columns) {
     QString text;
     QStringList cells;
-    for (const int c : columns) cells << OneCell(headerData(c, Qt::Horizontal).toString());
+    for (const int c : columns) cells << OneCell(model.headerData(c, Qt::Horizontal).toString());
     text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
     for (const int r : rows) {
         cells.clear();
-        for (const int c : columns) cells << OneCell(index(r, c).data().toString());
+        for (const int c : columns) cells << OneCell(model.index(r, c).data().toString());
         text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
     return text;

@@ -63,11 +63,6 @@ class HitsModel final : public QAbstractTableModel {
     // Whether tails were added to the primers of the shown results.
     [[nodiscard]] bool hasTails() const { return hasTails_; }
 
-    // The given rows and columns as tab-separated text, the columns' titles
-    // first, each value as the table shows it; LF line ends.
-    [[nodiscard]] QString RowsAsText(const std::vector<int>& rows,
-                                     const std::vector<int>& columns) const;
-
     [[nodiscard]] std::int64_t HitAt(int row) const;  // -1 outside the rows
     [[nodiscard]] int RowOf(std::int64_t hit) const;  // -1 where the filters leave it out
     [[nodiscard]] int totalHits() const;
@@ -134,6 +129,11 @@ class PrimerSummaryModel final : public QAbstractTableModel {
 // <0, 0, >0 as name a comes before, with or after b in natural order: letter
 // case aside, runs of digits by their value ("p2" before "p10").
 int NaturalCompare(const QString& a, const QString& b);
+
+// The given rows and columns of a table as tab-separated text, the columns'
+// titles first, each value as the table shows it; LF line ends.
+QString RowsAsText(const QAbstractItemModel& model, const std::vector<int>& rows,
+                   const std::vector<int>& columns);
 
 // A primer's name as the window shows it (an 8-bit name read as Latin-1).
 QString PrimerName(const PrimerList& primers, int index);

@@ -149,11 +149,18 @@ HitsTab::HitsTab(QWidget* parent)
     // Rows to copy: several at once, Ctrl+C or the context menu.
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     copy_->setObjectName(QStringLiteral("actCopyHits"));
-    copy_->setShortcut(QKeySequence::Copy);
-    copy_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    copy_->setToolTip(tr("The chosen rows as tab-separated text, the titles first"));
-    table_->addAction(copy_);
-    table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Both tables copy their chosen rows: the keys and a context menu each.
+    for (QTableView* view : {table_, summary_}) {
+        QAction* copy = view == table_ ? copy_ : new QAction(tr("&Copy Rows"), view);
+        copy->setShortcut(QKeySequence::Copy);
+        copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        copy->setToolTip(tr("The chosen rows as tab-separated text, the titles first"));
+        view->addAction(copy);
+        view->setContextMenuPolicy(Qt::ActionsContextMenu);
+        connect(copy, &QAction::triggered, this, [this, view] { CopyRows(view); });
+        // The view copies its current cell on Ctrl+C by itself: the chosen rows instead.
+        view->installEventFilter(new CopyKey(view, [this, view] { CopyRows(view); }));
+    }
     summary_->setToolTip(tr("Click a primer to see only its hits"));
     summary_->horizontalHeader()->setStretchLastSection(false);
     summary_->setTextElideMode(Qt::ElideLeft);
@@ -247,7 +254,6 @@ HitsTab::HitsTab(QWidget* parent)
         }
         Refiltered([&] { model_->SetPoolFilter(poolChoice_); });
     });
-    connect(copy_, &QAction::triggered, this, &HitsTab::CopyRows);
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 const std::int64_t hit = model_->HitAt(current.row());
@@ -260,8 +266,6 @@ HitsTab::HitsTab(QWidget* parent)
     };
     connect(table_, &QTableView::doubleClicked, this, activate);
     table_->installEventFilter(new EnterKey(table_, activate));
-    // The view copies its current cell on Ctrl+C by itself: the chosen rows instead.
-    table_->installEventFilter(new CopyKey(table_, [this] { CopyRows(); }));
     connect(summary_, &QTableView::clicked, this,
             [this](const QModelIndex& index) { FilterToPrimer(index.row()); });
     summary_->installEventFilter(
@@ -422,20 +426,20 @@ void HitsTab::ShowPoolChoices() {
     model_->SetPoolFilter(shown == 0 ? HitsModel::PoolChoice{} : poolChoice_);
 }
 
-void HitsTab::CopyRows() {
+void HitsTab::CopyRows(const QTableView* view) {
     std::vector<int> rows;
-    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+    for (const QModelIndex& index : view->selectionModel()->selectedRows())
         rows.push_back(index.row());
     if (rows.empty()) return;
     std::sort(rows.begin(), rows.end());
     // The columns in the order the user sees them, the hidden ones left out.
     std::vector<int> columns;
-    const QHeaderView* header = table_->horizontalHeader();
+    const QHeaderView* header = view->horizontalHeader();
     for (int visual = 0; visual < header->count(); ++visual) {
         const int column = header->logicalIndex(visual);
         if (!header->isSectionHidden(column)) columns.push_back(column);
     }
-    QApplication::clipboard()->setText(model_->RowsAsText(rows, columns));
+    QApplication::clipboard()->setText(RowsAsText(*view->model(), rows, columns));
 }
 
 }  // namespace vantrel

@@ -58,7 +58,8 @@ class HitsTab final : public QWidget {
     // listed and clearing its block where it leaves.
     void Refiltered(const std::function<void()>& change);
     void ShowPoolChoices();
-    void CopyRows();
+    // The view's chosen rows to the clipboard, as RowsAsText.
+    void CopyRows(const QTableView* view);
 
     std::shared_ptr<const ScreenResults> results_;
     HitsModel* model_;

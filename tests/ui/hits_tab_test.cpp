@@ -765,12 +765,29 @@ void HitsTabTest::CopiesTheChosenRows() {
     QCOMPARE(QApplication::clipboard()->text(), expected.join(QLatin1Char('\n')) + "\n");
     QVERIFY(expected[1].contains(QStringLiteral("\t")));
 
-    // The context menu offers the same.
-    QCOMPARE(table->contextMenuPolicy(), Qt::ActionsContextMenu);
-    const auto actions = table->actions();
-    QVERIFY(std::any_of(actions.begin(), actions.end(), [](const QAction* a) {
-        return a->text().remove(QLatin1Char('&')) == QStringLiteral("Copy Rows");
-    }));
+    // The ranking below copies its chosen primer the same way.
+    auto* summary = t->Find<QTableView>("tblPrimerSummary");
+    summary->setFocus();
+    summary->selectRow(1);
+    QTest::keyClick(summary, Qt::Key_C, Qt::ControlModifier);
+    QStringList ranked;
+    for (const int r : {-1, 1}) {
+        QStringList cells;
+        for (int c = 0; c < summary->model()->columnCount(); ++c)
+            cells << (r < 0 ? summary->model()->headerData(c, Qt::Horizontal).toString()
+                            : summary->model()->index(r, c).data().toString());
+        ranked << cells.join(QLatin1Char('\t'));
+    }
+    QCOMPARE(QApplication::clipboard()->text(), ranked.join(QLatin1Char('\n')) + "\n");
+
+    // The context menus offer the same.
+    for (QTableView* view : {table, summary}) {
+        QCOMPARE(view->contextMenuPolicy(), Qt::ActionsContextMenu);
+        const auto actions = view->actions();
+        QVERIFY(std::any_of(actions.begin(), actions.end(), [](const QAction* a) {
+            return a->text().remove(QLatin1Char('&')) == QStringLiteral("Copy Rows");
+        }));
+    }
 }
 
 void HitsTabTest::SummaryCountsFitTheDefaultWindow() {
