@@ -683,6 +683,18 @@ void HitsTabTest::HidesHitsInTheTailsOnly() {
     tab.SetResults(tailed);
     QVERIFY(hide->isChecked());
     QVERIFY(ShownHits(tab.model()) == kept);
+
+    // The window's Tails boxes give the same rows and the box to hide them.
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(Scheme()));
+    t.Find<QLineEdit>("txtTailLeft")->setText(QStringLiteral("gcgcgcgcat"));
+    t.Find<QLineEdit>("txtTailRight")->setText(QStringLiteral("atgcgcgcgc"));
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QVERIFY(t.window->results()->rows == tailed->rows);
+    auto* windowHide = t.Find<QCheckBox>("chkHideTailOnly");
+    QVERIFY(!windowHide->isHidden());
+    windowHide->setChecked(true);
+    QVERIFY(ShownHits(t.Find<vantrel::HitsTab>("HitsTab")->model()) == kept);
 }
 
 void HitsTabTest::BlockLeavesWithItsRow() {
