@@ -732,7 +732,7 @@ void MainWindow::StartScreen(ScreenKind kind) {
     HoldCommands(true);
     setCursor(Qt::BusyCursor);
 
-    if (samePool) runSettings_.run.groups = PoolGroups(primers_);
+    if (samePool) CompareWithinPools(runSettings_, primers_);
 
     RunSetup setup;
     setup.kind = kind;

@@ -1,6 +1,7 @@
 // File/Export Hits as TSV and as JSON: when they can be used, the files
 // parsed back against the core's hits, and failures that write nothing.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QObject>
@@ -19,6 +20,7 @@ using vantrel::test::CoreHits;
 using vantrel::test::FixturePath;
 using vantrel::test::RandomPanel;
 using vantrel::test::ReadBytes;
+using vantrel::test::RunCli;
 using vantrel::test::TestWindow;
 using vantrel::test::WriteBytes;
 
@@ -40,6 +42,8 @@ class ExportsTest : public QObject {
     void TsvAndJsonHoldTheHits_data();
     void TsvAndJsonHoldTheHits();
     void FailedOrCancelledExportWritesNothing();
+    void ExportsAreTheCommandLinesBytes_data();
+    void ExportsAreTheCommandLinesBytes();
 
   private:
     std::filesystem::path BufferPath() const {
@@ -209,6 +213,42 @@ void ExportsTest::FailedOrCancelledExportWritesNothing() {
     // The folder stays a folder, and nothing was left beside it.
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"buffer.txt"});
+}
+
+void ExportsTest::ExportsAreTheCommandLinesBytes_data() {
+    QTest::addColumn<bool>("samePool");
+    QTest::addColumn<QString>("format");
+    // A same-pool screen's rows name each primer's pool, as --within-pools writes them.
+    for (const bool samePool : {false, true})
+        for (const char* format : {"tsv", "json"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(
+                samePool ? QStringLiteral("same pool") : QStringLiteral("all pairs"),
+                QLatin1String(format))))
+                << samePool << QString::fromLatin1(format);
+}
+
+void ExportsTest::ExportsAreTheCommandLinesBytes() {
+    QFETCH(bool, samePool);
+    QFETCH(QString, format);
+    const QString table = FixturePath(QStringLiteral("../pools/mpox_60.bed"));
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(table));
+    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("5"));
+    auto* samePoolBox = t.Find<QCheckBox>("chkSamePool");
+    QVERIFY(samePoolBox->isVisibleTo(t.window.get()));
+    samePoolBox->setChecked(samePool);
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+
+    const QString target = dir_->filePath(QStringLiteral("hits.") + format);
+    t.dialogs->SetNextFileName(target);
+    t.Trigger(format == QStringLiteral("tsv") ? "mnuItemExportTsv" : "mnuItemExportJson");
+    QStringList arguments{QStringLiteral("dimer"),    table,
+                          QStringLiteral("-t"),       QStringLiteral("5"),
+                          QStringLiteral("--format"), format};
+    if (samePool) arguments << QStringLiteral("--within-pools");
+    const QByteArray written = ReadBytes(target);
+    QCOMPARE(written, RunCli(arguments));
+    QCOMPARE(written.contains("first_pool"), samePool);
 }
 
 VANTREL_UI_TEST_MAIN(ExportsTest)
