@@ -112,6 +112,35 @@ TEST_F(Shards, JoinedAreTheSingleRunsBytes) {
     }
 }
 
+// A same-pool run's shards: the TSV and JSON rows carry each primer's pool.
+TEST_F(Shards, JoinedSamePoolRunsAreTheSingleRunsBytes) {
+    const fs::path fixtures(std::getenv("VANTREL_FIXTURES"));
+    const std::string pooled = "'" + (fixtures / "pools" / "wnv_400.bed").string() + "'";
+    struct Case {
+        std::string format;  // of the run and of the merge
+        std::string option;
+    };
+    for (const Case& c : {Case{"report", "--header save-data"}, Case{"tsv", "--format tsv"},
+                          Case{"json", "--format json"}, Case{"matrix", ""}}) {
+        const std::string screen = c.format == "matrix" ? "matrix" : "dimer";
+        const std::string run = screen + " " + pooled + " -t 5 --within-pools " + c.option;
+        const Outcome single = Run(run + " -o single");
+        ASSERT_EQ(single.exitCode, 0) << run << ": " << single.err;
+        const std::string expected = Slurp(dir_ / "single");
+        if (c.format == "tsv" || c.format == "json") {
+            ASSERT_NE(expected.find("first_pool"), std::string::npos) << run;
+        }
+        for (const int count : {2, 5}) {
+            SCOPED_TRACE(run + ", " + std::to_string(count) + " shards");
+            const std::string merge =
+                c.format + (c.format == "report" ? " --header save-data" : "");
+            const Outcome merged = Run("merge " + merge + RunShards(run, count) + " -o merged");
+            ASSERT_EQ(merged.exitCode, 0) << merged.err;
+            EXPECT_TRUE(Slurp(dir_ / "merged") == expected);
+        }
+    }
+}
+
 TEST_F(Shards, MergeTakesTheShardsInAnyOrder) {
     const std::string run = "dimer " + panel_ + " -t 5 --format json";
     ASSERT_EQ(Run(run + " -o single").exitCode, 0);
