@@ -124,8 +124,11 @@ std::optional<Error> AddTablePrimer(PrimerFileRules& rules, std::string_view nam
         while (c >= 0x80 && length < 4 && i + length < sequence.size() &&
                (static_cast<unsigned char>(sequence[i + length]) & 0xC0) == 0x80)
             ++length;
-        const std::string found = c < 0x80 ? fmt::format("'{}'", static_cast<char>(c))
-                                           : QuoteFound(sequence.substr(i, length));
+        // A printable letter as itself; a control byte or a wider character
+        // escaped, so the message never carries it raw.
+        const bool printable = c >= 0x20 && c < 0x7f;
+        const std::string found = printable ? fmt::format("'{}'", static_cast<char>(c))
+                                            : QuoteFound(sequence.substr(i, length));
         return rules.At(kBadField, line, column,
                         fmt::format("the {} {} holds {}, which is no base letter", label,
                                     QuoteFound(Trim(sequence)), found));

@@ -127,6 +127,9 @@ TEST(ReadPrimerTable, ErrorsNameTheFileLineAndColumn) {
          "line 2, column 3: the row has 2 columns; \"seq\" is column 3"},
         {"TSV sequence swapped with a number", F::Tsv, "name\tseq\np1\t60.5\n", kBadField,
          "line 2, column 2: the seq \"60.5\" holds '6'"},
+        // A tab inside a CSV field is quoted escaped, never raw.
+        {"CSV tab in the sequence", F::Csv, "name,seq\np,AC\tGT\n", kBadField,
+         "line 2, column 2: the seq \"AC\\x09GT\" holds \"\\x09\", which is no base letter"},
         {"CSV quote not closed", F::Csv, "name,seq\n\"p1,ACGT\n", kBadQuote,
          "line 2, column 1: the quote at character 1 is not closed"},
         {"CSV text after the quote", F::Csv, "name,seq\np1,\"AC\"GT\n", kBadQuote,
