@@ -38,20 +38,24 @@ sanitize: deps
 		ctest --output-on-failure -j $(JOBS)
 
 # Fuzzes the list reader and both screens (the engines checked against each
-# other), then the BED, TSV and CSV readers, each for FUZZ_SECONDS, with the core
-# instrumented as well; what they find lands in build-fuzz/ and belongs in
-# tests/fixtures/fuzz/ and tests/fixtures/fuzz-tables/.
+# other), then the BED, TSV and CSV readers, then the exports of a screen's hits
+# (TSV, JSON, matrix), each for FUZZ_SECONDS, with the core instrumented as
+# well; what they find lands in build-fuzz/ and belongs in tests/fixtures/fuzz/
+# (screens and exports) and tests/fixtures/fuzz-tables/.
 FUZZ_SECONDS ?= 60
 fuzz:
 	@VANTREL_EXTRA_PACKAGES="clang libclang-rt-14-dev" bash scripts/install-deps.sh
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DVANTREL_FUZZ=ON -DVANTREL_SANITIZE=ON -DVANTREL_BUILD_GUI=OFF -DVANTREL_BUILD_TESTS=OFF
-	@cmake --build build-fuzz -j $(JOBS) --target vantrel_fuzz_screens vantrel_fuzz_tables
+	@cmake --build build-fuzz -j $(JOBS) --target vantrel_fuzz_screens vantrel_fuzz_tables vantrel_fuzz_exports
 	@mkdir -p build-fuzz/corpus build-fuzz/corpus-tables
 	build-fuzz/fuzz/vantrel_fuzz_screens -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
 		-artifact_prefix=build-fuzz/ build-fuzz/corpus tests/fixtures/fuzz
 	build-fuzz/fuzz/vantrel_fuzz_tables -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
 		-artifact_prefix=build-fuzz/tables- build-fuzz/corpus-tables tests/fixtures/fuzz-tables
+	@mkdir -p build-fuzz/corpus-exports
+	build-fuzz/fuzz/vantrel_fuzz_exports -max_total_time=$(FUZZ_SECONDS) -max_len=2048 \
+		-artifact_prefix=build-fuzz/exports- build-fuzz/corpus-exports tests/fixtures/fuzz
 
 # The Debian package of the build, $(BUILD_DIR)/vantrel_<version>_<arch>.deb;
 # its dependencies are computed by dpkg-shlibdeps. package-test checks it.

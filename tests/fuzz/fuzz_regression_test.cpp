@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fuzz/export_input.hpp"
 #include "fuzz/screen_input.hpp"
 #include "fuzz/table_input.hpp"
 
@@ -31,6 +32,7 @@ void ReplayAll(const char* folder, int (*check)(const std::uint8_t*, std::size_t
 TEST(FuzzFindings, EveryKeptInputPasses) {
     ReplayAll("fuzz", CheckScreenInput);
     ReplayAll("fuzz-tables", CheckTableInput);
+    ReplayAll("fuzz", CheckExportInput);
 }
 
 }  // namespace
