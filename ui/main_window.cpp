@@ -50,6 +50,7 @@
 #include "ui/looks.hpp"
 #include "ui/matrix_tab.hpp"
 #include "ui/pools_dialog.hpp"
+#include "ui/print_job.hpp"
 #include "ui/report_pane.hpp"
 #include "ui/report_printer.hpp"
 #include "ui/user_guide.hpp"
@@ -1015,32 +1016,57 @@ void MainWindow::SaveReport(bool withThreshold) {
 }
 
 void MainWindow::PrintReport() {
-    if (running()) return;
+    if (running() || printJob_ != nullptr) return;
     auto report = buffer_.ReadAll();
     if (!report) {
         ShowError(report.error());
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(tr("Vantrel report"));
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(tr("Vantrel report"));
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         // No printer: the dialog offers a PDF file in the documents folder.
-        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFormat(QPrinter::PdfFormat);
         // A folder that exists: the documents folder is often not made yet.
         QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
-        printer.setOutputFileName(QDir(folder).filePath(QStringLiteral("vantrel-report.pdf")));
+        printer->setOutputFileName(QDir(folder).filePath(QStringLiteral("vantrel-report.pdf")));
     }
     const QStringList lines = PrintedLines(QString::fromStdString(primers_.fileName), *report);
     // Lines too wide for a portrait page fit better across a landscape one.
     const auto longest =
         std::max_element(lines.begin(), lines.end(),
                          [](const QString& a, const QString& b) { return a.size() < b.size(); });
-    if (longest != lines.end() && longest->size() > PrintableColumns(printer)) {
-        printer.setPageOrientation(QPageLayout::Landscape);
+    if (longest != lines.end() && longest->size() > PrintableColumns(*printer)) {
+        printer->setPageOrientation(QPageLayout::Landscape);
     }
-    if (!dialogs_->ChoosePrinter(this, printer)) return;
-    if (Status printed = PrintLines(printer, lines); !printed) ShowError(printed.error());
+    if (!dialogs_->ChoosePrinter(this, *printer)) return;
+
+    // Laid out for the paper the user chose: the count is known before a page is printed.
+    auto printout = std::make_unique<PagedPrintout>(*printer, lines);
+    const int pages = printout->pageCount();
+    if (pages > kAskBeforePrintingPages &&
+        !dialogs_->Ask(
+            this, tr("Print"),
+            tr("The report fills %1 pages. Print all %1 pages?").arg(QLocale().toString(pages)),
+            tr("&Print"))) {
+        return;
+    }
+    printJob_ = std::make_unique<PrintJob>(std::move(printer), std::move(printout), this,
+                                           [this](const Status& printed, bool /*cancelled*/) {
+                                               if (!printed) ShowError(printed.error());
+                                               // The job ends from its own slot: it goes once that
+                                               // has returned.
+                                               QTimer::singleShot(0, this, [this] {
+                                                   printJob_.reset();
+                                                   emit printEnded();
+                                               });
+                                           });
+    if (Status started = printJob_->Start(); !started) {
+        printJob_.reset();
+        ShowError(started.error());
+        emit printEnded();
+    }
 }
 
 void MainWindow::ShowAbout() {
@@ -1118,6 +1144,7 @@ void MainWindow::ShutDown() {
     if (closing_) return;
     closing_ = true;
     KeepBoxes();
+    printJob_.reset();       // a printout under way is cancelled
     run_.reset();            // stops the screen after the pair under way and waits for it
     (void)buffer_.Remove();  // already gone is fine; nothing is left to tell the user
     if (cancelWindow_ != nullptr) cancelWindow_->close();

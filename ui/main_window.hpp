@@ -38,6 +38,7 @@ class CancelWindow;
 class HitsTab;
 class MatrixTab;
 class PoolsDialog;
+class PrintJob;
 class ReportPane;
 
 // The "Vantrel Check" window: the inputs of a screen, the commands, the
@@ -64,6 +65,9 @@ class MainWindow final : public QMainWindow {
     void SetHitLimit(std::size_t limit) { hitLimit_ = limit; }
 
     [[nodiscard]] bool running() const { return run_ != nullptr; }
+    [[nodiscard]] bool printing() const { return printJob_ != nullptr; }
+    // A printout of more pages than this asks before it starts.
+    static constexpr int kAskBeforePrintingPages = 100;
     [[nodiscard]] const PrimerList& primers() const { return primers_; }
     [[nodiscard]] const std::filesystem::path& bufferPath() const { return buffer_.path(); }
     // What the window keeps of the last screen that ended, or nullptr.
@@ -72,6 +76,8 @@ class MainWindow final : public QMainWindow {
   signals:
     // A screen has ended and its end steps are done.
     void screenEnded();
+    // A printout has ended: printed, failed (its message shown) or cancelled.
+    void printEnded();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -212,6 +218,7 @@ class MainWindow final : public QMainWindow {
     QPointer<CancelWindow> cancelWindow_;
     QPointer<AboutWindow> aboutWindow_;
     QPointer<QWidget> userGuide_;
+    std::unique_ptr<PrintJob> printJob_;
     QPointer<PoolsDialog> poolsDialog_;
 
     // The enabled states HoldCommands took away.

@@ -1,5 +1,6 @@
 #include "ui/report_printer.hpp"
 
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -55,37 +56,74 @@ QStringList FitLines(const QStringList& lines, int columns) {
     return fitted;
 }
 
-Status PrintLines(QPrinter& printer, const QStringList& lines) {
-    const QString where = printer.outputFileName().isEmpty()
-                              ? QStringLiteral("the printer \"%1\"").arg(printer.printerName())
-                              : QStringLiteral("\"%1\"").arg(printer.outputFileName());
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        return Error{kPrintFailed, QStringLiteral("Cannot print to %1").arg(where).toStdString()};
-    }
-    painter.setFont(PrintFont());
-    const QFontMetrics metrics = painter.fontMetrics();
-    const int pageHeight = painter.viewport().height();
+PagedPrintout::PagedPrintout(QPrinter& printer, const QStringList& lines)
+    : printer_(printer),
+      where_(printer.outputFileName().isEmpty()
+                 ? QStringLiteral("the printer \"%1\"").arg(printer.printerName())
+                 : QStringLiteral("\"%1\"").arg(printer.outputFileName())) {
+    const QFontMetrics metrics(PrintFont(), &printer);
+    lines_ = FitLines(lines, ColumnsIn(printer.width(), metrics));
+    // A page holds the lines whose descent still ends above its bottom.
+    const int room = printer.height() - metrics.ascent() - metrics.descent();
+    linesPerPage_ = std::max(1, room / std::max(1, metrics.lineSpacing()) + 1);
+}
 
+PagedPrintout::~PagedPrintout() {
+    if (painter_.isActive()) Abort();
+}
+
+int PagedPrintout::pageCount() const {
+    const auto pages = (lines_.size() + linesPerPage_ - 1) / linesPerPage_;
+    return static_cast<int>(std::max<qsizetype>(1, pages));
+}
+
+Status PagedPrintout::Begin() {
+    if (!painter_.begin(&printer_)) {
+        return Error{kPrintFailed, QStringLiteral("Cannot print to %1").arg(where_).toStdString()};
+    }
+    painter_.setFont(PrintFont());
+    return Ok{};
+}
+
+Status PagedPrintout::PrintPage() {
+    if (pagesDone_ > 0 && !printer_.newPage()) {
+        painter_.end();
+        return Error{kPrintFailed,
+                     QStringLiteral("Cannot start a new page on %1").arg(where_).toStdString()};
+    }
+    const QFontMetrics metrics = painter_.fontMetrics();
     int baseline = metrics.ascent();
-    for (const QString& line : FitLines(lines, ColumnsIn(painter.viewport().width(), metrics))) {
-        if (baseline + metrics.descent() > pageHeight) {
-            if (!printer.newPage()) {
-                painter.end();
-                return Error{
-                    kPrintFailed,
-                    QStringLiteral("Cannot start a new page on %1").arg(where).toStdString()};
-            }
-            baseline = metrics.ascent();
-        }
-        if (!line.isEmpty()) painter.drawText(0, baseline, line);
+    for (int k = 0; k < linesPerPage_ && next_ < lines_.size(); ++k, ++next_) {
+        const QString& line = lines_.at(next_);
+        if (!line.isEmpty()) painter_.drawText(0, baseline, line);
         baseline += metrics.lineSpacing();
     }
-    if (!painter.end()) {
+    ++pagesDone_;
+    return Ok{};
+}
+
+Status PagedPrintout::Finish() {
+    if (!painter_.end()) {
         return Error{kPrintFailed,
-                     QStringLiteral("Cannot finish printing to %1").arg(where).toStdString()};
+                     QStringLiteral("Cannot finish printing to %1").arg(where_).toStdString()};
     }
     return Ok{};
+}
+
+void PagedPrintout::Abort() {
+    if (!painter_.isActive()) return;
+    printer_.abort();
+    painter_.end();
+    if (!printer_.outputFileName().isEmpty()) QFile::remove(printer_.outputFileName());
+}
+
+Status PrintLines(QPrinter& printer, const QStringList& lines) {
+    PagedPrintout printout(printer, lines);
+    if (Status begun = printout.Begin(); !begun) return begun;
+    while (!printout.done()) {
+        if (Status printed = printout.PrintPage(); !printed) return printed;
+    }
+    return printout.Finish();
 }
 
 }  // namespace vantrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainter>
 #include <QString>
 #include <QStringList>
 #include <string_view>
@@ -24,8 +25,39 @@ int PrintableColumns(QPrinter& printer);
 // so that nothing of the report falls off the edge of the paper.
 QStringList FitLines(const QStringList& lines, int columns);
 
-// Prints `lines` in "Courier New" 12 pt from the left edge of the printable
-// area, cut to the page's width, starting a new page when one is full.
+// `lines` in "Courier New" 12 pt from the left edge of the printable area,
+// cut to the page's width, a new page when one is full, printed a page at a
+// time so that a long printout can go in slices between a window's events.
+class PagedPrintout {
+  public:
+    // Lays the lines out for `printer` as it is set up now (paper, orientation).
+    PagedPrintout(QPrinter& printer, const QStringList& lines);
+    PagedPrintout(const PagedPrintout&) = delete;
+    PagedPrintout& operator=(const PagedPrintout&) = delete;
+    ~PagedPrintout();
+
+    [[nodiscard]] int pageCount() const;
+    [[nodiscard]] int pagesDone() const { return pagesDone_; }
+    [[nodiscard]] bool done() const { return next_ >= lines_.size() && pagesDone_ > 0; }
+
+    // Each step fails with kPrintFailed and a message naming the printer or file.
+    Status Begin();
+    Status PrintPage();
+    Status Finish();
+    // Stops where it is; a PDF file begun is removed rather than left cut short.
+    void Abort();
+
+  private:
+    QPrinter& printer_;
+    QStringList lines_;  // fitted to the page's width
+    int linesPerPage_ = 1;
+    qsizetype next_ = 0;  // the first line not printed
+    int pagesDone_ = 0;
+    QPainter painter_;
+    QString where_;
+};
+
+// The whole printout at once.
 Status PrintLines(QPrinter& printer, const QStringList& lines);
 
 }  // namespace vantrel

@@ -8,7 +8,10 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -60,6 +63,18 @@ QStringList PrintedTextLines(const QString& text) {
     return lines;
 }
 
+// File/Print, waiting until the printout has ended.
+bool Print(const vantrel::test::TestWindow& t) {
+    QSignalSpy ended(t.window.get(), &vantrel::MainWindow::printEnded);
+    t.Trigger("nmuItemPrint");
+    return !t.window->printing() || ended.wait(120000);
+}
+
+// The pages of a PDF file.
+int PdfPages(const QString& pdf) {
+    return static_cast<int>(PdfText(pdf).count(QLatin1Char('\f')));
+}
+
 }  // namespace
 
 class SavePrintTest : public QObject {
@@ -76,6 +91,9 @@ class SavePrintTest : public QObject {
     void PrintoutCarriesHeadingAndReport();
     void PrintBeforeAnyScreen();
     void FailedPrintSaysSo();
+    void LargePrintoutAsksFirst_data();
+    void LargePrintoutAsksFirst();
+    void PrintoutCanBeCancelled();
 
   private:
     QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -226,8 +244,9 @@ void SavePrintTest::PrintoutCarriesHeadingAndReport() {
     QVERIFY(t.RunScreen("Vantrel_Check"));
     const QString pdf = Path(QStringLiteral("report.pdf"));
     t.dialogs->SetPrintTarget(pdf);
-    t.Trigger("nmuItemPrint");
+    QVERIFY(Print(t));
     QVERIFY(t.dialogs->boxes().empty());
+    QVERIFY(t.dialogs->questions().empty());  // a short printout starts at once
 
     // Every line of the report, in its order and with its columns, after the heading.
     QStringList expected{QStringLiteral("Data from file ") + ncov};
@@ -243,8 +262,9 @@ void SavePrintTest::PrintBeforeAnyScreen() {
     TestWindow t(BufferPath());
     const QString pdf = Path(QStringLiteral("empty.pdf"));
     t.dialogs->SetPrintTarget(pdf);
-    t.Trigger("nmuItemPrint");
+    QVERIFY(Print(t));
     QVERIFY(t.dialogs->boxes().empty());
+    QCOMPARE(PdfPages(pdf), 1);
     QCOMPARE(PrintedTextLines(PdfText(pdf)), QStringList{QStringLiteral("Data from file")});
 
     // The printed lines themselves: two empty lines, the heading, one empty line.
@@ -258,12 +278,79 @@ void SavePrintTest::PrintBeforeAnyScreen() {
 void SavePrintTest::FailedPrintSaysSo() {
     TestWindow t(BufferPath());
     t.dialogs->SetPrintTarget(Path(QStringLiteral("missing/report.pdf")));
-    t.Trigger("nmuItemPrint");
+    QVERIFY(Print(t));
     QCOMPARE(t.dialogs->boxes().size(), std::size_t{1});
     QCOMPARE(t.dialogs->boxes().front().title, QStringLiteral("Error"));
     QVERIFY2(
         t.dialogs->boxes().front().text.startsWith(QString::number(vantrel::kPrintFailed) + ": "),
         qPrintable(t.dialogs->boxes().front().text));
+}
+
+void SavePrintTest::LargePrintoutAsksFirst_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("printed") << true;
+    QTest::newRow("declined") << false;
+}
+
+// A report of some hundred pages: the window says how many before printing
+// and prints them only when told to, each one.
+void SavePrintTest::LargePrintoutAsksFirst() {
+    QFETCH(bool, yes);
+    const QString panel = Path(QStringLiteral("panel.txt"));
+    WriteBytes(panel, vantrel::test::RandomPanel(120, 30, 5));
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(panel));
+    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("4"));
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    const QString pdf = Path(QStringLiteral("large.pdf"));
+    t.dialogs->SetPrintTarget(pdf);
+    t.dialogs->SetNextAnswer(yes);
+    QVERIFY(Print(t));
+
+    QCOMPARE(t.dialogs->questions().size(), 1);
+    static const QRegularExpression count(QStringLiteral("The report fills (\\d+) pages"));
+    const auto said = count.match(t.dialogs->questions().front());
+    QVERIFY2(said.hasMatch(), qPrintable(t.dialogs->questions().front()));
+    const int pages = said.captured(1).toInt();
+    QVERIFY2(pages > vantrel::MainWindow::kAskBeforePrintingPages, qPrintable(said.captured(0)));
+    QVERIFY(t.dialogs->boxes().empty());
+    if (yes) {
+        QCOMPARE(PdfPages(pdf), pages);
+    } else {
+        QVERIFY(!QFile::exists(pdf));
+    }
+}
+
+// The printout goes in slices: the window's events run between them, the
+// progress dialog counts the pages, and its Cancel stops the printout and
+// removes the PDF file begun.
+void SavePrintTest::PrintoutCanBeCancelled() {
+    const QString panel = Path(QStringLiteral("panel.txt"));
+    WriteBytes(panel, vantrel::test::RandomPanel(120, 30, 5));
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(panel));
+    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("4"));
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    const QString pdf = Path(QStringLiteral("cancelled.pdf"));
+    t.dialogs->SetPrintTarget(pdf);
+    t.dialogs->SetNextAnswer(true);
+    QSignalSpy ended(t.window.get(), &vantrel::MainWindow::printEnded);
+    t.Trigger("nmuItemPrint");
+    QVERIFY(t.window->printing());
+    auto* progress = t.window->findChild<QProgressDialog*>(QStringLiteral("dlgPrinting"));
+    QVERIFY(progress != nullptr);
+    QTRY_VERIFY(progress->value() > 0);
+    QVERIFY(progress->value() < progress->maximum());
+    QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    QVERIFY(ended.wait(10000) || ended.count() == 1);
+    QVERIFY(!t.window->printing());
+    QVERIFY(t.dialogs->boxes().empty());
+    QVERIFY(!QFile::exists(pdf));
+
+    // The next printout runs as ever.
+    t.dialogs->SetNextAnswer(true);
+    QVERIFY(Print(t));
+    QVERIFY(PdfPages(pdf) > vantrel::MainWindow::kAskBeforePrintingPages);
 }
 
 VANTREL_UI_TEST_MAIN(SavePrintTest)
