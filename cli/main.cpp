@@ -98,7 +98,7 @@ double NumberOption(const std::string& text, const std::string& option) {
 // how it is computed and the header (which a merge writes anew) do not count.
 std::string RecordedOptions(const CLI::App& app) {
     static constexpr std::string_view kIgnored[] = {
-        "primer_file", "--output", "--shard", "--threads", "--engine",
+        "primer_file", "--output", "--shard", "--threads", "--oversubscribe", "--engine",
         "--header",    "--png",    "--help",  "--version", "--max-primers"};
     std::string text;
     for (const CLI::Option* option : app.get_options()) {
@@ -194,7 +194,11 @@ int ScreenCommand(int argc, char** argv) {
         "matrix only: also draw the matrix as a heat map with its legend into FILE (PNG)");
     app.add_option("--engine", engine, "reference or fast (default fast)")
         ->check(CLI::IsMember({"reference", "fast"}));
-    app.add_option("--threads", threads, "threads of the primer-dimer screen (default: all cores)");
+    app.add_option("--threads", threads,
+                   "threads of the primer-dimer screen (default and most: all cores)");
+    bool oversubscribe = false;
+    app.add_flag("--oversubscribe", oversubscribe,
+                 "let --threads run more threads than there are cores");
     cli::PoolsCommand pools;
     std::string by = "score";
     app.add_option("--pools", pools.pools, "pools: the number of pools to split the amplicons into")
@@ -327,6 +331,14 @@ int ScreenCommand(int argc, char** argv) {
     settings.tails = tails;
     settings.run.engine = engine == "reference" ? Engine::Reference : Engine::Fast;
     settings.run.threads = threads;
+    settings.run.oversubscribe = oversubscribe;
+    if (settings.screen == ScreenKind::Dimer) {
+        if (const unsigned used = RunThreads(settings.run); threads > used)
+            std::cerr << fmt::format(
+                "vantrel-cli: note: --threads {} runs {} threads, one per core; "
+                "--oversubscribe runs {}\n",
+                threads, used, threads);
+    }
     if (withinPools) CompareWithinPools(settings, *primers);
     if (shard) {
         settings.shard = shard;

@@ -27,22 +27,24 @@ Status WriteStream(std::FILE* stream, std::string_view text) {
     return Ok{};
 }
 
-// The matrix's rows of the run's passes as TSV: to the stream a piece at a
-// time, or whole to a file.
+// The matrix's rows of the run's passes as TSV, a piece at a time, to the
+// stream or to a file that replaces its target once whole: the table's text is
+// never held whole (for 20,000 primers it is half a gigabyte).
 Status WriteMatrixTsv(const InteractionMatrix& matrix, const PrimerList& primers, PassRange rows,
                       const std::filesystem::path& output, std::FILE* stream) {
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    auto out = OutputFile::Open(output, stream);
+    if (!out) return out.error();
     std::string text;
     AppendMatrixTsvHeader(text, primers);
     for (int r = rows.begin; r < rows.end; ++r) {
         AppendMatrixTsvRow(text, matrix, primers, r);
-        if (output.empty() && text.size() > kPiece) {
-            if (Status s = WriteStream(stream, text); !s) return s;
+        if (text.size() > (std::size_t{1} << 20)) {
+            if (Status s = out->Write(text); !s) return s;
             text.clear();
         }
     }
-    if (output.empty()) return WriteStream(stream, text);
-    return WriteFileAtomically(output, text);
+    if (Status s = out->Write(text); !s) return s;
+    return out->Finish();
 }
 
 }  // namespace

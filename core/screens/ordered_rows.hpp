@@ -21,7 +21,11 @@ struct ScannedRow {
 };
 
 // Computes rows on worker threads, a bounded number ahead of the consumer,
-// and hands them out strictly in row order. The consumer scans rows too while
+// and hands them out strictly in row order. What runs ahead is bounded twice:
+// by rows (max(16, 4 x threads)) and by the bytes of the hits done but not yet
+// taken, so neither many threads nor rows rich in hits fill memory; a thread
+// claims no more once the budget is reached, and its own rows come back a
+// piece at a time rather than all at the end of its claim. The consumer scans rows too while
 // the one it needs next is not done, so `threads` threads keep the cores
 // busy with threads - 1 workers. Whoever claims rows takes consecutive ones
 // until they hold enough pairs to be worth a hand-off: the last rows of a
@@ -29,9 +33,14 @@ struct ScannedRow {
 // a worker that found the window full sleeps until half of it is free again.
 class OrderedRows {
   public:
-    // Hands out rows first..rows-1.
+    // Bytes of hits that may wait for the consumer before no thread claims more.
+    static constexpr std::size_t kDefaultPendingBytes = std::size_t{64} << 20;
+
+    // Hands out rows first..rows-1. After a stop request a row under way ends
+    // at its next check, the first row of a thread's claim after its first
+    // pair, and the rest of the claim comes back empty (`next` its own index).
     OrderedRows(const DimerRowScanner& scanner, int first, int rows, unsigned threads,
-                std::stop_token stop);
+                std::stop_token stop, std::size_t pendingBytes = kDefaultPendingBytes);
     ~OrderedRows();
 
     OrderedRows(const OrderedRows&) = delete;
@@ -41,19 +50,28 @@ class OrderedRows {
     // done. Called at most once per row, from one thread.
     ScannedRow Take();
 
+    // The most bytes that ever waited for the consumer, for tests and benchmarks.
+    [[nodiscard]] std::size_t peakPendingBytes();
+
   private:
     // Pairs a hand-off should hold at least: some microseconds of scanning.
     static constexpr std::int64_t kChunkPairs = 4096;
 
+    // A thread's claim publishes what it has at this many bytes.
+    static constexpr std::size_t kPublishBytes = std::size_t{1} << 20;
+
     [[nodiscard]] bool CanClaim() const {
-        return claimed_ < rows_ && claimed_ - consumed_ < window_;
+        return claimed_ < rows_ && claimed_ - consumed_ < window_ && pendingBytes_ < budget_;
     }
     void ScanChunk(std::unique_lock<std::mutex>& lock);
+    // Puts rows first.. of `chunk` in their slots (lock held); false once closing.
+    bool Publish(std::vector<ScannedRow>& chunk, int chunkFirst, int first, int last);
     void Work();
 
     const DimerRowScanner& scanner_;
     const int rows_;
     const int window_;
+    const std::size_t budget_;
     std::stop_token stop_;
     std::stop_source cancel_;  // the caller's stop, or the end of the run
     std::mutex mutex_;
@@ -62,6 +80,8 @@ class OrderedRows {
     std::deque<std::optional<ScannedRow>> done_;  // rows consumed_ .. claimed_-1
     int claimed_;
     int consumed_;
+    std::size_t pendingBytes_ = 0;  // of the rows in done_ that are done
+    std::size_t peakBytes_ = 0;
     bool consumerWaits_ = false;
     int workersWait_ = 0;
     bool closing_ = false;

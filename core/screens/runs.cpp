@@ -20,11 +20,6 @@
 namespace vantrel {
 namespace {
 
-unsigned ThreadCount(unsigned requested) {
-    if (requested != 0) return requested;
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 // The passes asked for, kept inside the panel.
 PassRange PassesOf(const RunOptions& options, int primerCount) {
     if (!options.passes) return {0, primerCount};
@@ -158,6 +153,12 @@ std::optional<double> ParseThreshold(std::string_view text) {
     return ParseNumber(text);
 }
 
+unsigned RunThreads(const RunOptions& options) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    if (options.threads == 0) return cores;
+    return options.oversubscribe ? options.threads : std::min(options.threads, cores);
+}
+
 std::int64_t DimerComparisonCount(int primerCount) {
     const auto n = static_cast<std::int64_t>(primerCount);
     return n * (n + 1) / 2;
@@ -205,7 +206,7 @@ static Result<RunSummary> DimerScreen(const PrimerList& primers, const RunOption
     }
     const MemoryGuardedScanner guarded(*scanner);
     const unsigned threads =
-        std::min<unsigned>(ThreadCount(options.threads), static_cast<unsigned>(passes.size()));
+        std::min<unsigned>(RunThreads(options), static_cast<unsigned>(passes.size()));
     std::optional<OrderedRows> pool;
     if (threads > 1) pool.emplace(guarded, passes.begin, passes.end, threads, stop);
 

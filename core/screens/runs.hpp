@@ -58,7 +58,10 @@ struct RunOptions {
     // stable bases at the conditions the run starts with.
     DegenerateMode degenerate = DegenerateMode::Off;
     Engine engine = Engine::Fast;
-    unsigned threads = 0;  // 0: every core
+    unsigned threads = 0;  // 0: every core; more than the cores: the cores (see below)
+    // Runs `threads` threads even past the cores. Without it the count stops at
+    // the cores: more threads only add memory (each runs rows ahead), not speed.
+    bool oversubscribe = false;
     // The outer passes to run (a shard of the screen); empty: all of them.
     std::optional<PassRange> passes;
     // When not empty, one value per primer: the primer-dimer screen compares
@@ -83,6 +86,10 @@ inline constexpr const char* kAnyScoreText = "none";
 // The minimum score a text names: a number, or kAnyScoreText for minus
 // infinity (letter case and blanks around it ignored).
 std::optional<double> ParseThreshold(std::string_view text);
+
+// The threads a run with `options` uses: the cores for 0, at most the cores
+// unless oversubscribe asks for more.
+unsigned RunThreads(const RunOptions& options);
 
 // N(N+1)/2: every pair of distinct primers once and each primer with itself.
 std::int64_t DimerComparisonCount(int primerCount);

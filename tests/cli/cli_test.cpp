@@ -376,5 +376,45 @@ TEST_F(Cli, OutOfMemoryEndsTheRunWithItsOwnCode) {
     }
 }
 
+TEST_F(Cli, ThreadsStopAtTheCoresUnlessAskedForMore) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    // 400 primers of 24 pseudo-random bases: rows enough for every thread.
+    std::string panel;
+    unsigned state = 12345;
+    for (int p = 0; p < 400; ++p) {
+        panel += ">p" + std::to_string(p) + "\n";
+        for (int k = 0; k < 24; ++k) {
+            state = state * 1103515245u + 12345u;
+            panel += "ACGT"[(state >> 16) % 4];
+        }
+        panel += "\n";
+    }
+    std::ofstream(dir_ / "panel.txt") << panel;
+    const Outcome one = Run("dimer panel.txt --threads 1 --threshold 6");
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+
+    // 1500 threads would reserve 12 GB of stacks, far past the limit; one per
+    // core fits, gives the same report, and the note says what happened.
+    const std::string command = "cd '" + dir_.string() +
+                                "' && ulimit -v 800000 && '" VANTREL_CLI
+                                "' dimer panel.txt --threads 1500 --threshold 6 > out.bin 2> "
+                                "err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string err = Slurp(dir_ / "err.txt");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+    EXPECT_EQ(Slurp(dir_ / "out.bin"), one.out);
+    EXPECT_NE(err.find("vantrel-cli: note: --threads 1500 runs "), std::string::npos) << err;
+    EXPECT_NE(err.find("--oversubscribe runs 1500"), std::string::npos) << err;
+
+    // Asked for, they all run (one per row here), without a note.
+    const Outcome many = Run("dimer panel.txt --threads 1500 --oversubscribe --threshold 6");
+    EXPECT_EQ(many.exitCode, 0) << many.err;
+    EXPECT_EQ(many.out, one.out);
+    EXPECT_EQ(many.err, one.err);
+}
+
 }  // namespace
 }  // namespace vantrel

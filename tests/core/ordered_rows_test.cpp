@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stop_token>
 #include <vector>
 
@@ -37,9 +38,10 @@ class CountingScanner final : public DimerRowScanner {
     int rows_;
 };
 
-// The row is row `i`, and holds exactly the pairs (i, i) .. (i, next - 1).
+// The row is row `i`, and holds exactly the pairs (i, i) .. (i, next - 1);
+// after a stop a row not begun holds none.
 void ExpectRow(const ScannedRow& row, int i) {
-    ASSERT_GT(row.next, i);
+    ASSERT_GE(row.next, i);
     ASSERT_EQ(row.hits.size(), static_cast<std::size_t>(row.next - i)) << "row " << i;
     for (int j = i; j < row.next; ++j) {
         const Hit& hit = row.hits[static_cast<std::size_t>(j - i)];
@@ -84,8 +86,49 @@ TEST(OrderedRows, AfterAStopTheRowsStillComeInOrderAndEndEarly) {
         ExpectRow(row, i);
         cut = cut || row.next < rows;
     }
-    // Rows scanned after the stop end after their first pair.
+    // Rows after the stop end early or are not begun at all.
     EXPECT_TRUE(cut);
+}
+
+// Rows rich in hits: the first 64 pairs of each give a hit with a 4 KiB
+// marker; the rest of a row's 4096+ partners give none, so each claim is one row.
+class HeavyScanner final : public DimerRowScanner {
+  public:
+    explicit HeavyScanner(int rows) : rows_(rows) {}
+
+    int ScanRow(int i, std::vector<Hit>& out, std::stop_token) const override {
+        for (int j = i; j < std::min(rows_, i + 64); ++j) {
+            Hit hit;
+            hit.first = i;
+            hit.second = j;
+            hit.marker.assign(4096, '|');
+            out.push_back(std::move(hit));
+        }
+        return rows_;
+    }
+
+  private:
+    int rows_;
+};
+
+TEST(OrderedRows, WhatWaitsForTheConsumerStaysWithinItsBudget) {
+    constexpr std::size_t kBudget = std::size_t{1} << 20;
+    const HeavyScanner scanner(5000);
+    const std::size_t rowBytes = 64 * (sizeof(Hit) + 4096);
+    for (const unsigned threads : {2u, 8u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        OrderedRows pool(scanner, 0, 5000, threads, {}, kBudget);
+        // A slow consumer: the threads would run ahead a window of rows.
+        for (int i = 0; i < 200; ++i) {
+            const ScannedRow row = pool.Take();
+            ASSERT_EQ(row.hits.size(), 64u);
+            ASSERT_EQ(row.hits.front().first, i);
+            volatile unsigned spin = 0;
+            for (int k = 0; k < 200000; ++k) spin = spin + 1;
+        }
+        // Past the budget no thread claims more; each may finish the row it has.
+        EXPECT_LE(pool.peakPendingBytes(), kBudget + (threads + 1) * 2 * rowBytes);
+    }
 }
 
 TEST(OrderedRows, LetsGoOfItsWorkersWithRowsNotTaken) {
