@@ -77,7 +77,7 @@ bench:
 	@VANTREL_EXTRA_PACKAGES="primer3 time" bash scripts/install-deps.sh
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_WERROR=ON \
 		-DVANTREL_BUILD_BENCH=ON -DVANTREL_BUILD_GUI=OFF -DVANTREL_BUILD_TESTS=OFF
-	@cmake --build $(BENCH_DIR) -j $(JOBS) --target vantrel-bench vantrel-engine-bench vantrel-cut-off-bench vantrel-cli \
+	@cmake --build $(BENCH_DIR) -j $(JOBS) --target vantrel-bench vantrel-engine-bench vantrel-cut-off-bench vantrel-stop-bench vantrel-cli \
 		$(if $(wildcard /usr/lib/cmake/pybind11),vantrel_python)
 	$(BENCH_DIR)/bench/vantrel-bench --data $(BENCH_DATA) --write-panels $(BENCH_DIR)/panels
 	$(BENCH_DIR)/bench/vantrel-engine-bench --benchmark_min_time=0.5
@@ -88,6 +88,8 @@ bench:
 	bash bench/shard-times.sh $(BENCH_DIR)/cli/vantrel-cli $(BENCH_DIR)/panels/random-20000.txt 4 \
 		$(wildcard $(BENCH_DIR)/python)
 	bash bench/pools.sh $(BENCH_DIR)/cli/vantrel-cli $(BENCH_DATA) 6 60
+	bash bench/memory-peaks.sh $(BENCH_DIR)/cli/vantrel-cli $(BENCH_DIR)/panels/random-20000.txt
+	$(BENCH_DIR)/bench/vantrel-stop-bench --trials 3
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-fuzz
