@@ -3,25 +3,6 @@
 namespace vantrel {
 namespace {
 
-int BaseIndex(char c) {
-    switch (c) {
-        case 'A':
-        case 'a':
-            return 0;
-        case 'C':
-        case 'c':
-            return 1;
-        case 'G':
-        case 'g':
-            return 2;
-        case 'T':
-        case 't':
-            return 3;
-        default:
-            return -1;
-    }
-}
-
 // Class of each of the sixteen steps, rows by the first base (A C G T).
 constexpr int kStepClass[4][4] = {
     // A   C  G  T
@@ -34,8 +15,8 @@ constexpr int kStepClass[4][4] = {
 }  // namespace
 
 int NeighbourClassOf(char a, char b) {
-    const int x = BaseIndex(a);
-    const int y = BaseIndex(b);
+    const int x = DnaBaseIndex(a);
+    const int y = DnaBaseIndex(b);
     return (x < 0 || y < 0) ? 0 : kStepClass[x][y];
 }
 

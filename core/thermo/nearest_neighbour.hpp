@@ -36,6 +36,27 @@ inline constexpr std::array<double, 10> HairpinNeighbourTable{
     -155.648, 171.995, -80.1633, 75.2434, -313.119, -95.3994, 50.3311, -239.973, 20.1157, -0.393185,
 };
 
+// A, C, G, T (either case) as 0..3, the order of the class table's rows;
+// -1 for anything else, U included: a step with U belongs to no class.
+constexpr int DnaBaseIndex(char c) {
+    switch (c) {
+        case 'A':
+        case 'a':
+            return 0;
+        case 'C':
+        case 'c':
+            return 1;
+        case 'G':
+        case 'g':
+            return 2;
+        case 'T':
+        case 't':
+            return 3;
+        default:
+            return -1;
+    }
+}
+
 // The class (1..10) of a two-letter step, letter case ignored; 0 for a step
 // holding anything but A, C, G, T.
 int NeighbourClassOf(char a, char b);

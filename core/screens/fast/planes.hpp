@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/primers/primer_list.hpp"
+#include "core/thermo/nearest_neighbour.hpp"
 
 namespace vantrel::detail {
 
@@ -16,24 +17,9 @@ namespace vantrel::detail {
 inline constexpr std::uint8_t kNoCode = 4;
 
 constexpr std::uint8_t BaseCode(char c) {
-    switch (c) {
-        case 'A':
-        case 'a':
-            return 0;
-        case 'C':
-        case 'c':
-            return 1;
-        case 'G':
-        case 'g':
-            return 2;
-        case 'T':
-        case 't':
-        case 'U':
-        case 'u':
-            return 3;
-        default:
-            return kNoCode;
-    }
+    if (c == 'U' || c == 'u') return 3;  // pairs as T does, though it has no neighbour class
+    const int index = DnaBaseIndex(c);
+    return index < 0 ? kNoCode : static_cast<std::uint8_t>(index);
 }
 
 // One sequence as three bit planes, 64 bases a word: bit p of `valid` says
