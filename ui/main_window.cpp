@@ -1119,12 +1119,25 @@ void MainWindow::RestoreBoxes() {
     }
     const QString score = settings_.Value(thresholdBox_->objectName(), QString());
     if (!score.isNull()) thresholdBox_->setCurrentText(NumberForBox(score));
+    for (QLineEdit* box : {tailLeft_, tailRight_}) {
+        const QString kept = settings_.Value(box->objectName(), QString());
+        if (!kept.isNull()) box->setText(kept);
+    }
+    for (QCheckBox* option : {threePrimeOnly_, worstCase_}) {
+        const QString kept = settings_.Value(option->objectName(), QString());
+        if (!kept.isNull()) option->setChecked(kept == QStringLiteral("true"));
+    }
 }
 
 void MainWindow::KeepBoxes() {
     for (QLineEdit* box : {salt_, ct_, dgTemp_, maxDeltaG_, minTm_})
         settings_.SetValue(box->objectName(), NumberForCore(box->text()));
     settings_.SetValue(thresholdBox_->objectName(), NumberForCore(thresholdBox_->currentText()));
+    for (QLineEdit* box : {tailLeft_, tailRight_})
+        settings_.SetValue(box->objectName(), box->text());
+    for (QCheckBox* option : {threePrimeOnly_, worstCase_})
+        settings_.SetValue(option->objectName(),
+                           option->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void MainWindow::ShowError(const Error& error) {

@@ -2,6 +2,7 @@
 // boxes' values, the "Maximum primers" setting), the offer to raise the limit
 // for a list past it, and the user guide under Help.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -58,6 +59,8 @@ void SettingsTest::BoxesKeepTheirValuesBetweenSessions() {
         t.Find<QLineEdit>("dGTemp")->setText(QStringLiteral("25"));
         t.Find<QLineEdit>("txtMaxDeltaG")->setText(QStringLiteral("-9"));
         t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("5.5"));
+        t.Find<QLineEdit>("txtTailLeft")->setText(QStringLiteral("acgt.tg"));
+        t.Find<QCheckBox>("chkThreePrimeEndsOnly")->setChecked(true);
     }
     {
         // The next session finds them; kept in the C form, shown in the locale's.
@@ -70,6 +73,11 @@ void SettingsTest::BoxesKeepTheirValuesBetweenSessions() {
         QCOMPARE(t.Text("txtMaxDeltaG"), QStringLiteral("-9"));
         QCOMPARE(t.Text("txtMinTm"), QString());
         QCOMPARE(t.Find<QComboBox>("Combo1")->currentText(), QStringLiteral("5,5"));
+        // The tails are texts, not numbers: kept as typed.
+        QCOMPARE(t.Text("txtTailLeft"), QStringLiteral("acgt.tg"));
+        QCOMPARE(t.Text("txtTailRight"), QString());
+        QVERIFY(t.Find<QCheckBox>("chkThreePrimeEndsOnly")->isChecked());
+        QVERIFY(!t.Find<QCheckBox>("chkDegenerateWorstCase")->isChecked());
     }
     // Another settings file (another user) starts from the defaults.
     QTemporaryDir other;
