@@ -3,12 +3,13 @@
 #include <fmt/format.h>
 #include <png.h>
 
+#include "core/common/error_codes.hpp"
+
 namespace vantrel {
 
 // The simplified libpng interface reports failures in `message` instead of
 // jumping out through longjmp, which would skip C++ destructors.
 Result<std::string> EncodePng(const RgbImage& image) {
-    constexpr int kEncodeFailed = 1201;
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() !=
             static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3) {

@@ -35,6 +35,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "core/common/error_codes.hpp"
 #include "core/common/number_text.hpp"
 #include "core/output/hit_text.hpp"
 #include "core/pools/amplicons.hpp"
@@ -77,9 +78,6 @@ constexpr const char* kTsvFilter = "Tab-separated values (*.tsv)";
 constexpr const char* kJsonFilter = "JSON files (*.json)";
 constexpr const char* kPngFilter = "PNG pictures (*.png)";
 constexpr const char* kSvgFilter = "SVG pictures (*.svg)";
-
-// The window's own failures, beside the reader's and the file system's.
-constexpr int kPictureFailed = 1202;  // the picture could not be drawn or encoded
 
 // The one local file a drag carries, if that is what it carries.
 std::optional<QString> DroppedFile(const QMimeData* data) {

@@ -5,14 +5,12 @@
 #include <QStringList>
 #include <string_view>
 
+#include "core/common/error_codes.hpp"
 #include "core/common/result.hpp"
 
 class QPrinter;
 
 namespace vantrel {
-
-// The printout's own failure: the printer (or the PDF file) could not be used.
-inline constexpr int kPrintFailed = 1301;
 
 // The printed lines: two empty lines, "Data from file " and the primer file's
 // path, one empty line, then the report's lines (CR LF ends in `report`).

@@ -5,15 +5,12 @@
 #include <exception>
 #include <new>
 
+#include "core/common/error_codes.hpp"
 #include "report/buffer_sink.hpp"
 #include "ui/locale_numbers.hpp"
 
 namespace vantrel {
 namespace {
-
-// The worker's own failure: something the core does not report as a value
-// (memory running out) ended the run.
-constexpr int kRunFailed = 1201;
 
 RunEnd Execute(const RunSetup& setup, std::stop_token stop, QObject* window,
                const ScreenRun::Progress& onProgress) {

@@ -17,9 +17,10 @@ struct Error {
     friend bool operator==(const Error&, const Error&) = default;
 };
 
-// A value or an Error. GCC 12 has no std::expected.
+// A value or an Error. GCC 12 has no std::expected. A result that nobody
+// looks at is a failure that nobody hears of: the compiler says so.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
   public:
     Result(T value) : state_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
     Result(Error error) : state_(std::move(error)) {}  // NOLINT(google-explicit-constructor)

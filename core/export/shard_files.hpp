@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/common/error_codes.hpp"
 #include "core/common/result.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/primers/tails.hpp"
@@ -16,15 +17,6 @@
 #include "core/thermo/degenerate.hpp"
 
 namespace vantrel {
-
-// Codes of the merge's refusals.
-enum ShardErrorCode : int {
-    kShardRecordMissing = 1211,  // no record beside a shard file, or one that cannot be read
-    kShardMismatch = 1212,       // shards of different panels, settings, formats or N
-    kShardSetIncomplete = 1213,  // a shard missing or given twice
-    kShardTruncated = 1214,      // a shard file shorter (or longer) than its record says
-    kShardMalformed = 1215,      // a shard file whose content does not fit its record
-};
 
 // What a shard run records beside its output, so that a merge can join the
 // shards into the bytes of one run and refuse shards that do not belong

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/error_codes.hpp"
 #include "core/common/result.hpp"
 #include "core/pools/amplicons.hpp"
 #include "core/primers/primer_list.hpp"
@@ -87,11 +88,6 @@ class AmpliconPairs {
     PairMeasure measure_ = PairMeasure::Score;
     int base_ = 0;  // the value of level 0
 };
-
-// Codes of a screen that could not finish: stopped on request, or a panel
-// past what the links can number.
-inline constexpr int kPairScreenStopped = 1201;
-inline constexpr int kPairScreenTooLarge = 1202;
 
 // Screens every pair of primers once, over all cores.
 Result<AmpliconPairs> ScreenAmpliconPairs(const PrimerList& primers, const AmpliconSet& amplicons,

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/error_codes.hpp"
 #include "core/common/result.hpp"
 #include "core/pools/amplicon_pairs.hpp"
 #include "core/pools/amplicons.hpp"
@@ -62,15 +63,6 @@ struct SplitResult {
     bool stopped = false;  // ended on request before its time
     std::int64_t iterations = 0;
     double seconds = 0.0;
-};
-
-// Codes of requests that cannot be met.
-enum PoolSplitErrorCode : int {
-    kBadPoolCount = 1211,         // fewer than one pool
-    kPoolsTooSmall = 1212,        // the amplicons do not fit under the size limit
-    kOverlapsUnavoidable = 1213,  // more overlapping amplicons than pools, or kept together
-    kKeptPoolsConflict = 1214,    // kept pools past the pool count, or split within an amplicon
-    kNoValidSplit = 1215,         // the search found none in its time
 };
 
 // The input's pools as pool numbers 0..pools-1 per amplicon (-1 where

@@ -36,45 +36,46 @@ std::int64_t ParseCoordinate(std::string_view text) {
 Result<PrimerList> ParseBedText(std::string_view text, std::string_view sourceName,
                                 const ReadOptions& options) {
     PrimerFileRules rules(sourceName, options);
-    const auto error = rules.ForEachLine(text, [&](std::string_view line, std::size_t number) {
-        const std::string_view trimmed = Trim(line);
-        if (trimmed.empty() || trimmed.front() == '#' || trimmed.starts_with("track") ||
-            trimmed.starts_with("browser"))
-            return std::optional<Error>{};
-        std::vector<std::string_view> fields;
-        for (std::size_t start = 0;;) {
-            const std::size_t end = std::min(line.find('\t', start), line.size());
-            fields.push_back(line.substr(start, end - start));
-            if (end == line.size()) break;
-            start = end + 1;
-        }
-        if (fields.size() < kBedColumns) {
-            return std::optional<Error>{
-                rules.At(kMissingColumn, number, fields.size() + 1,
-                         fmt::format("the line has {} column{}; a primer BED line has 7, separated "
-                                     "by tabs: chrom, start, end, name, pool, strand, sequence",
-                                     fields.size(), fields.size() == 1 ? "" : "s"))};
-        }
-        for (const std::size_t i : {std::size_t{1}, std::size_t{2}}) {
-            const std::string_view value = Trim(fields[i]);
-            if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos) {
-                return std::optional<Error>{
-                    rules.At(kBadField, number, i + 1,
-                             fmt::format("the {} coordinate {} is not a whole number",
-                                         i == 1 ? "start" : "end", QuoteFound(fields[i])))};
+    const Status read =
+        rules.ForEachLine(text, [&](std::string_view line, std::size_t number) -> Status {
+            const std::string_view trimmed = Trim(line);
+            if (trimmed.empty() || trimmed.front() == '#' || trimmed.starts_with("track") ||
+                trimmed.starts_with("browser"))
+                return Ok{};
+            std::vector<std::string_view> fields;
+            for (std::size_t start = 0;;) {
+                const std::size_t end = std::min(line.find('\t', start), line.size());
+                fields.push_back(line.substr(start, end - start));
+                if (end == line.size()) break;
+                start = end + 1;
             }
-        }
-        PrimerSite site;
-        site.reference = Trim(fields[kBedReference]);
-        site.start = ParseCoordinate(fields[1]);
-        site.end = ParseCoordinate(fields[2]);
-        const std::string_view strand = Trim(fields[kBedStrand]);
-        if (strand == "+" || strand == "-") site.strand = strand.front();
-        site.pool = Trim(fields[kBedPool]);
-        return AddTablePrimer(rules, Trim(fields[kBedName]), fields[kBedSequence], "sequence",
-                              number, kBedSequence + 1, std::move(site));
-    });
-    if (error) return *error;
+            if (fields.size() < kBedColumns) {
+                return rules.At(
+                    kMissingColumn, number, fields.size() + 1,
+                    fmt::format("the line has {} column{}; a primer BED line has 7, separated "
+                                "by tabs: chrom, start, end, name, pool, strand, sequence",
+                                fields.size(), fields.size() == 1 ? "" : "s"));
+            }
+            for (const std::size_t i : {std::size_t{1}, std::size_t{2}}) {
+                const std::string_view value = Trim(fields[i]);
+                if (value.empty() ||
+                    value.find_first_not_of("0123456789") != std::string_view::npos) {
+                    return rules.At(kBadField, number, i + 1,
+                                    fmt::format("the {} coordinate {} is not a whole number",
+                                                i == 1 ? "start" : "end", QuoteFound(fields[i])));
+                }
+            }
+            PrimerSite site;
+            site.reference = Trim(fields[kBedReference]);
+            site.start = ParseCoordinate(fields[1]);
+            site.end = ParseCoordinate(fields[2]);
+            const std::string_view strand = Trim(fields[kBedStrand]);
+            if (strand == "+" || strand == "-") site.strand = strand.front();
+            site.pool = Trim(fields[kBedPool]);
+            return AddTablePrimer(rules, Trim(fields[kBedName]), fields[kBedSequence], "sequence",
+                                  number, kBedSequence + 1, std::move(site));
+        });
+    if (!read) return read.error();
     return std::move(rules).Finish();
 }
 

@@ -54,27 +54,27 @@ class DelimitedParser {
         : rules_(source, options), tabs_(tabs) {}
 
     Result<PrimerList> Parse(std::string_view text) && {
-        const auto error = rules_.ForEachLine(
+        const Status read = rules_.ForEachLine(
             text, [this](std::string_view line, std::size_t number) { return Line(line, number); });
-        if (error) return *error;
+        if (!read) return read.error();
         return std::move(rules_).Finish(haveHeader_ ? "" : " (and no header row)");
     }
 
   private:
-    std::optional<Error> Line(std::string_view text, std::size_t line) {
+    Status Line(std::string_view text, std::size_t line) {
         line_ = line;
         const std::string_view trimmed = Trim(text);
-        if (trimmed.empty()) return std::nullopt;
-        if (!haveHeader_ && trimmed.front() == '#') return std::nullopt;
+        if (trimmed.empty()) return Ok{};
+        if (!haveHeader_ && trimmed.front() == '#') return Ok{};
         std::vector<Field> fields;
-        if (auto error = Split(text, fields)) return error;
+        if (Status split = Split(text, fields); !split) return split;
         if (!haveHeader_) return Header(fields);
         return Row(fields);
     }
 
     // Splits a line into fields; double-quoted fields lose their quotes, and a
     // doubled quote inside stands for one.
-    std::optional<Error> Split(std::string_view text, std::vector<Field>& fields) {
+    Status Split(std::string_view text, std::vector<Field>& fields) {
         if (!tabs_ && !haveHeader_) {
             // A spreadsheet set to a comma as decimal separator writes semicolons.
             delimiter_ =
@@ -128,10 +128,10 @@ class DelimitedParser {
             if (p >= text.size()) break;
             pos = p + 1;  // past the delimiter
         }
-        return std::nullopt;
+        return Ok{};
     }
 
-    std::optional<Error> Header(const std::vector<Field>& fields) {
+    Status Header(const std::vector<Field>& fields) {
         haveHeader_ = true;
         auto find = [&](std::span<const std::string_view> words) -> std::optional<std::size_t> {
             for (std::string_view word : words)
@@ -164,10 +164,10 @@ class DelimitedParser {
         // Both match a header word, so they hold letters, blanks, '_' and '-' only.
         nameHeader_ = Trim(fields[*name].text);
         sequenceHeader_ = Trim(fields[*sequence].text);
-        return std::nullopt;
+        return Ok{};
     }
 
-    std::optional<Error> Row(const std::vector<Field>& fields) {
+    Status Row(const std::vector<Field>& fields) {
         for (auto [column, header] :
              {std::pair{nameColumn_, nameHeader_}, std::pair{sequenceColumn_, sequenceHeader_}}) {
             if (column >= fields.size()) {

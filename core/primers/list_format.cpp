@@ -15,22 +15,25 @@ Result<PrimerList> ParsePrimerText(std::string_view text, std::string_view sourc
     std::string pendingName;
     // Records end at a comma as well as at a line end; blanks around them go;
     // a name waits for the sequence that completes its primer.
-    const auto error = rules.ForEachLine(text, [&](std::string_view line, std::size_t number) {
-        for (std::size_t start = 0; start <= line.size();) {
-            const std::size_t end = std::min(line.find(',', start), line.size());
-            const std::string_view record = detail::Trim(line.substr(start, end - start));
-            start = end + 1;
-            if (record.empty()) continue;
-            if (auto full = rules.CheckRoom(number)) return full;
-            if (record.front() == '#' || record.front() == '>') {
-                pendingName.assign(record.substr(1));
-                continue;
+    const Status read =
+        rules.ForEachLine(text, [&](std::string_view line, std::size_t number) -> Status {
+            for (std::size_t start = 0; start <= line.size();) {
+                const std::size_t end = std::min(line.find(',', start), line.size());
+                const std::string_view record = detail::Trim(line.substr(start, end - start));
+                start = end + 1;
+                if (record.empty()) continue;
+                if (Status room = rules.CheckRoom(number); !room) return room;
+                if (record.front() == '#' || record.front() == '>') {
+                    pendingName.assign(record.substr(1));
+                    continue;
+                }
+                if (Status added = rules.Add(std::exchange(pendingName, {}), record, number);
+                    !added)
+                    return added;
             }
-            if (auto bad = rules.Add(std::exchange(pendingName, {}), record, number)) return bad;
-        }
-        return std::optional<Error>{};
-    });
-    if (error) return *error;
+            return Ok{};
+        });
+    if (!read) return read.error();
     return std::move(rules).Finish();
 }
 

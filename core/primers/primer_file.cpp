@@ -44,8 +44,7 @@ Error PrimerFileRules::At(int code, std::size_t line, std::size_t column,
                  fmt::format("{}, line {}, column {}: {}", QuotePath(source_), line, column, what)};
 }
 
-std::optional<Error> PrimerFileRules::ForEachLine(std::string_view text,
-                                                  const LineHandler& onLine) const {
+Status PrimerFileRules::ForEachLine(std::string_view text, const LineHandler& onLine) const {
     if (text.size() > options_.maxFileBytes) {
         return Error{kFileTooLarge,
                      fmt::format("{} is {} bytes long; a primer file may hold at most {}",
@@ -63,25 +62,24 @@ std::optional<Error> PrimerFileRules::ForEachLine(std::string_view text,
                                   static_cast<unsigned char>(c), pos - start + 1));
         }
         if (c != '\n' && c != '\r') continue;
-        if (auto error = onLine(text.substr(start, pos - start), line)) return error;
+        if (Status s = onLine(text.substr(start, pos - start), line); !s) return s;
         if (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ++pos;  // CR LF
         ++line;
         start = pos + 1;
     }
-    return std::nullopt;
+    return Ok{};
 }
 
-std::optional<Error> PrimerFileRules::CheckRoom(std::size_t line) const {
-    if (static_cast<int>(list_.sequences.size()) < options_.capacity) return std::nullopt;
+Status PrimerFileRules::CheckRoom(std::size_t line) const {
+    if (static_cast<int>(list_.sequences.size()) < options_.capacity) return Ok{};
     return At(
         kTooManyPrimers, line,
         fmt::format("more than {} primers; the limit is {}", options_.capacity, options_.capacity));
 }
 
-std::optional<Error> PrimerFileRules::Add(std::string name, std::string_view sequence,
-                                          std::size_t line, std::size_t column,
-                                          std::optional<PrimerSite> site) {
-    if (auto full = CheckRoom(line)) return full;
+Status PrimerFileRules::Add(std::string name, std::string_view sequence, std::size_t line,
+                            std::size_t column, std::optional<PrimerSite> site) {
+    if (Status room = CheckRoom(line); !room) return room;
     std::string bases;
     bases.reserve(sequence.size());
     for (const char c : sequence)
@@ -98,7 +96,7 @@ std::optional<Error> PrimerFileRules::Add(std::string name, std::string_view seq
         site->line = line;
         list_.sites.push_back(std::move(*site));
     }
-    return std::nullopt;
+    return Ok{};
 }
 
 Result<PrimerList> PrimerFileRules::Finish(std::string_view note) && {
@@ -110,10 +108,10 @@ Result<PrimerList> PrimerFileRules::Finish(std::string_view note) && {
     return std::move(list_);
 }
 
-std::optional<Error> AddTablePrimer(PrimerFileRules& rules, std::string_view name,
-                                    std::string_view sequence, std::string_view label,
-                                    std::size_t line, std::size_t column, PrimerSite site) {
-    if (auto full = rules.CheckRoom(line)) return full;
+Status AddTablePrimer(PrimerFileRules& rules, std::string_view name, std::string_view sequence,
+                      std::string_view label, std::size_t line, std::size_t column,
+                      PrimerSite site) {
+    if (Status room = rules.CheckRoom(line); !room) return room;
     if (sequence.find_first_not_of(' ') == std::string_view::npos)
         return rules.At(kBadField, line, column, fmt::format("the {} is empty", label));
     for (std::size_t i = 0; i < sequence.size(); ++i) {

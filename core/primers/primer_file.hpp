@@ -35,20 +35,18 @@ class PrimerFileRules {
     // Refuses a file past the size limit, skips a UTF-8 byte-order mark,
     // refuses control bytes other than tab, CR and LF, and hands each line
     // (ended by LF, CR or CR LF, without its end) to `onLine` with its number.
-    using LineHandler = std::function<std::optional<Error>(std::string_view line, std::size_t)>;
-    [[nodiscard]] std::optional<Error> ForEachLine(std::string_view text,
-                                                   const LineHandler& onLine) const;
+    using LineHandler = std::function<Status(std::string_view line, std::size_t)>;
+    [[nodiscard]] Status ForEachLine(std::string_view text, const LineHandler& onLine) const;
 
     // Refuses a record past the primer limit (a name after the last primer
     // that fits counts too, in the list format).
-    [[nodiscard]] std::optional<Error> CheckRoom(std::size_t line) const;
+    [[nodiscard]] Status CheckRoom(std::size_t line) const;
 
     // Adds a primer: `sequence` loses its spaces and must fit the length limit.
     // `column` is 0 where the format has no columns; a table gives each
     // primer its site, a list file none.
-    [[nodiscard]] std::optional<Error> Add(std::string name, std::string_view sequence,
-                                           std::size_t line, std::size_t column = 0,
-                                           std::optional<PrimerSite> site = std::nullopt);
+    [[nodiscard]] Status Add(std::string name, std::string_view sequence, std::size_t line,
+                             std::size_t column = 0, std::optional<PrimerSite> site = std::nullopt);
 
     // The list, or why the file holds none; `note` follows the message.
     Result<PrimerList> Finish(std::string_view note = {}) &&;
@@ -63,9 +61,9 @@ class PrimerFileRules {
 
 // A primer of a table: the sequence must be there and hold letters only
 // (spaces go); `label` names the sequence column in messages.
-std::optional<Error> AddTablePrimer(PrimerFileRules& rules, std::string_view name,
-                                    std::string_view sequence, std::string_view label,
-                                    std::size_t line, std::size_t column, PrimerSite site);
+Status AddTablePrimer(PrimerFileRules& rules, std::string_view name, std::string_view sequence,
+                      std::string_view label, std::size_t line, std::size_t column,
+                      PrimerSite site);
 
 // The table formats, over text already in memory.
 Result<PrimerList> ParseBedText(std::string_view text, std::string_view sourceName,

@@ -4,22 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/common/error_codes.hpp"
 #include "core/common/result.hpp"
 #include "core/primers/primer_list.hpp"
 
 namespace vantrel {
-
-// Codes of the reader's own failures; failures of the file system carry the
-// system's errno value instead (2 for a missing file, 13 for no permission...).
-enum ReadErrorCode : int {
-    kNoFileName = 1001,       // no file was ever chosen
-    kTooManyPrimers = 1002,   // an index past the capacity
-    kNoSequences = 1003,      // not one sequence record
-    kSequenceTooLong = 1004,  // a sequence past 32767 characters
-    kFileTooLarge = 1005,     // past kMaxPrimerFileBytes
-    kNotText = 1006,          // NUL or other control bytes
-    kNotRegularFile = 1007,   // a FIFO, a device or a socket
-};
 
 struct ReadOptions {
     int capacity = kDefaultPrimerCapacity;

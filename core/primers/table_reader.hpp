@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/common/error_codes.hpp"
 #include "core/common/result.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/primers/reader.hpp"
@@ -17,13 +18,6 @@ enum class PrimerFileFormat {
     Bed,   // primer-scheme BED: chrom, start, end, name, pool, strand, sequence
     Tsv,   // a header row naming a name and a sequence column, tab-separated
     Csv,   // the same, comma-separated (semicolons where the header has no comma)
-};
-
-// Codes of the table readers' own failures, beside the primer list reader's.
-enum TableReadErrorCode : int {
-    kMissingColumn = 1021,  // a header without a name or sequence column, a row that is too short
-    kBadField = 1022,       // a BED coordinate that is no number, an empty or foreign sequence
-    kBadQuote = 1023,       // a quoted field without its closing quote, or text after it
 };
 
 // "list", "bed", "tsv", "csv".

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/common/error_codes.hpp"
 #include "core/common/result.hpp"
 #include "core/primers/primer_list.hpp"
 
@@ -23,8 +24,6 @@ struct Tails {
     [[nodiscard]] bool any() const { return !left.empty() || !right.empty(); }
     friend bool operator==(const Tails&, const Tails&) = default;
 };
-
-inline constexpr int kNotATail = 1031;  // a tail holding something other than letters
 
 // Checks a tail given by the user: letters only (IUPAC codes and U allowed).
 Status CheckTail(std::string_view tail, std::string_view what);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/common/error_codes.hpp"
 #include "core/common/result.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/screens/cut_offs.hpp"
@@ -36,13 +37,6 @@ class ScreenSink {
     // run reads only their number afterwards), sparing a copy of every string.
     virtual Status TakePass(int runIndex, std::vector<Hit>& hits) { return OnPass(runIndex, hits); }
 };
-
-// The run's own failure: an input it needs is not a number.
-inline constexpr int kConditionNotANumber = 1101;
-// The pools handed to a run are not one per primer.
-inline constexpr int kGroupsMismatch = 1102;
-// Memory ran out, on whichever thread; the run ends with this instead of the process.
-inline constexpr int kOutOfMemory = 1103;
 
 // The message of kOutOfMemory, for whatever part of a command ran out.
 Error OutOfMemoryError();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/common/error_codes.hpp"
 #include "core/common/result.hpp"
 
 namespace vantrel {
@@ -23,8 +24,6 @@ struct ShardSpec {
     int count = 1;
     friend bool operator==(const ShardSpec&, const ShardSpec&) = default;
 };
-
-inline constexpr int kBadShardSpec = 1201;
 
 // "I/N" with 1 <= I <= N, both whole numbers.
 Result<ShardSpec> ParseShardSpec(std::string_view text);
