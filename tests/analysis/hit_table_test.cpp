@@ -11,7 +11,7 @@
 #include "core/screens/reference/fold_scan.hpp"
 #include "core/screens/reference/pair_compare.hpp"
 #include "core/screens/report_lines.hpp"
-#include "tests/export/support.hpp"
+#include "tests/support/export_fixtures.hpp"
 
 namespace vantrel {
 namespace {

@@ -9,7 +9,8 @@
 #include "core/analysis/interaction_matrix.hpp"
 #include "core/export/hit_export.hpp"
 #include "core/export/matrix_tsv.hpp"
-#include "tests/export/support.hpp"
+#include "tests/support/export_fixtures.hpp"
+#include "tests/support/hits.hpp"
 
 namespace vantrel {
 namespace {
@@ -19,15 +20,7 @@ using testing::Panel;
 using testing::Screen;
 using testing::Split;
 
-Hit MakeHit(int first, int second, int score, float deltaG) {
-    Hit h;
-    h.first = first;
-    h.second = second;
-    h.score = score;
-    h.deltaG = deltaG;
-    h.tm = static_cast<float>(score) * 2.0f;
-    return h;
-}
+using test::MakeHit;
 
 // Cell by cell against the hits of a real screen of the fixture panel.
 TEST(InteractionMatrix, EveryCellIsTheWorstHitOfItsPair) {

@@ -7,19 +7,12 @@
 
 #include "core/analysis/colour_scale.hpp"
 #include "core/analysis/interaction_matrix.hpp"
+#include "tests/support/hits.hpp"
 
 namespace vantrel {
 namespace {
 
-Hit MakeHit(int first, int second, int score, float deltaG) {
-    Hit h;
-    h.first = first;
-    h.second = second;
-    h.score = score;
-    h.deltaG = deltaG;
-    h.tm = static_cast<float>(score) * 2.0f;
-    return h;
-}
+using test::MakeHit;
 
 TEST(RenderHeatMap, CellsTakeTheirColoursAndTheLegendItsPlace) {
     const std::vector<Hit> hits{MakeHit(0, 1, 9, -6.0f), MakeHit(2, 2, 5, -1.0f),

@@ -5,24 +5,12 @@
 #include <functional>
 
 #include "core/screens/report_lines.hpp"
+#include "tests/support/hits.hpp"
 
 namespace vantrel {
 namespace {
 
-// Collects what a run hands out; an optional hook runs after each pass.
-class Collector final : public ScreenSink {
-  public:
-    std::vector<int> passes;
-    std::vector<Hit> hits;
-    std::function<void(int)> afterPass;
-
-    Status OnPass(int runIndex, std::span<const Hit> pass) override {
-        passes.push_back(runIndex);
-        hits.insert(hits.end(), pass.begin(), pass.end());
-        if (afterPass) afterPass(runIndex);
-        return Ok{};
-    }
-};
+using Collector = test::PassCollector;
 
 PrimerList ThreePrimers() {
     return PrimerList{{"a", "b", "c"}, {"GAATTC", "ACGTACGTAA", "TTACGTACGT"}, ""};

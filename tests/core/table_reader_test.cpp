@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/export/support.hpp"
+#include "tests/support/export_fixtures.hpp"
 
 namespace vantrel {
 namespace {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/output/output_sinks.hpp"
 #include "core/screens/engine.hpp"
 #include "core/screens/reference/fold_scan.hpp"
 #include "core/screens/reference/pair_compare.hpp"
@@ -203,16 +204,6 @@ TEST(FoldCutOffs, BothEnginesKeepExactlyTheFoldsThatPass) {
     }
 }
 
-// Collects a run's hits.
-class Collector final : public ScreenSink {
-  public:
-    std::vector<Hit> hits;
-    Status OnPass(int, std::span<const Hit> pass) override {
-        hits.insert(hits.end(), pass.begin(), pass.end());
-        return Ok{};
-    }
-};
-
 TEST(DimerCutOffs, ARunPrintsValuesThatPassAndChecksItsConditionsFirst) {
     testing::PanelShape shape;
     shape.primers = 20;
@@ -220,7 +211,8 @@ TEST(DimerCutOffs, ARunPrintsValuesThatPassAndChecksItsConditionsFirst) {
     TextConditions box;
     box.salt = "0";  // corrected to 0.085 before the first pair, with its messages
     ThermoConditions held;
-    Collector sink;
+    std::vector<Hit> hits;
+    CollectingSink sink(hits);
     RunOptions options;
     options.threshold = kAnyScore;
     options.cutOffs.maxDeltaG = -7.5;
@@ -229,13 +221,13 @@ TEST(DimerCutOffs, ARunPrintsValuesThatPassAndChecksItsConditionsFirst) {
     ASSERT_TRUE(summary.ok());
     EXPECT_EQ(box.salt, "0.085");
     EXPECT_EQ(box.beeps, 1);
-    ASSERT_FALSE(sink.hits.empty());
-    for (const Hit& h : sink.hits) {
+    ASSERT_FALSE(hits.empty());
+    for (const Hit& h : hits) {
         EXPECT_LE(h.deltaG, -7.5f) << h.paired;
         EXPECT_GE(h.tm, 5.0f) << h.paired;
     }
     const EstimateConditions defaults;
-    EXPECT_EQ(sink.hits.size(),
+    EXPECT_EQ(hits.size(),
               BruteForce(EveryPlacement(panel, defaults), kAnyScore, options.cutOffs).size());
 }
 

@@ -10,22 +10,12 @@
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
 #include "random_panels.hpp"
+#include "tests/support/hits.hpp"
 
 namespace vantrel {
 namespace {
 
-// Keeps a run's hits and calls a hook after each pass.
-class Collector final : public ScreenSink {
-  public:
-    std::vector<Hit> hits;
-    std::function<void(int)> afterPass;
-
-    Status OnPass(int runIndex, std::span<const Hit> pass) override {
-        hits.insert(hits.end(), pass.begin(), pass.end());
-        if (afterPass) afterPass(runIndex);
-        return Ok{};
-    }
-};
+using test::PassCollector;
 
 std::string Render(const std::vector<Hit>& hits, const PrimerList& panel) {
     std::string text;
@@ -43,7 +33,7 @@ RunResult DimerRun(const PrimerList& panel, Engine engine, unsigned threads, dou
                    std::optional<PassRange> passes = {}) {
     TextConditions box;
     ThermoConditions held;
-    Collector sink;
+    PassCollector sink;
     sink.afterPass = std::move(afterPass);
     RunOptions options;
     options.threshold = threshold;
@@ -142,7 +132,7 @@ TEST(ShardedRun, ShardsInOrderGiveTheWholeRun) {
         const RunResult whole = DimerRun(panel, engine, 1, 2.0);
         TextConditions box;
         ThermoConditions held;
-        Collector hairpins;
+        PassCollector hairpins;
         RunOptions hairpinOptions;
         hairpinOptions.threshold = 2.0;
         hairpinOptions.engine = engine;
@@ -163,7 +153,7 @@ TEST(ShardedRun, ShardsInOrderGiveTheWholeRun) {
                     comparisons += part.summary.comparisons;
                     hits += part.summary.hits;
 
-                    Collector sink;
+                    PassCollector sink;
                     RunOptions options = hairpinOptions;
                     options.passes = HairpinShardPasses(n, {i, count});
                     const auto summary = RunHairpinScreen(panel, options, box, held, sink);

@@ -6,30 +6,22 @@
 #include <limits>
 
 #include "core/analysis/hit_table.hpp"
+#include "core/output/output_sinks.hpp"
 #include "core/screens/runs.hpp"
 #include "random_panels.hpp"
 
 namespace vantrel {
 namespace {
 
-class Collector final : public ScreenSink {
-  public:
-    std::vector<Hit> hits;
-    Status OnPass(int, std::span<const Hit> pass) override {
-        hits.insert(hits.end(), pass.begin(), pass.end());
-        return Ok{};
-    }
-};
-
 std::vector<Hit> Screen(bool dimer, const PrimerList& panel, RunOptions options) {
     TextConditions box;
     ThermoConditions held;
-    Collector sink;
-    const auto summary = dimer ? RunDimerScreen(panel, options, box, held, sink)
-                               : RunHairpinScreen(panel, options, box, held, sink);
-    EXPECT_TRUE(summary.ok());
-    EXPECT_EQ(summary.ok() ? summary->hits : -1, static_cast<std::int64_t>(sink.hits.size()));
-    return sink.hits;
+    auto run =
+        CollectHits(dimer ? ScreenKind::Dimer : ScreenKind::Hairpin, panel, options, box, held);
+    EXPECT_TRUE(run.ok());
+    if (!run.ok()) return {};
+    EXPECT_EQ(run->summary.hits, static_cast<std::int64_t>(run->hits.size()));
+    return std::move(run->hits);
 }
 
 TEST(ThreePrimeOnly, KeepsExactlyTheFlaggedHitsInOrder) {

@@ -2,29 +2,21 @@
 
 #include <random>
 
+#include "core/output/output_sinks.hpp"
 #include "core/screens/runs.hpp"
 #include "random_panels.hpp"
 
 namespace vantrel {
 namespace {
 
-class Collector final : public ScreenSink {
-  public:
-    std::vector<Hit> hits;
-    Status OnPass(int, std::span<const Hit> pass) override {
-        hits.insert(hits.end(), pass.begin(), pass.end());
-        return Ok{};
-    }
-};
-
 RunSummary Screen(const PrimerList& primers, const RunOptions& options, std::vector<Hit>& hits) {
     TextConditions box;
     ThermoConditions held;
-    Collector sink;
-    auto summary = RunDimerScreen(primers, options, box, held, sink);
-    EXPECT_TRUE(summary.ok());
-    hits = std::move(sink.hits);
-    return summary.ok() ? *summary : RunSummary{};
+    auto run = CollectHits(ScreenKind::Dimer, primers, options, box, held);
+    EXPECT_TRUE(run.ok());
+    if (!run.ok()) return RunSummary{};
+    hits = std::move(run->hits);
+    return run->summary;
 }
 
 // The grouped screen must give exactly the full screen's hits between
@@ -88,10 +80,10 @@ TEST(WithinGroups, RefusesGroupsOfAnotherList) {
     options.groups = {0, 1};
     TextConditions box;
     ThermoConditions held;
-    Collector sink;
-    const auto summary = RunDimerScreen(testing::RandomPanel(1, shape), options, box, held, sink);
-    ASSERT_FALSE(summary.ok());
-    EXPECT_EQ(summary.error().code, kGroupsMismatch);
+    const auto run =
+        CollectHits(ScreenKind::Dimer, testing::RandomPanel(1, shape), options, box, held);
+    ASSERT_FALSE(run.ok());
+    EXPECT_EQ(run.error().code, kGroupsMismatch);
 }
 
 }  // namespace

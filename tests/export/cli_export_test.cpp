@@ -14,7 +14,7 @@
 #include "core/export/hit_export.hpp"
 #include "core/export/matrix_tsv.hpp"
 #include "core/primers/table_reader.hpp"
-#include "tests/export/support.hpp"
+#include "tests/support/export_fixtures.hpp"
 
 namespace vantrel {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "core/common/number_text.hpp"
 #include "core/common/utf8_text.hpp"
-#include "tests/export/support.hpp"
+#include "tests/support/export_fixtures.hpp"
 
 namespace vantrel {
 namespace {

@@ -10,6 +10,7 @@
 #include <random>
 #include <utility>
 
+#include "core/output/output_sinks.hpp"
 #include "core/primers/table_reader.hpp"
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
@@ -118,19 +119,6 @@ QString FixturePath(const QString& name) {
     return QStringLiteral(VANTREL_UI_FIXTURES) + QLatin1Char('/') + name;
 }
 
-namespace {
-
-class CollectingSink final : public ScreenSink {
-  public:
-    Status OnPass(int, std::span<const Hit> hits) override {
-        collected.insert(collected.end(), hits.begin(), hits.end());
-        return Ok{};
-    }
-    std::vector<Hit> collected;
-};
-
-}  // namespace
-
 CoreScreen CoreHits(const QString& file, double threshold, bool dimer) {
     auto primers = ReadAnyPrimerFile(file.toStdString(), std::nullopt);
     if (!primers) {
@@ -149,12 +137,13 @@ CoreScreen CoreHits(PrimerList primers, double threshold, bool dimer) {
     options.threads = 1;
     TextConditions conditions;
     ThermoConditions thermo;
-    CollectingSink sink;
-    const auto ran = dimer ? RunDimerScreen(screen.primers, options, conditions, thermo, sink)
-                           : RunHairpinScreen(screen.primers, options, conditions, thermo, sink);
-    if (!ran)
+    auto ran = CollectHits(dimer ? ScreenKind::Dimer : ScreenKind::Hairpin, screen.primers, options,
+                           conditions, thermo);
+    if (!ran) {
         qWarning() << "the core's screen failed:" << QString::fromStdString(ran.error().Text());
-    screen.hits = std::move(sink.collected);
+        return screen;
+    }
+    screen.hits = std::move(ran->hits);
     return screen;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/output/output_sinks.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/primers/reader.hpp"
 #include "core/screens/hit.hpp"
@@ -48,27 +49,17 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-class CollectingSink final : public ScreenSink {
-  public:
-    std::vector<Hit> hits;
-    Status OnPass(int, std::span<const Hit> pass) override {
-        hits.insert(hits.end(), pass.begin(), pass.end());
-        return Ok{};
-    }
-};
-
 // The hits of a screen with its estimates, as the CLI's run finds them.
 inline std::vector<Hit> Screen(const PrimerList& primers, double threshold, bool dimer) {
-    CollectingSink sink;
     TextConditions conditions;
     ThermoConditions thermo;
     RunOptions options;
     options.threshold = threshold;
     options.threads = 1;
-    const auto summary = dimer ? RunDimerScreen(primers, options, conditions, thermo, sink)
-                               : RunHairpinScreen(primers, options, conditions, thermo, sink);
-    EXPECT_TRUE(summary.ok());
-    return sink.hits;
+    auto collected = CollectHits(dimer ? ScreenKind::Dimer : ScreenKind::Hairpin, primers, options,
+                                 conditions, thermo);
+    EXPECT_TRUE(collected.ok());
+    return collected.ok() ? std::move(collected->hits) : std::vector<Hit>{};
 }
 
 inline PrimerList Panel() {
