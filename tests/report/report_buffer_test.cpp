@@ -187,6 +187,9 @@ TEST_F(ReportBufferTest, KeepsWritingItsOwnFileWhateverReplacesTheName) {
     EXPECT_EQ(*buffer.ReadAll(), "a\r\nb\r\n");
     EXPECT_EQ(*buffer.Read(2, 100), "\nb\r\n");
     EXPECT_EQ(*buffer.Size(), 6);
+    // A cut (after a full disk) shortens the buffer's file, not the one named.
+    ASSERT_TRUE(buffer.Truncate(3).ok());
+    EXPECT_EQ(*buffer.ReadAll(), "a\r\n");
     EXPECT_EQ(Slurp(canary), "precious");
     EXPECT_TRUE(fs::is_symlink(buffer.path()));
 }
