@@ -21,13 +21,21 @@ BufferSink::BufferSink(ReportBuffer buffer, const PrimerList& primers,
       degenerate_(degenerate) {}
 
 Status BufferSink::OnPass(int runIndex, std::span<const Hit> hits) {
+    passes_ = runIndex;
+    return Add(hits);
+}
+
+Status BufferSink::TakePiece(int, std::vector<Hit>& hits) {
+    return Add(hits);
+}
+
+Status BufferSink::Add(std::span<const Hit> hits) {
     for (const Hit& hit : hits) {
         WriteBlock(pending_, hit, primers_, *numbers_, degenerate_);
         pendingEnds_.push_back(pending_.size());
         if (kept_.size() + pendingKept_.size() < keepLimit_) pendingKept_.push_back(hit);
     }
     pendingHits_ += static_cast<std::int64_t>(hits.size());
-    passes_ = runIndex;
     if (pending_.size() >= kMaxPendingBytes ||
         std::chrono::steady_clock::now() - lastFlush_ >= interval_) {
         return Flush();

@@ -31,6 +31,7 @@ class BufferSink final : public ScreenSink {
                std::size_t keepLimit = 0, DegenerateMode degenerate = DegenerateMode::Off);
 
     Status OnPass(int runIndex, std::span<const Hit> hits) override;
+    Status TakePiece(int runIndex, std::vector<Hit>& hits) override;
     // Writes what is pending and reports it. When the file takes only part of
     // it (a full disk), the blocks that reached it whole stay and count, and
     // the cut block is taken off again.
@@ -42,6 +43,9 @@ class BufferSink final : public ScreenSink {
     [[nodiscard]] std::vector<Hit> TakeKeptHits();
 
   private:
+    // Adds the blocks of `hits`, and writes them when the batch is due.
+    Status Add(std::span<const Hit> hits);
+
     // After a failed append: keeps and counts the pending blocks that reached
     // the file whole, and cuts the file after the last of them.
     void KeepWholeBlocks();

@@ -8,14 +8,21 @@ namespace vantrel {
 TextSink::TextSink(HitText& text, TextWriter write, PassDone passDone)
     : text_(text), write_(std::move(write)), passDone_(std::move(passDone)) {}
 
-Status TextSink::OnPass(int runIndex, std::span<const Hit> hits) {
+Status TextSink::Write(std::span<const Hit> hits) {
     pending_.clear();
     text_.Append(pending_, hits);
-    if (!pending_.empty()) {
-        if (Status s = write_(pending_); !s) return s;
-    }
+    if (!pending_.empty()) return write_(pending_);
+    return Ok{};
+}
+
+Status TextSink::OnPass(int runIndex, std::span<const Hit> hits) {
+    if (Status s = Write(hits); !s) return s;
     if (passDone_) passDone_(runIndex);
     return Ok{};
+}
+
+Status TextSink::TakePiece(int, std::vector<Hit>& hits) {
+    return Write(hits);
 }
 
 MatrixSink::MatrixSink(InteractionMatrixBuilder& builder, PassDone passDone)
@@ -24,6 +31,11 @@ MatrixSink::MatrixSink(InteractionMatrixBuilder& builder, PassDone passDone)
 Status MatrixSink::OnPass(int runIndex, std::span<const Hit> hits) {
     for (const Hit& hit : hits) builder_.Add(hit, next_++);
     if (passDone_) passDone_(runIndex);
+    return Ok{};
+}
+
+Status MatrixSink::TakePiece(int, std::vector<Hit>& hits) {
+    for (const Hit& hit : hits) builder_.Add(hit, next_++);
     return Ok{};
 }
 

@@ -27,8 +27,11 @@ class TextSink final : public ScreenSink {
     TextSink(HitText& text, TextWriter write, PassDone passDone = {});
 
     Status OnPass(int runIndex, std::span<const Hit> hits) override;
+    Status TakePiece(int runIndex, std::vector<Hit>& hits) override;
 
   private:
+    Status Write(std::span<const Hit> hits);
+
     HitText& text_;
     TextWriter write_;
     PassDone passDone_;
@@ -41,6 +44,7 @@ class MatrixSink final : public ScreenSink {
     explicit MatrixSink(InteractionMatrixBuilder& builder, PassDone passDone = {});
 
     Status OnPass(int runIndex, std::span<const Hit> hits) override;
+    Status TakePiece(int runIndex, std::vector<Hit>& hits) override;
 
   private:
     InteractionMatrixBuilder& builder_;

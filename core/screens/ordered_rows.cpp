@@ -1,30 +1,37 @@
 #include "core/screens/ordered_rows.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vantrel {
 namespace {
 
-// What a row's hits hold in memory, near enough: the hits and their texts.
-std::size_t RowBytes(const ScannedRow& row) {
-    std::size_t bytes = row.hits.capacity() * sizeof(Hit);
-    for (const Hit& hit : row.hits)
+// What hits hold in memory, near enough: the hits and their texts.
+std::size_t HitsBytes(const std::vector<Hit>& hits) {
+    std::size_t bytes = hits.capacity() * sizeof(Hit);
+    for (const Hit& hit : hits)
         bytes += hit.marker.capacity() + hit.paired.capacity() + hit.dgTempText.capacity();
     return bytes;
 }
 
+// Ends a scan whose pool is going away, from inside the scanner's hand-off.
+struct Closing {};
+
 }  // namespace
 
 OrderedRows::OrderedRows(const DimerRowScanner& scanner, int first, int rows, unsigned threads,
-                         std::stop_token stop, std::size_t pendingBytes)
+                         std::stop_token stop, std::size_t pendingBytes, std::size_t pieceBytes)
     : scanner_(scanner),
       rows_(rows),
       window_(static_cast<int>(std::max(16u, 4 * threads))),
       budget_(pendingBytes),
+      pieceBytes_(pieceBytes),
       stop_(stop),
       claimed_(first),
       consumed_(first) {
-    for (unsigned t = 1; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+    // The consumer does not scan: a row it would scan could hand its pieces
+    // to no one while it scans.
+    for (unsigned t = 0; t < std::max(1u, threads); ++t) workers_.emplace_back([this] { Work(); });
 }
 
 OrderedRows::~OrderedRows() {
@@ -37,26 +44,45 @@ OrderedRows::~OrderedRows() {
     // jthreads join here.
 }
 
-ScannedRow OrderedRows::Take() {
+RowPiece OrderedRows::TakePiece() {
     std::unique_lock lock(mutex_);
-    while (done_.empty() || !done_.front().has_value()) {
-        if (CanClaim()) {
-            ScanChunk(lock);
-            continue;
-        }
+    while (slots_.empty() || (slots_.front().pieces.empty() && !slots_.front().done)) {
         consumerWaits_ = true;
         ready_.wait(lock);
         consumerWaits_ = false;
     }
-    ScannedRow row = std::move(*done_.front());
-    done_.pop_front();
-    ++consumed_;
-    pendingBytes_ -= std::min(pendingBytes_, RowBytes(row));
+    Slot& slot = slots_.front();
+    RowPiece piece;
+    if (!slot.pieces.empty()) {
+        piece.hits = std::move(slot.pieces.front().hits);
+        pendingBytes_ -= std::min(pendingBytes_, slot.pieces.front().bytes);
+        slot.pieces.pop_front();
+    }
+    if (slot.done && slot.pieces.empty()) {
+        piece.last = true;
+        piece.next = slot.next;
+        slots_.pop_front();
+        ++consumed_;
+    }
     const bool wake =
-        workersWait_ > 0 && claimed_ - consumed_ <= window_ / 2 && pendingBytes_ <= budget_ / 2;
+        (workersWait_ > 0 && claimed_ - consumed_ <= window_ / 2 && pendingBytes_ <= budget_ / 2) ||
+        piecesWait_ > 0;
     lock.unlock();
     if (wake) space_.notify_all();
-    return row;
+    return piece;
+}
+
+ScannedRow OrderedRows::Take() {
+    ScannedRow row;
+    for (;;) {
+        RowPiece piece = TakePiece();
+        row.hits.insert(row.hits.end(), std::make_move_iterator(piece.hits.begin()),
+                        std::make_move_iterator(piece.hits.end()));
+        if (piece.last) {
+            row.next = piece.next;
+            return row;
+        }
+    }
 }
 
 std::size_t OrderedRows::peakPendingBytes() {
@@ -64,15 +90,44 @@ std::size_t OrderedRows::peakPendingBytes() {
     return peakBytes_;
 }
 
+void OrderedRows::Queue(Slot& slot, std::vector<Hit>& hits) {
+    if (hits.empty()) return;
+    const std::size_t bytes = HitsBytes(hits);
+    slot.pieces.push_back(Piece{std::move(hits), bytes});
+    hits = {};
+    pendingBytes_ += bytes;
+    peakBytes_ = std::max(peakBytes_, pendingBytes_);
+}
+
 bool OrderedRows::Publish(std::vector<ScannedRow>& chunk, int chunkFirst, int first, int last) {
     if (closing_) return false;
     for (int r = first; r < last; ++r) {
         ScannedRow& row = chunk[static_cast<std::size_t>(r - chunkFirst)];
-        pendingBytes_ += RowBytes(row);
-        done_[static_cast<std::size_t>(r - consumed_)] = std::move(row);
+        Slot& slot = slots_[static_cast<std::size_t>(r - consumed_)];
+        Queue(slot, row.hits);
+        slot.done = true;
+        slot.next = row.next;
     }
-    peakBytes_ = std::max(peakBytes_, pendingBytes_);
-    if (consumerWaits_ && first == consumed_) ready_.notify_one();
+    if (consumerWaits_ && first <= consumed_ && consumed_ < last) ready_.notify_one();
+    return true;
+}
+
+bool OrderedRows::AddPiece(std::unique_lock<std::mutex>& lock, int row, std::vector<Hit>& hits) {
+    // A row the consumer does not need yet waits rather than pile its pieces
+    // up, while the budget is spent; the row it needs waits only for the
+    // consumer to take its own pieces, so the rows before any other end.
+    const auto full = [&] {
+        return row == consumed_ ? slots_.front().pieces.size() >= kFrontPieces
+                                : pendingBytes_ >= budget_;
+    };
+    while (!closing_ && full()) {
+        ++piecesWait_;
+        space_.wait(lock);
+        --piecesWait_;
+    }
+    if (closing_) return false;
+    Queue(slots_[static_cast<std::size_t>(row - consumed_)], hits);
+    if (consumerWaits_ && row == consumed_) ready_.notify_one();
     return true;
 }
 
@@ -85,7 +140,7 @@ void OrderedRows::ScanChunk(std::unique_lock<std::mutex>& lock) {
     std::int64_t pairs = rows_ - first;
     while (last < rows_ && pairs < kChunkPairs) pairs += rows_ - last++;
     claimed_ = last;
-    done_.resize(static_cast<std::size_t>(claimed_ - consumed_));  // slots up to last - 1
+    slots_.resize(static_cast<std::size_t>(claimed_ - consumed_));  // slots up to last - 1
     lock.unlock();
 
     std::vector<ScannedRow> chunk(static_cast<std::size_t>(last - first));
@@ -103,8 +158,26 @@ void OrderedRows::ScanChunk(std::unique_lock<std::mutex>& lock) {
                 row.next = r;
                 continue;
             }
-            row.next = scanner_.ScanRow(r, row.hits, cancel);
-            unpublished += RowBytes(row);
+            HitOut out(
+                row.hits,
+                [&](std::vector<Hit>& piece) {
+                    lock.lock();
+                    // The rows before it in the claim are whole: they go
+                    // first, so that none waits behind this one.
+                    const bool open =
+                        Publish(chunk, first, published, r) && AddPiece(lock, r, piece);
+                    if (open) published = r;
+                    lock.unlock();
+                    if (!open) throw Closing{};
+                },
+                pieceBytes_);
+            try {
+                row.next = scanner_.ScanRowTo(r, out, cancel);
+            } catch (const Closing&) {
+                lock.lock();
+                return;
+            }
+            unpublished += HitsBytes(row.hits);
             if (unpublished >= kPublishBytes && r + 1 < last) {
                 lock.lock();
                 if (!Publish(chunk, first, published, r + 1)) return;  // closing, lock held

@@ -52,15 +52,19 @@ class GroupedScanner final : public DimerRowScanner {
             scanners_.push_back(MakeDimerScanner(engine, list, rule));
     }
 
-    int ScanRow(int i, std::vector<Hit>& out, std::stop_token stop) const override {
+    int ScanRowTo(int i, HitOut& out, std::stop_token stop) const override {
         const auto [g, local] = slot_[static_cast<std::size_t>(i)];
         const std::vector<int>& members = members_[g];
-        const std::size_t before = out.size();
-        const int next = scanners_[g]->ScanRow(static_cast<int>(local), out, stop);
-        for (std::size_t h = before; h < out.size(); ++h) {
-            out[h].first = members[static_cast<std::size_t>(out[h].first)];
-            out[h].second = members[static_cast<std::size_t>(out[h].second)];
-        }
+        std::vector<Hit> found;
+        HitOut inGroup(found, [&](std::vector<Hit>& piece) {
+            for (Hit& hit : piece) {
+                hit.first = members[static_cast<std::size_t>(hit.first)];
+                hit.second = members[static_cast<std::size_t>(hit.second)];
+                out.push_back(std::move(hit));
+            }
+        });
+        const int next = scanners_[g]->ScanRowTo(static_cast<int>(local), inGroup, stop);
+        inGroup.HandOn();
         return next < static_cast<int>(members.size()) ? members[static_cast<std::size_t>(next)]
                                                        : total_;
     }
@@ -80,11 +84,11 @@ class MemoryGuardedScanner final : public DimerRowScanner {
   public:
     explicit MemoryGuardedScanner(const DimerRowScanner& inner) : inner_(inner) {}
 
-    int ScanRow(int i, std::vector<Hit>& out, std::stop_token stop) const override {
+    int ScanRowTo(int i, HitOut& out, std::stop_token stop) const override {
         try {
-            return inner_.ScanRow(i, out, stop);
+            return inner_.ScanRowTo(i, out, stop);
         } catch (const std::bad_alloc&) {
-            std::vector<Hit>().swap(out);
+            std::vector<Hit>().swap(out.hits());
             failed_.store(true, std::memory_order_relaxed);
             return i;
         }
@@ -125,6 +129,58 @@ void KeepThreePrimeHits(const RunOptions& options, const PrimerList& primers,
     if (!options.threePrimeOnly) return;
     std::erase_if(hits, [&](const Hit& hit) { return !TouchesThreePrimeEnd(hit, primers); });
 }
+
+// Ends a scan from inside its hand-off when the sink could not take a piece.
+struct SinkFailed {};
+
+// Hands a pass's hits to the sink as they come, each piece with its estimates:
+// the pieces of a pass rich in hits, then its last hits, which end it.
+class Delivery {
+  public:
+    Delivery(ScreenKind kind, const RunOptions& options, const PrimerList& primers,
+             ConditionSource& source, ThermoConditions& conditions, ScreenSink& sink)
+        : kind_(kind),
+          options_(options),
+          primers_(primers),
+          source_(source),
+          conditions_(conditions),
+          sink_(sink) {}
+
+    Status Deliver(int runIndex, std::vector<Hit>& hits, bool last) {
+        KeepThreePrimeHits(options_, primers_, hits);
+        if (kind_ == ScreenKind::Dimer) {
+            AddDuplexEstimates(hits, source_, conditions_);
+        } else {
+            AddHairpinEstimates(hits, source_, conditions_);
+        }
+        hits_ += static_cast<std::int64_t>(hits.size());
+        return last ? sink_.TakePass(runIndex, hits) : sink_.TakePiece(runIndex, hits);
+    }
+
+    // A hand-off for the pass `runIndex` scanned on this thread. A sink that
+    // fails ends the scan: its error waits in failure().
+    HitOut::HandOff PiecesOf(int runIndex) {
+        return [this, runIndex](std::vector<Hit>& piece) {
+            if (Status status = Deliver(runIndex, piece, false); !status) {
+                failure_ = status.error();
+                throw SinkFailed{};
+            }
+        };
+    }
+
+    [[nodiscard]] const Error& failure() const { return *failure_; }
+    [[nodiscard]] std::int64_t hits() const { return hits_; }
+
+  private:
+    ScreenKind kind_;
+    const RunOptions& options_;
+    const PrimerList& primers_;
+    ConditionSource& source_;
+    ThermoConditions& conditions_;
+    ScreenSink& sink_;
+    std::optional<Error> failure_;
+    std::int64_t hits_ = 0;
+};
 
 // What makes an alignment a hit in this run. The cut-offs are weighed at the
 // conditions the run starts with, which have been checked by then.
@@ -210,24 +266,37 @@ static Result<RunSummary> DimerScreen(const PrimerList& primers, const RunOption
     std::optional<OrderedRows> pool;
     if (threads > 1) pool.emplace(guarded, passes.begin, passes.end, threads, stop);
 
+    Delivery delivery(ScreenKind::Dimer, options, primers, source, conditions, sink);
     for (int i = passes.begin; i < passes.end; ++i) {
         ScannedRow row;
         if (pool) {
-            row = pool->Take();
+            for (RowPiece piece = pool->TakePiece();; piece = pool->TakePiece()) {
+                if (guarded.failed()) throw std::bad_alloc();
+                if (piece.last) {
+                    row.hits = std::move(piece.hits);
+                    row.next = piece.next;
+                    break;
+                }
+                if (Status status = delivery.Deliver(i + 1, piece.hits, false); !status)
+                    return status.error();
+            }
         } else {
-            row.next = guarded.ScanRow(i, row.hits, stop);
+            HitOut out(row.hits, delivery.PiecesOf(i + 1));
+            try {
+                row.next = guarded.ScanRowTo(i, out, stop);
+            } catch (const SinkFailed&) {
+                return delivery.failure();
+            }
         }
         if (guarded.failed()) throw std::bad_alloc();
-        KeepThreePrimeHits(options, primers, row.hits);
-        AddDuplexEstimates(row.hits, source, conditions);
-        if (Status status = sink.TakePass(i + 1, row.hits); !status) return status.error();
-        summary.hits += static_cast<std::int64_t>(row.hits.size());
+        if (Status status = delivery.Deliver(i + 1, row.hits, true); !status) return status.error();
         ++summary.passes;
         if (i + 1 < passes.end && (row.next < n || stop.stop_requested())) {
             summary.stopped = true;
             break;
         }
     }
+    summary.hits = delivery.hits();
     return summary;
 }
 
@@ -241,20 +310,24 @@ static Result<RunSummary> HairpinScreen(const PrimerList& primers, const RunOpti
     RunSummary summary;
     summary.comparisons = passes.size();
     const auto scanner = MakeFoldScanner(options.engine, primers, RuleOf(options, source));
+    Delivery delivery(ScreenKind::Hairpin, options, primers, source, conditions, sink);
     std::vector<Hit> hits;
     for (int i = passes.begin; i < passes.end; ++i) {
         hits.clear();
-        scanner->ScanPrimer(i, hits);
-        KeepThreePrimeHits(options, primers, hits);
-        AddHairpinEstimates(hits, source, conditions);
-        if (Status status = sink.TakePass(i + 1, hits); !status) return status.error();
-        summary.hits += static_cast<std::int64_t>(hits.size());
+        HitOut out(hits, delivery.PiecesOf(i + 1));
+        try {
+            scanner->ScanPrimerTo(i, out);
+        } catch (const SinkFailed&) {
+            return delivery.failure();
+        }
+        if (Status status = delivery.Deliver(i + 1, hits, true); !status) return status.error();
         ++summary.passes;
         if (i + 1 < passes.end && stop.stop_requested()) {
             summary.stopped = true;
             break;
         }
     }
+    summary.hits = delivery.hits();
     return summary;
 }
 

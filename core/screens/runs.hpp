@@ -36,6 +36,13 @@ class ScreenSink {
     // The same pass for a sink that keeps the hits: it may move them out (the
     // run reads only their number afterwards), sparing a copy of every string.
     virtual Status TakePass(int runIndex, std::vector<Hit>& hits) { return OnPass(runIndex, hits); }
+    // Hits of a pass rich in them, handed on before the pass ends (about a MiB
+    // at a time, so that such a pass never waits whole): more of the same pass
+    // follows, and TakePass ends it with its last hits. A sink that marks the
+    // end of a pass (progress, a count of passes) overrides this one.
+    virtual Status TakePiece(int runIndex, std::vector<Hit>& hits) {
+        return TakePass(runIndex, hits);
+    }
 };
 
 // The message of kOutOfMemory, for whatever part of a command ran out.

@@ -351,28 +351,47 @@ TEST_F(Cli, TerminatedWhileWritingLeavesTheOldOutput) {
         EXPECT_EQ(entry.path().filename().string().rfind(".vantrel-save-", 0), std::string::npos);
 }
 
-TEST_F(Cli, OutOfMemoryEndsTheRunWithItsOwnCode) {
+TEST_F(Cli, OneLongPrimerAtAnyScoreWritesItsWholeReportInBoundedMemory) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
-    // The longest primer at a minimum score every placement reaches: its
-    // hits need tens of gigabytes, far past the limit of the address space.
-    std::string longest;
-    for (std::size_t i = 0; i < 32767; ++i) longest += "ACGT"[(i * 7 + i / 5) % 4];
-    std::ofstream(dir_ / "longest.txt") << ">long\r\n" << longest << "\r\n>short\r\nACGTACGT\r\n";
-    std::ofstream(dir_ / "old.txt") << "kept";
-    for (const char* args : {"dimer longest.txt --threads 1", "dimer longest.txt --threads 2",
-                             "hairpin longest.txt", "matrix longest.txt --threads 2"}) {
-        SCOPED_TRACE(args);
+    // One long primer at a minimum score every placement reaches: its one
+    // pass holds hundreds of megabytes of hits, more than the limit of the
+    // address space, yet they reach the report a piece at a time.
+    struct Case {
+        const char* args;
+        std::size_t bases;
+        const char* counts;
+    };
+    const Case cases[] = {
+        {"dimer long.txt --threads 1", 6000, "1 pairs compared, 12000 hits"},
+        {"dimer long.txt --threads 2 --engine reference", 6000, "1 pairs compared, 12000 hits"},
+        {"hairpin long.txt", 16000, "1 primers compared, 31984 hits"},
+    };
+    std::string firstReport;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string longest;
+        for (std::size_t i = 0; i < c.bases; ++i) longest += "ACGT"[(i * 7 + i / 5) % 4];
+        std::ofstream(dir_ / "long.txt") << ">long\r\n" << longest << "\r\n";
+        std::ofstream(dir_ / "report.txt") << "old";
         const std::string command = "cd '" + dir_.string() +
-                                    "' && ulimit -v 800000 && '" VANTREL_CLI "' " + args +
-                                    " --threshold -1000000 -o old.txt > out.bin 2> err.txt";
+                                    "' && ulimit -v 800000 && '" VANTREL_CLI "' " + c.args +
+                                    " --threshold -1000000 -o report.txt > out.bin 2> err.txt";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 3);
-        const std::string err = Slurp(dir_ / "err.txt");
-        EXPECT_NE(err.find("vantrel-cli: error: 1103: Out of memory"), std::string::npos) << err;
-        EXPECT_EQ(Slurp(dir_ / "old.txt"), "kept");
+        EXPECT_EQ(WEXITSTATUS(status), 0) << Slurp(dir_ / "err.txt");
+        EXPECT_NE(Slurp(dir_ / "err.txt").find(c.counts), std::string::npos)
+            << Slurp(dir_ / "err.txt");
+        const auto size = std::filesystem::file_size(dir_ / "report.txt");
+        EXPECT_GT(size, std::uintmax_t{300} << 20);
+        if (c.bases == 6000) {
+            // Both engines, one thread and two: the same report.
+            const std::string report = Slurp(dir_ / "report.txt");
+            if (firstReport.empty()) firstReport = report;
+            EXPECT_TRUE(report == firstReport) << "the report differs";
+        }
+        std::filesystem::remove(dir_ / "report.txt");
     }
 }
 

@@ -17,14 +17,14 @@ class CountingScanner final : public DimerRowScanner {
   public:
     explicit CountingScanner(int rows) : rows_(rows) {}
 
-    int ScanRow(int i, std::vector<Hit>& out, std::stop_token stop) const override {
+    int ScanRowTo(int i, HitOut& out, std::stop_token stop) const override {
         for (int j = i; j < rows_; ++j) {
             if (j > i && stop.stop_requested()) return j;
             if (i % 7 == 3) Spin();
             Hit hit;
             hit.first = i;
             hit.second = j;
-            out.push_back(hit);
+            out.push_back(std::move(hit));
         }
         return rows_;
     }
@@ -96,7 +96,7 @@ class HeavyScanner final : public DimerRowScanner {
   public:
     explicit HeavyScanner(int rows) : rows_(rows) {}
 
-    int ScanRow(int i, std::vector<Hit>& out, std::stop_token) const override {
+    int ScanRowTo(int i, HitOut& out, std::stop_token) const override {
         for (int j = i; j < std::min(rows_, i + 64); ++j) {
             Hit hit;
             hit.first = i;
@@ -128,6 +128,41 @@ TEST(OrderedRows, WhatWaitsForTheConsumerStaysWithinItsBudget) {
         }
         // Past the budget no thread claims more; each may finish the row it has.
         EXPECT_LE(pool.peakPendingBytes(), kBudget + (threads + 1) * 2 * rowBytes);
+    }
+}
+
+TEST(OrderedRows, ARowRichInHitsComesInPiecesInOrderWithinTheBudget) {
+    // Every row gives 64 hits of 4 KiB: pieces of 16 KiB cut each row in
+    // several, and the threads run ahead of a slow consumer.
+    constexpr std::size_t kBudget = std::size_t{64} << 10;
+    constexpr std::size_t kPiece = std::size_t{16} << 10;
+    const HeavyScanner scanner(5000);
+    for (const unsigned threads : {1u, 2u, 8u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        OrderedRows pool(scanner, 0, 5000, threads, {}, kBudget, kPiece);
+        for (int i = 0; i < 100; ++i) {
+            int pieces = 0;
+            int j = i;
+            for (;;) {
+                RowPiece piece = pool.TakePiece();
+                ++pieces;
+                for (const Hit& hit : piece.hits) {
+                    ASSERT_EQ(hit.first, i);
+                    ASSERT_EQ(hit.second, j++);
+                }
+                volatile unsigned spin = 0;
+                for (int k = 0; k < 20000; ++k) spin = spin + 1;
+                if (piece.last) {
+                    ASSERT_EQ(piece.next, 5000);
+                    break;
+                }
+            }
+            ASSERT_EQ(j, i + 64);
+            ASSERT_GE(pieces, 4) << "row " << i;
+        }
+        // Past the budget each thread adds a piece or two, and the row the
+        // consumer needs keeps a few pieces for it.
+        EXPECT_LE(pool.peakPendingBytes(), kBudget + (threads + 4) * 2 * (kPiece + 8192));
     }
 }
 

@@ -201,5 +201,90 @@ TEST(FastEngineScanner, StopEndsTheRowBeforeTheNextPairWithHits) {
     }
 }
 
+// Keeps where each pass and each piece of a pass ended.
+class PieceCollector final : public ScreenSink {
+  public:
+    std::vector<Hit> hits;
+    std::vector<std::pair<int, bool>> calls;  // run index, whether it ended the pass
+
+    Status OnPass(int runIndex, std::span<const Hit> pass) override {
+        hits.insert(hits.end(), pass.begin(), pass.end());
+        calls.emplace_back(runIndex, true);
+        return Ok{};
+    }
+    Status TakePiece(int runIndex, std::vector<Hit>& piece) override {
+        hits.insert(hits.end(), piece.begin(), piece.end());
+        calls.emplace_back(runIndex, false);
+        return Ok{};
+    }
+};
+
+TEST(PassesInPieces, AHitRichPassReachesTheSinkInPiecesInReportOrder) {
+    // One 1500-base primer at any score: its pass with itself holds every
+    // alignment, some megabytes, and a short partner follows.
+    std::string longest;
+    for (std::size_t i = 0; i < 1500; ++i) longest += "ACGT"[(i * 7 + i / 5) % 4];
+    const PrimerList panel{{"long", "short"}, {longest, "ACGTACGTAC"}, ""};
+    for (const ScreenKind kind : {ScreenKind::Dimer, ScreenKind::Hairpin}) {
+        std::string expected;
+        for (const Engine engine : {Engine::Reference, Engine::Fast}) {
+            for (const unsigned threads : {1u, 2u}) {
+                SCOPED_TRACE(::testing::Message()
+                             << ScreenName(kind) << ", engine " << static_cast<int>(engine) << ", "
+                             << threads << " threads");
+                RunOptions options;
+                options.threshold = -1e6;
+                options.engine = engine;
+                options.threads = threads;
+                options.oversubscribe = true;
+                TextConditions box;
+                ThermoConditions held;
+                PieceCollector sink;
+                const auto summary = RunScreen(kind, panel, options, box, held, sink);
+                ASSERT_TRUE(summary.ok());
+                EXPECT_EQ(summary->hits, static_cast<std::int64_t>(sink.hits.size()));
+                // Pass 1 comes in several pieces and ends once; pass 2 follows.
+                ASSERT_GE(sink.calls.size(), 4u);
+                EXPECT_EQ(sink.calls.back(), std::make_pair(2, true));
+                EXPECT_EQ(sink.calls[sink.calls.size() - 2], std::make_pair(1, true));
+                for (std::size_t c = 0; c + 2 < sink.calls.size(); ++c)
+                    EXPECT_EQ(sink.calls[c], std::make_pair(1, false));
+                const std::string text = Render(sink.hits, panel);
+                if (expected.empty()) expected = text;
+                EXPECT_TRUE(text == expected) << "the report differs";
+            }
+        }
+        // And the same alignments as the passes taken whole, in the same order.
+        std::vector<Hit> all;
+        const auto scanner =
+            kind == ScreenKind::Dimer ? MakeDimerScanner(Engine::Fast, panel, -1e6) : nullptr;
+        const auto folds =
+            kind == ScreenKind::Hairpin ? MakeFoldScanner(Engine::Fast, panel, -1e6) : nullptr;
+        for (int i = 0; i < panel.count(); ++i) {
+            if (scanner) {
+                ASSERT_EQ(scanner->ScanRow(i, all, {}), panel.count());
+            } else {
+                folds->ScanPrimer(i, all);
+            }
+        }
+        RunOptions options;
+        options.threshold = -1e6;
+        options.threads = 2;
+        TextConditions box;
+        ThermoConditions held;
+        PieceCollector sink;
+        ASSERT_TRUE(RunScreen(kind, panel, options, box, held, sink).ok());
+        ASSERT_EQ(sink.hits.size(), all.size());
+        for (std::size_t h = 0; h < all.size(); ++h) {
+            const Hit& a = all[h];
+            const Hit& b = sink.hits[h];
+            ASSERT_TRUE(a.kind == b.kind && a.first == b.first && a.second == b.second &&
+                        a.offset == b.offset && a.score == b.score && a.marker == b.marker &&
+                        a.paired == b.paired)
+                << "hit " << h;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -42,7 +42,7 @@ class FastDimerScanner final : public DimerRowScanner {
     // each pair that gives hits: a pair without hits leaves no trace in the
     // report, so ending the row before the next pair with hits ends it where
     // a check after every pair would have, as far as anyone can see.
-    int ScanRow(int i, std::vector<Hit>& out, std::stop_token stop) const override {
+    int ScanRowTo(int i, HitOut& out, std::stop_token stop) const override {
         constexpr int kFits = EncodedPanel::kKernelLength;
         const int n = panel_.count();
         const int rowLength = panel_.length(i);
@@ -268,7 +268,7 @@ class DegenerateDimerScanner final : public DimerRowScanner {
                 rule_.cutOffs.active() ? rule_.cutOffs.LeastDuplexSteps(static_cast<int>(k)) : 0);
     }
 
-    int ScanRow(int i, std::vector<Hit>& out, std::stop_token stop) const override {
+    int ScanRowTo(int i, HitOut& out, std::stop_token stop) const override {
         const auto n = static_cast<int>(bases_.size());
         if (degenerate_[static_cast<std::size_t>(i)]) {
             for (int j = i; j < n; ++j) {
@@ -277,23 +277,25 @@ class DegenerateDimerScanner final : public DimerRowScanner {
             }
             return n;
         }
-        std::vector<Hit> found;
-        const int next = fast_.ScanRow(i, found, stop);
-        const auto partner = [i](const Hit& hit) {
-            return hit.first == i ? hit.second : hit.first;
+        // The kernel's hits come by partner: before a hit with a later
+        // partner the degenerate partners up to it are compared on their
+        // bases, and the kernel's hits with a degenerate partner are left out.
+        // Merged piece by piece, a row rich in hits never waits whole.
+        auto marked = std::lower_bound(marked_.begin(), marked_.end(), i);
+        const auto compareUpTo = [&](int partner) {
+            for (; marked != marked_.end() && *marked < partner; ++marked) Compare(i, *marked, out);
         };
-        std::size_t h = 0;
-        for (auto it = std::lower_bound(marked_.begin(), marked_.end(), i);
-             it != marked_.end() && *it < next; ++it) {
-            for (; h < found.size() && partner(found[h]) < *it; ++h)
-                out.push_back(std::move(found[h]));
-            for (; h < found.size() && partner(found[h]) == *it; ++h) {
+        std::vector<Hit> found;
+        HitOut kernel(found, [&](std::vector<Hit>& piece) {
+            for (Hit& hit : piece) {
+                const int partner = hit.first == i ? hit.second : hit.first;
+                compareUpTo(partner);
+                if (!degenerate_[static_cast<std::size_t>(partner)]) out.push_back(std::move(hit));
             }
-            Compare(i, *it, out);
-        }
-        for (; h < found.size(); ++h)
-            if (!degenerate_[static_cast<std::size_t>(partner(found[h]))])
-                out.push_back(std::move(found[h]));
+        });
+        const int next = fast_.ScanRowTo(i, kernel, stop);
+        kernel.HandOn();
+        compareUpTo(next);
         return next;
     }
 
@@ -302,7 +304,7 @@ class DegenerateDimerScanner final : public DimerRowScanner {
     // reach the minimum score and have the stacked steps the cut-offs need
     // get their strings and their most stable bases, as the reference
     // comparison builds them.
-    void Compare(int i, int j, std::vector<Hit>& out) const {
+    void Compare(int i, int j, HitOut& out) const {
         const bool rowGivesS = !(bases_[static_cast<std::size_t>(i)].size() >
                                  bases_[static_cast<std::size_t>(j)].size());
         const int shorter = rowGivesS ? i : j;
@@ -394,13 +396,10 @@ class FastFoldScanner final : public FoldScanner {
           leastScore_(LeastScore(rule.threshold)),
           degenerate_(DegeneratePrimers(primers, rule)) {}
 
-    void ScanPrimer(int i, std::vector<Hit>& out) const override {
+    void ScanPrimerTo(int i, HitOut& out) const override {
         if (!degenerate_.empty() && degenerate_[static_cast<std::size_t>(i)]) {
-            for (Hit& hit : ScanFolds(primers_.sequences[static_cast<std::size_t>(i)],
-                                      rule_.threshold, rule_.cutOffs, rule_.pairing)) {
-                hit.first = hit.second = i;
-                out.push_back(std::move(hit));
-            }
+            ScanFoldsTo(primers_.sequences[static_cast<std::size_t>(i)], i, rule_.threshold,
+                        rule_.cutOffs, rule_.pairing, out);
             return;
         }
         AppendFolds(panel_, i, leastScore_, rule_.cutOffs, out);

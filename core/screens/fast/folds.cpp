@@ -11,7 +11,7 @@ namespace {
 // four-base loop) or j + k (the five-base loop), for k from 3 to the end of
 // the shorter arm (0-based bases).
 void AppendFold(const EncodedPanel& panel, int i, int j, HitKind kind, std::int64_t leastScore,
-                const CutOffTest& cutOffs, std::vector<Hit>& out) {
+                const CutOffTest& cutOffs, HitOut& out) {
     const int length = panel.length(i);
     const int loopShift = kind == HitKind::HairpinLoop4 ? 0 : 1;
     const int arm3 = length - j - loopShift;
@@ -50,7 +50,7 @@ void AppendFold(const EncodedPanel& panel, int i, int j, HitKind kind, std::int6
 }  // namespace
 
 void AppendFolds(const EncodedPanel& panel, int i, std::int64_t leastScore,
-                 const CutOffTest& cutOffs, std::vector<Hit>& out) {
+                 const CutOffTest& cutOffs, HitOut& out) {
     const int length = panel.length(i);
     for (int j = 4; j <= length - 5; ++j) {
         AppendFold(panel, i, j, HitKind::HairpinLoop4, leastScore, cutOffs, out);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/screens/cut_offs.hpp"
+#include "core/screens/engine.hpp"
 #include "core/screens/fast/planes.hpp"
 #include "core/screens/hit.hpp"
 
@@ -15,6 +16,6 @@ namespace vantrel::detail {
 // The pairs of a fold are counted on the primer's planes; the strings are
 // built only for the folds that are kept.
 void AppendFolds(const EncodedPanel& panel, int i, std::int64_t leastScore,
-                 const CutOffTest& cutOffs, std::vector<Hit>& out);
+                 const CutOffTest& cutOffs, HitOut& out);
 
 }  // namespace vantrel::detail

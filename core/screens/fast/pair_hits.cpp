@@ -10,8 +10,7 @@
 namespace vantrel::detail {
 
 void AppendPlacement(const EncodedPanel& panel, const PairRoles& pair, HitKind kind, int offset,
-                     int k, std::int64_t leastScore, const CutOffTest& cutOffs,
-                     std::vector<Hit>& out) {
+                     int k, std::int64_t leastScore, const CutOffTest& cutOffs, HitOut& out) {
     const std::string_view S = panel.upper(pair.shorter);
     const std::string_view L = panel.upper(pair.longer);
     const auto at = [](std::string_view x, int i) { return x[static_cast<std::size_t>(i)]; };
@@ -99,7 +98,7 @@ CutOffTest::Outline OutlineOf(const PlaneView& L, const PlaneView& RS, const Pai
 
 void AppendMarkedPlacements(const EncodedPanel& panel, const PairRoles& pair,
                             const std::uint64_t* diagonals, std::int64_t leastScore,
-                            const CutOffTest& cutOffs, std::vector<Hit>& out) {
+                            const CutOffTest& cutOffs, HitOut& out) {
     const PlaneView L = panel.forward(pair.longer);
     const PlaneView RS = panel.reverse(pair.shorter);
     ForEachPlacement(pair.s, pair.l, [&](HitKind kind, int offset, int sum, int k) {
@@ -114,8 +113,7 @@ void AppendMarkedPlacements(const EncodedPanel& panel, const PairRoles& pair,
 }
 
 void AppendCountedPlacements(const EncodedPanel& panel, const PairRoles& pair,
-                             std::int64_t leastScore, const CutOffTest& cutOffs,
-                             std::vector<Hit>& out) {
+                             std::int64_t leastScore, const CutOffTest& cutOffs, HitOut& out) {
     const PlaneView L = panel.forward(pair.longer);
     const PlaneView RS = panel.reverse(pair.shorter);
     ForEachPlacement(pair.s, pair.l, [&](HitKind kind, int offset, int sum, int k) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/screens/cut_offs.hpp"
+#include "core/screens/engine.hpp"
 #include "core/screens/fast/planes.hpp"
 #include "core/screens/hit.hpp"
 
@@ -41,19 +42,17 @@ void ForEachPlacement(int s, int l, F&& f) {
 // Appends the hit of one placement, strings and counts built from the text,
 // when its score reaches `leastScore` and its estimates pass the cut-offs.
 void AppendPlacement(const EncodedPanel& panel, const PairRoles& pair, HitKind kind, int offset,
-                     int k, std::int64_t leastScore, const CutOffTest& cutOffs,
-                     std::vector<Hit>& out);
+                     int k, std::int64_t leastScore, const CutOffTest& cutOffs, HitOut& out);
 
 // Appends the hits of a pair whose placements reaching the threshold are known:
 // bit sum - 2 of the words at `diagonals` for each.
 void AppendMarkedPlacements(const EncodedPanel& panel, const PairRoles& pair,
                             const std::uint64_t* diagonals, std::int64_t leastScore,
-                            const CutOffTest& cutOffs, std::vector<Hit>& out);
+                            const CutOffTest& cutOffs, HitOut& out);
 
 // Appends the hits of a pair of any lengths, counting the pairs of each
 // placement word by word.
 void AppendCountedPlacements(const EncodedPanel& panel, const PairRoles& pair,
-                             std::int64_t leastScore, const CutOffTest& cutOffs,
-                             std::vector<Hit>& out);
+                             std::int64_t leastScore, const CutOffTest& cutOffs, HitOut& out);
 
 }  // namespace vantrel::detail

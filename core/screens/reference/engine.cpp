@@ -11,18 +11,13 @@ class ReferenceDimerScanner final : public DimerRowScanner {
     ReferenceDimerScanner(const PrimerList& primers, const HitRule& rule)
         : primers_(primers), rule_(rule) {}
 
-    int ScanRow(int i, std::vector<Hit>& out, std::stop_token stop) const override {
+    int ScanRowTo(int i, HitOut& out, std::stop_token stop) const override {
         const int n = primers_.count();
         const std::string& first = primers_.sequences[static_cast<std::size_t>(i)];
         for (int j = i; j < n; ++j) {
             if (j > i && stop.stop_requested()) return j;
-            PairComparison pc = ComparePair(first, primers_.sequences[static_cast<std::size_t>(j)],
-                                            rule_.threshold, rule_.cutOffs, rule_.pairing);
-            for (Hit& hit : pc.hits) {
-                hit.first = pc.firstGaveS ? i : j;
-                hit.second = pc.firstGaveS ? j : i;
-                out.push_back(std::move(hit));
-            }
+            ComparePairTo(first, primers_.sequences[static_cast<std::size_t>(j)], i, j,
+                          rule_.threshold, rule_.cutOffs, rule_.pairing, out);
         }
         return n;
     }
@@ -37,12 +32,9 @@ class ReferenceFoldScanner final : public FoldScanner {
     ReferenceFoldScanner(const PrimerList& primers, const HitRule& rule)
         : primers_(primers), rule_(rule) {}
 
-    void ScanPrimer(int i, std::vector<Hit>& out) const override {
-        for (Hit& hit : ScanFolds(primers_.sequences[static_cast<std::size_t>(i)], rule_.threshold,
-                                  rule_.cutOffs, rule_.pairing)) {
-            hit.first = hit.second = i;
-            out.push_back(std::move(hit));
-        }
+    void ScanPrimerTo(int i, HitOut& out) const override {
+        ScanFoldsTo(primers_.sequences[static_cast<std::size_t>(i)], i, rule_.threshold,
+                    rule_.cutOffs, rule_.pairing, out);
     }
 
   private:

@@ -40,6 +40,13 @@ Hit ScoreFold(std::string_view arm5, std::string_view arm3, HitKind kind, int j,
 std::vector<Hit> ScanFolds(std::string_view sequence, double threshold, const CutOffTest& cutOffs,
                            const PairingRule& pairing) {
     std::vector<Hit> hits;
+    HitOut out(hits);
+    ScanFoldsTo(sequence, 0, threshold, cutOffs, pairing, out);
+    return hits;
+}
+
+void ScanFoldsTo(std::string_view sequence, int index, double threshold, const CutOffTest& cutOffs,
+                 const PairingRule& pairing, HitOut& hits) {
     const int length = static_cast<int>(sequence.size());
     const std::string upper = UpperCase(sequence);
     std::vector<BaseSet> choices4;
@@ -49,6 +56,7 @@ std::vector<Hit> ScanFolds(std::string_view sequence, double threshold, const Cu
         if (pairing.worstCase())
             hit.paired =
                 MostStableStem(choices, pairing.conditions.naMolar, pairing.conditions.kelvin);
+        hit.first = hit.second = index;
         if (cutOffs.PassesHairpin(hit.paired)) hits.push_back(std::move(hit));
     };
     for (int j = 4; j <= length - 5; ++j) {
@@ -66,7 +74,6 @@ std::vector<Hit> ScanFolds(std::string_view sequence, double threshold, const Cu
         keep(loop4, choices4);
         keep(loop5, choices5);
     }
-    return hits;
 }
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/screens/cut_offs.hpp"
+#include "core/screens/engine.hpp"
 #include "core/screens/hit.hpp"
 #include "core/screens/pairing.hpp"
 
@@ -15,5 +16,9 @@ namespace vantrel {
 // (caller fills them).
 std::vector<Hit> ScanFolds(std::string_view sequence, double threshold,
                            const CutOffTest& cutOffs = {}, const PairingRule& pairing = {});
+
+// The same folds put in `out` as they are found, named by the primer's index.
+void ScanFoldsTo(std::string_view sequence, int index, double threshold, const CutOffTest& cutOffs,
+                 const PairingRule& pairing, HitOut& out);
 
 }  // namespace vantrel

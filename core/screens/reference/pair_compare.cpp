@@ -12,12 +12,15 @@ struct Facing {
 
 // Scores one alignment of `length` positions; `facing(w)` gives, for w from 0,
 // the character of L, the character of S it faces and which is the reference.
+// The hit is named (sIndex, lIndex).
 template <class FacingAt>
 void ScoreAlignment(int length, double threshold, const CutOffTest& cutOffs,
                     const PairingRule& pairing, HitKind kind, int offset, FacingAt facing,
-                    std::vector<BaseSet>& choices, std::vector<Hit>& hits) {
+                    std::vector<BaseSet>& choices, int sIndex, int lIndex, HitOut& hits) {
     Hit hit;
     hit.kind = kind;
+    hit.first = sIndex;
+    hit.second = lIndex;
     hit.offset = offset;
     hit.marker.reserve(static_cast<std::size_t>(length));
     hit.paired.reserve(static_cast<std::size_t>(length));
@@ -52,17 +55,18 @@ void ScoreAlignment(int length, double threshold, const CutOffTest& cutOffs,
     if (cutOffs.PassesDuplex(hit.paired)) hits.push_back(std::move(hit));
 }
 
-}  // namespace
-
-PairComparison ComparePair(std::string_view first, std::string_view second, double threshold,
-                           const CutOffTest& cutOffs, const PairingRule& pairing) {
+PairComparison Prepare(std::string_view first, std::string_view second) {
     PairComparison pc;
     pc.firstGaveS = !(first.size() > second.size());
     pc.S = UpperCase(pc.firstGaveS ? first : second);
     pc.L = UpperCase(pc.firstGaveS ? second : first);
     pc.RS = ReverseSequence(pc.S);
     pc.RL = ReverseSequence(pc.L);
+    return pc;
+}
 
+void Align(const PairComparison& pc, double threshold, const CutOffTest& cutOffs,
+           const PairingRule& pairing, int sIndex, int lIndex, HitOut& out) {
     const std::string& S = pc.S;
     const std::string& L = pc.L;
     const int s = static_cast<int>(S.size());
@@ -78,14 +82,14 @@ PairComparison ComparePair(std::string_view first, std::string_view second, doub
             [&](int w) {
                 return Facing{at(L, w), at(S, k - 1 - w), true};
             },
-            choices, pc.hits);
+            choices, sIndex, lIndex, out);
         // 3'-end: L[|L|+1-w] faces S[|S|-k+w]; the reference strand is S.
         ScoreAlignment(
             k, threshold, cutOffs, pairing, HitKind::ThreePrimeEnd, k,
             [&](int w) {
                 return Facing{at(L, l - 1 - w), at(S, s - k + w), false};
             },
-            choices, pc.hits);
+            choices, sIndex, lIndex, out);
     }
     // Phase 2: S inside L at offset W; L[W-1+w] faces S[|S|+1-w].
     for (int W = 2; W <= l - s; ++W) {
@@ -94,9 +98,26 @@ PairComparison ComparePair(std::string_view first, std::string_view second, doub
             [&](int w) {
                 return Facing{at(L, W - 1 + w), at(S, s - 1 - w), true};
             },
-            choices, pc.hits);
+            choices, sIndex, lIndex, out);
     }
+}
+
+}  // namespace
+
+PairComparison ComparePair(std::string_view first, std::string_view second, double threshold,
+                           const CutOffTest& cutOffs, const PairingRule& pairing) {
+    PairComparison pc = Prepare(first, second);
+    HitOut out(pc.hits);
+    Align(pc, threshold, cutOffs, pairing, 0, 0, out);
     return pc;
+}
+
+void ComparePairTo(std::string_view first, std::string_view second, int firstIndex, int secondIndex,
+                   double threshold, const CutOffTest& cutOffs, const PairingRule& pairing,
+                   HitOut& out) {
+    const PairComparison pc = Prepare(first, second);
+    Align(pc, threshold, cutOffs, pairing, pc.firstGaveS ? firstIndex : secondIndex,
+          pc.firstGaveS ? secondIndex : firstIndex, out);
 }
 
 }  // namespace vantrel

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/screens/cut_offs.hpp"
+#include "core/screens/engine.hpp"
 #include "core/screens/hit.hpp"
 #include "core/screens/pairing.hpp"
 
@@ -25,5 +26,11 @@ struct PairComparison {
 // paired-base string holds the most stable bases the codes allow.
 PairComparison ComparePair(std::string_view first, std::string_view second, double threshold,
                            const CutOffTest& cutOffs = {}, const PairingRule& pairing = {});
+
+// The same hits put in `out` as they are found, named by the primers' indices:
+// `firstIndex` for the first sequence, `secondIndex` for the second.
+void ComparePairTo(std::string_view first, std::string_view second, int firstIndex, int secondIndex,
+                   double threshold, const CutOffTest& cutOffs, const PairingRule& pairing,
+                   HitOut& out);
 
 }  // namespace vantrel
