@@ -13,6 +13,7 @@
 #include <limits>
 #include <string>
 
+#include "bench/counting_sink.hpp"
 #include "core/primers/reader.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
@@ -21,14 +22,7 @@ namespace {
 
 using namespace vantrel;
 
-class CountingSink final : public ScreenSink {
-  public:
-    std::int64_t hits = 0;
-    Status OnPass(int, std::span<const Hit> pass) override {
-        hits += static_cast<std::int64_t>(pass.size());
-        return Ok{};
-    }
-};
+using bench::CountingSink;
 
 struct Setting {
     const char* name;

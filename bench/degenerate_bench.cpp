@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/counting_sink.hpp"
 #include "core/primers/reader.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
@@ -24,14 +25,7 @@ namespace {
 
 using namespace vantrel;
 
-class CountingSink final : public ScreenSink {
-  public:
-    std::int64_t hits = 0;
-    Status OnPass(int, std::span<const Hit> pass) override {
-        hits += static_cast<std::int64_t>(pass.size());
-        return Ok{};
-    }
-};
+using bench::CountingSink;
 
 PrimerList WithCodes(PrimerList primers, int percent, int codes) {
     std::mt19937 draw(20260101);

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/counting_sink.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
 
@@ -42,16 +43,7 @@ PrimerList RandomPrimers(int count, int minLength, int maxLength, std::uint32_t 
     return panel;
 }
 
-class CountingSink final : public ScreenSink {
-  public:
-    Status OnPass(int, std::span<const Hit> hits) override {
-        hits_ += static_cast<std::int64_t>(hits.size());
-        return Ok{};
-    }
-
-  private:
-    std::int64_t hits_ = 0;
-};
+using bench::CountingSink;
 
 struct Latency {
     double slowest = 0.0;  // ms
