@@ -395,6 +395,29 @@ TEST_F(Cli, OneLongPrimerAtAnyScoreWritesItsWholeReportInBoundedMemory) {
     }
 }
 
+TEST_F(Cli, OutOfMemoryEndsTheRunWithItsOwnCode) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    // The fast engine's work on a pair of the longest primers takes more than
+    // this limit on the worker thread that scans it: the run ends with its own
+    // code, not an abort, and the old output stays.
+    std::string longest;
+    for (std::size_t i = 0; i < 32767; ++i) longest += "ACGT"[(i * 7 + i / 5) % 4];
+    std::ofstream(dir_ / "longest.txt") << ">long\r\n" << longest << "\r\n>short\r\nACGTACGT\r\n";
+    std::ofstream(dir_ / "old.txt") << "kept";
+    const std::string command = "cd '" + dir_.string() +
+                                "' && ulimit -v 800000 && '" VANTREL_CLI
+                                "' dimer longest.txt --threads 2 --oversubscribe "
+                                "--threshold -1000000 -o old.txt > out.bin 2> err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    const std::string err = Slurp(dir_ / "err.txt");
+    EXPECT_NE(err.find("vantrel-cli: error: 1103: Out of memory"), std::string::npos) << err;
+    EXPECT_EQ(Slurp(dir_ / "old.txt"), "kept");
+}
+
 TEST_F(Cli, ThreadsStopAtTheCoresUnlessAskedForMore) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
