@@ -22,8 +22,6 @@ namespace {
 
 using namespace vantrel;
 
-using bench::CountingSink;
-
 struct Setting {
     const char* name;
     double threshold;
@@ -61,26 +59,17 @@ int main(int argc, char** argv) {
                "x score");
     double scoreSeconds = 0.0;
     for (const Setting& s : settings) {
-        double best = std::numeric_limits<double>::infinity();
-        std::int64_t hits = 0;
-        for (int r = 0; r < repeat; ++r) {
-            TextConditions box;
-            ThermoConditions held;
-            CountingSink sink;
-            RunOptions options;
-            options.threshold = s.threshold;
-            options.cutOffs = s.cutOffs;
-            options.threads = 1;
-            const auto start = std::chrono::steady_clock::now();
-            const auto summary = RunDimerScreen(*primers, options, box, held, sink);
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            if (!summary) {
-                fmt::print(stderr, "{}\n", summary.error().Text());
-                return 1;
-            }
-            best = std::min(best, took.count());
-            hits = sink.hits;
+        RunOptions options;
+        options.threshold = s.threshold;
+        options.cutOffs = s.cutOffs;
+        options.threads = 1;
+        const auto run = bench::TimeBestOf(repeat, ScreenKind::Dimer, *primers, options);
+        if (!run) {
+            fmt::print(stderr, "{}\n", run.error().Text());
+            return 1;
         }
+        const double best = run->seconds;
+        const std::int64_t hits = run->hits;
         if (scoreSeconds == 0.0) scoreSeconds = best;
         fmt::print("{:<26} {:>8} {:>10.3f} {:>14.3e} {:>10.2f}\n", s.name, hits, best, pairs / best,
                    best / scoreSeconds);

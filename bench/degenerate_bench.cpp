@@ -25,8 +25,6 @@ namespace {
 
 using namespace vantrel;
 
-using bench::CountingSink;
-
 PrimerList WithCodes(PrimerList primers, int percent, int codes) {
     std::mt19937 draw(20260101);
     constexpr std::string_view kCodes = "RYSWKMBDHVN";
@@ -88,30 +86,19 @@ int main(int argc, char** argv) {
              {std::pair{"as it is", &plain}, std::pair{"with codes", &degenerate}}) {
             double off = 0.0;
             for (DegenerateMode mode : {DegenerateMode::Off, DegenerateMode::WorstCase}) {
-                double best = std::numeric_limits<double>::infinity();
-                std::int64_t hits = 0;
-                for (int r = 0; r < repeat; ++r) {
-                    TextConditions box;
-                    ThermoConditions held;
-                    CountingSink sink;
-                    RunOptions options;
-                    options.threshold = s.threshold;
-                    options.cutOffs = s.cutOffs;
-                    options.threads = 1;
-                    options.degenerate = mode;
-                    const auto start = std::chrono::steady_clock::now();
-                    const auto summary = s.dimer
-                                             ? RunDimerScreen(*panel, options, box, held, sink)
-                                             : RunHairpinScreen(*panel, options, box, held, sink);
-                    const std::chrono::duration<double> took =
-                        std::chrono::steady_clock::now() - start;
-                    if (!summary) {
-                        fmt::print(stderr, "{}\n", summary.error().Text());
-                        return 1;
-                    }
-                    best = std::min(best, took.count());
-                    hits = sink.hits;
+                RunOptions options;
+                options.threshold = s.threshold;
+                options.cutOffs = s.cutOffs;
+                options.threads = 1;
+                options.degenerate = mode;
+                const auto run = bench::TimeBestOf(
+                    repeat, s.dimer ? ScreenKind::Dimer : ScreenKind::Hairpin, *panel, options);
+                if (!run) {
+                    fmt::print(stderr, "{}\n", run.error().Text());
+                    return 1;
                 }
+                const double best = run->seconds;
+                const std::int64_t hits = run->hits;
                 if (mode == DegenerateMode::Off) off = best;
                 fmt::print("{:<22} {:<14} {:<11} {:>8} {:>10.3f} {:>10.2f}\n", s.name, panelName,
                            DegenerateModeName(mode), hits, best, best / off);
