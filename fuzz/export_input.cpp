@@ -13,7 +13,7 @@
 #include "core/export/hit_export.hpp"
 #include "core/export/matrix_tsv.hpp"
 #include "core/output/output_sinks.hpp"
-#include "core/primers/reader.hpp"
+#include "fuzz/screen_input.hpp"
 
 namespace vantrel {
 namespace {
@@ -101,13 +101,10 @@ void CheckMatrix(std::span<const Hit> hits, const PrimerList& primers) {
 
 int CheckExportInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    // The first byte picks the minimum score, from -8 to 23.5 in halves.
-    const double threshold = static_cast<double>(data[0] % 64) / 2.0 - 8.0;
-    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     ReadOptions options;
     options.capacity = 16;
     options.maxFileBytes = 1 << 14;
-    const auto primers = ParsePrimerText(text, "fuzz input", options);
+    const auto [threshold, primers] = ReadFuzzList(data, size, options);
     if (!primers.ok()) return 0;
 
     TextConditions source;

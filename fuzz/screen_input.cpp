@@ -33,16 +33,18 @@ class Renderer final : public ScreenSink {
 
 }  // namespace
 
+FuzzList ReadFuzzList(const std::uint8_t* data, std::size_t size, const ReadOptions& options) {
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    return FuzzList{static_cast<double>(data[0] % 64) / 2.0 - 8.0,
+                    ParsePrimerText(text, "fuzz input", options)};
+}
+
 int CheckScreenInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    // The first byte picks the threshold, from -8 to 23.5 in halves.
-    const double threshold = static_cast<double>(data[0] % 64) / 2.0 - 8.0;
-    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-
     ReadOptions options;
     options.capacity = 24;
     options.maxFileBytes = 1 << 16;
-    const auto primers = ParsePrimerText(text, "fuzz input", options);
+    const auto [threshold, primers] = ReadFuzzList(data, size, options);
     if (!primers.ok()) {
         if (primers.error().message.empty()) std::abort();
         return 0;
