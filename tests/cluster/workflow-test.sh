@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs workflow/Snakefile on a real panel in 4 shards and compares the merged
-# output byte for byte with one vantrel-cli run.
+# output byte for byte with one vantrel-cli run. Through Slurm it then runs
+# the workflow with one shard that Slurm kills at its time limit: the workflow
+# fails naming the job's state, and a rerun completes it.
 #
 #   workflow-test.sh local VANTREL_CLI   # snakemake --cores 2
 #   workflow-test.sh slurm VANTREL_CLI   # through a one-node Slurm cluster
@@ -51,7 +53,7 @@ trap 'exit 1' INT TERM
 
 fail() {
     say "FAIL: $*"
-    for log in "$work"/*.log "$work"/run/logs/*.log "$work"/run/logs/slurm/*.log; do
+    for log in "$work"/*.log "$work"/{run,killed}/logs/*.log "$work"/{run,killed}/logs/slurm/*.log; do
         [[ -f $log ]] && { echo "--- $log" >&2; tail -n 30 "$log" >&2; }
     done
     exit 1
@@ -130,17 +132,55 @@ cd "$work/run" || exit 1
 "$cli" dimer "$panel" --threshold 6 --header save-data -o single.txt 2>"$work/single.log" ||
     fail "the single run"
 
-args=(-s "$source_dir/workflow/Snakefile" --config "panel=$panel" "cli=$cli" shards=4 threads=1
-      "options=--threshold 6" header=save-data output=merged.txt)
-if [[ $mode == slurm ]]; then
-    args+=(--profile "$source_dir/workflow/profiles/slurm" --latency-wait 10)
-else
-    args+=(--cores 2)
-fi
-timeout 600 snakemake "${args[@]}" >"$work/snakemake.log" 2>&1 || fail "snakemake"
+# snakemake_args CLI RUNTIME: the workflow's arguments, each shard's job
+# running CLI with a time limit of RUNTIME minutes.
+snakemake_args() {
+    args=(-s "$source_dir/workflow/Snakefile" --config "panel=$panel" "cli=$1" shards=4 threads=1
+          "options=--threshold 6" header=save-data output=merged.txt "runtime=$2")
+    if [[ $mode == slurm ]]; then
+        args+=(--profile "$source_dir/workflow/profiles/slurm" --latency-wait 10)
+    else
+        args+=(--cores 2)
+    fi
+}
+
+snakemake_args "$cli" 60
+timeout -k 30 600 snakemake "${args[@]}" >"$work/snakemake.log" 2>&1 || fail "snakemake"
 cmp single.txt merged.txt || fail "the merged output differs from the single run"
 if [[ $mode == slurm ]]; then
     jobs=$(find logs/slurm -name '*.log' | wc -l)
     [[ $jobs -eq 5 ]] || fail "expected 5 Slurm jobs (4 shards and the merge), found $jobs logs"
 fi
 say "merged output of 4 shards equals the single run ($(wc -c <merged.txt) bytes)"
+[[ $mode == slurm ]] || exit 0
+
+# A shard that Slurm kills at its time limit (one minute; shard 2 sleeps for
+# ten) fails the workflow, which names the job's state; once the shard is
+# quick again a rerun completes the same output.
+mkdir "$work/killed"
+cd "$work/killed" || exit 1
+{
+    echo '#!/usr/bin/env bash'
+    echo "[[ -e $(printf %q "$work/killed/slow") && \" \$* \" == *' --shard 2/4 '* ]] && sleep 600"
+    echo "exec $(printf %q "$cli") \"\$@\""
+} >slow-cli
+chmod 755 slow-cli
+touch slow
+snakemake_args "$work/killed/slow-cli" 1
+start=$SECONDS
+# Snakemake asked to stop waits for its running jobs, so it is killed too.
+timeout -k 30 300 snakemake "${args[@]}" >"$work/killed.log" 2>&1
+rc=$?
+((rc != 124 && rc != 137)) || fail "snakemake still waits for the shard that Slurm killed at its time limit"
+((rc != 0)) || fail "snakemake succeeded though Slurm killed shard 2 at its time limit"
+grep -E 'job [0-9]+ ended TIMEOUT' "$work/killed.log" >&2 ||
+    fail "snakemake failed without naming the job's state, TIMEOUT"
+grep -q 'DUE TO TIME LIMIT' logs/slurm/*.log ||
+    fail "no job's Slurm log says that Slurm ended it at its time limit"
+say "the shard killed at its time limit failed the workflow after $((SECONDS - start)) s"
+rm slow
+timeout -k 30 300 snakemake "${args[@]}" >"$work/rerun.log" 2>&1 || fail "the rerun after the killed shard"
+cmp ../run/single.txt merged.txt || fail "the rerun's merged output differs from the single run"
+jobs=$(find logs/slurm -name '*.log' | wc -l)
+[[ $jobs -eq 6 ]] || fail "expected 6 Slurm jobs (4 shards, shard 2 again and the merge), found $jobs logs"
+say "the rerun ran the killed shard again and completed the workflow"
