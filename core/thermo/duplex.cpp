@@ -1,6 +1,7 @@
 #include "core/thermo/duplex.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -180,6 +181,36 @@ double SaltEntropyPerStep(const DuplexConditions& c) {
 
 // ---------------------------------------------------------------- dimers
 
+// The helix ends of a dimer, for every pair and pair of neighbours: they
+// depend on the concentration term alone, so each thread keeps the last set.
+class DimerEnds {
+  public:
+    static const DimerEnds& For(double rc) {
+        thread_local DimerEnds ends;
+        if (!(ends.rc_ == rc)) ends.Fill(rc);
+        return ends;
+    }
+    // The end at the pair x.(complement of x) with the neighbours mx and my.
+    const Increment& At(int x, int mx, int my) const {
+        return values_[static_cast<std::size_t>(x * 25 + mx * 5 + my)];
+    }
+
+  private:
+    void Fill(double rc) {
+        rc_ = rc;
+        for (int x = 0; x < 4; ++x) {
+            for (int mx = 0; mx < 5; ++mx) {
+                for (int my = 0; my < 5; ++my) {
+                    values_[static_cast<std::size_t>(x * 25 + mx * 5 + my)] =
+                        HelixEnd(x, 3 - x, mx, my, detail::kDuplexInitiation, rc);
+                }
+            }
+        }
+    }
+    double rc_ = std::numeric_limits<double>::quiet_NaN();
+    std::array<Increment, 100> values_{};
+};
+
 struct Cell {
     Increment value = kNone;
     int fromI = -1;  // the previous pair, -1 at the helix's 5' end
@@ -191,13 +222,14 @@ struct Cell {
 // ends there, without its right end.
 class DimerTable {
   public:
-    DimerTable(std::string_view first, std::string_view second, double rc)
+    DimerTable(std::string_view first, std::string_view second, double rc, bool everyLoop = false)
         : a_(Codes(first, false)),
           b_(Codes(second, true)),
           n_(static_cast<int>(first.size())),
           m_(static_cast<int>(second.size())),
-          rc_(rc),
-          cells_(static_cast<std::size_t>((n_ + 1) * (m_ + 1))) {
+          ends_(DimerEnds::For(rc)),
+          cells_(static_cast<std::size_t>((n_ + 1) * (m_ + 1))),
+          everyLoop_(everyLoop) {
         Fill();
     }
 
@@ -209,17 +241,13 @@ class DimerTable {
     }
 
     // The helix's right end at i.j (the 3' side of the first strand).
-    Increment RightEnd(int i, int j) const {
-        return HelixEnd(a_[i], b_[j], a_[i + 1], b_[j + 1], detail::kDuplexInitiation, rc_);
-    }
+    Increment RightEnd(int i, int j) const { return ends_.At(a_[i], a_[i + 1], b_[j + 1]); }
 
   private:
     Cell& Mutable(int i, int j) { return cells_[static_cast<std::size_t>(i * (m_ + 1) + j)]; }
 
     // The left end at i.j, seen from the second strand.
-    Increment LeftEnd(int i, int j) const {
-        return HelixEnd(b_[j], a_[i], b_[j - 1], a_[i - 1], detail::kDuplexInitiation, rc_);
-    }
+    Increment LeftEnd(int i, int j) const { return ends_.At(b_[j], b_[j - 1], a_[i - 1]); }
 
     // A bulge or internal loop between the pairs ii.jj and i.j.
     Increment Loop(int ii, int jj, int i, int j) const {
@@ -246,41 +274,235 @@ class DimerTable {
         return v;
     }
 
+    // The free energy at 37 C of the loop initiations by length, the
+    // sequence-free part of every loop.
+    struct LoopCosts {
+        std::array<double, kMaxLoop + 1> bulge{};
+        std::array<double, kMaxLoop + 1> internal{};
+        // By the two gaps of an internal loop, gapA and then kMaxLoop-gapB:
+        // its initiation and its asymmetry.
+        std::array<std::array<double, kMaxLoop + 1>, kMaxLoop + 1> internalByGaps{};
+        std::array<double, kMaxLoop + 1> internalLowByGapA{};  // the cheapest of a row
+        double internalLowest = kInfinity;
+        double bulgeLowest = kInfinity;  // of two bases or more
+        LoopCosts() {
+            bulge.fill(kInfinity);
+            internal.fill(kInfinity);
+            for (int size = 1; size <= kMaxLoop; ++size) {
+                const auto& loops = detail::kLoops[static_cast<std::size_t>(size - 1)];
+                bulge[static_cast<std::size_t>(size)] = FreeEnergy(loops.bulge, kChoiceKelvin);
+                internal[static_cast<std::size_t>(size)] =
+                    FreeEnergy(loops.internal, kChoiceKelvin);
+            }
+            for (auto& row : internalByGaps) row.fill(kInfinity);
+            internalLowByGapA.fill(kInfinity);
+            for (int size = 2; size <= kMaxLoop; ++size) {
+                bulgeLowest = std::min(bulgeLowest, bulge[static_cast<std::size_t>(size)]);
+            }
+            for (int gapA = 1; gapA < kMaxLoop; ++gapA) {
+                for (int gapB = 1; gapA + gapB <= kMaxLoop; ++gapB) {
+                    if (gapA == 1 && gapB == 1) continue;
+                    const double cost =
+                        internal[static_cast<std::size_t>(gapA + gapB)] -
+                        kChoiceKelvin * kLoopAsymmetryEntropy * std::abs(gapA - gapB);
+                    internalByGaps[static_cast<std::size_t>(gapA)]
+                                  [static_cast<std::size_t>(kMaxLoop - gapB)] = cost;
+                    auto& rowLowest = internalLowByGapA[static_cast<std::size_t>(gapA)];
+                    rowLowest = std::min(rowLowest, cost);
+                    internalLowest = std::min(internalLowest, cost);
+                }
+            }
+        }
+    };
+
+    std::size_t Index(int i, int j) const { return static_cast<std::size_t>(i * (m_ + 1) + j); }
+
+    // Every candidate loop is compared by its free energy at 37 C, which is a
+    // sum: the inner helix's, the loop's initiation, and the terms of its two
+    // closing pairs, each a property of one pair and its neighbours. With the
+    // inner parts summed once per pair (bulgeFrom_, internalFrom_), scanning
+    // the loops of a pair costs one addition each; only the winner is then
+    // evaluated in full, in enthalpy and entropy, and compared as before.
     void Fill() {
+        static const LoopCosts costs;
+        const std::size_t cellsCount = cells_.size();
+        energy_.assign(cellsCount, kInfinity);
+        bulgeFrom_.assign(cellsCount, kInfinity);
+        internalFrom_.assign(cellsCount, kInfinity);
+        internalLowBefore_.assign(cellsCount, kInfinity);
+        internalLowQuadrant_.assign(cellsCount, kInfinity);
+        bulgeLowBefore_.assign(cellsCount, kInfinity);
+        bulgeLowAbove_.assign(cellsCount, kInfinity);
         for (int i = 1; i <= n_; ++i) {
             for (int j = 1; j <= m_; ++j) {
-                if (!Paired(i, j)) continue;
-                Cell& cell = Mutable(i, j);
-                cell.value = LeftEnd(i, j);
-                if (i == 1 || j == 1) continue;
-                const Increment right = RightEnd(i, j);
-                if (Paired(i - 1, j - 1)) {
-                    cell.value = At(i - 1, j - 1).value +
-                                 Step(detail::kStacks, a_[i - 1], a_[i], b_[j - 1], b_[j]);
-                    cell.fromI = i - 1;
-                    cell.fromJ = j - 1;
-                }
-                double best = FreeEnergy(cell.value + right, kChoiceKelvin);
-                for (int span = 3; span <= kMaxLoop + 2; ++span) {
-                    int ii = i - 1;
-                    int jj = i + j - ii - span;
-                    if (jj < 1) {
-                        ii += jj - 1;
-                        jj = 1;
+                const std::size_t at = Index(i, j);
+                if (Paired(i, j)) {
+                    Cell& cell = Mutable(i, j);
+                    cell.value = LeftEnd(i, j);
+                    if (i > 1 && j > 1 && everyLoop_) FillEveryLoop(i, j, cell);
+                    if (i > 1 && j > 1 && !everyLoop_) FillLoops(i, j, cell, costs);
+                    energy_[at] = FreeEnergy(cell.value, kChoiceKelvin);
+                    bulgeFrom_[at] =
+                        energy_[at] + FreeEnergy(TerminalAT(a_[i], b_[j]), kChoiceKelvin);
+                    if (!Pairs(a_[i + 1], b_[j + 1])) {
+                        internalFrom_[at] =
+                            energy_[at] + FreeEnergy(Mismatch(detail::kTerminalMismatches, a_[i],
+                                                              a_[i + 1], b_[j], b_[j + 1]),
+                                                     kChoiceKelvin);
                     }
-                    for (; ii > 0 && jj < j; --ii, ++jj) {
-                        if (!Paired(ii, jj)) continue;
-                        const Increment candidate = At(ii, jj).value + Loop(ii, jj, i, j);
-                        const double g = FreeEnergy(candidate + right, kChoiceKelvin);
-                        if (g < best) {
-                            best = g;
-                            cell.value = candidate;
-                            cell.fromI = ii;
-                            cell.fromJ = jj;
+                }
+                internalLowBefore_[at] = std::min(internalLowBefore_[at - 1], internalFrom_[at]);
+                internalLowQuadrant_[at] =
+                    std::min(internalLowQuadrant_[Index(i - 1, j)], internalLowBefore_[at]);
+                bulgeLowBefore_[at] = std::min(bulgeLowBefore_[at - 1], bulgeFrom_[at]);
+                bulgeLowAbove_[at] = std::min(bulgeLowAbove_[Index(i - 1, j)], bulgeFrom_[at]);
+            }
+        }
+    }
+
+    // The same choice, every loop evaluated in full in enthalpy and entropy,
+    // in order of its span: the measure the bounded scan is tested against.
+    void FillEveryLoop(int i, int j, Cell& cell) {
+        const Increment right = RightEnd(i, j);
+        if (Paired(i - 1, j - 1)) {
+            cell.value =
+                At(i - 1, j - 1).value + Step(detail::kStacks, a_[i - 1], a_[i], b_[j - 1], b_[j]);
+            cell.fromI = i - 1;
+            cell.fromJ = j - 1;
+        }
+        double best = FreeEnergy(cell.value + right, kChoiceKelvin);
+        for (int span = 3; span <= kMaxLoop + 2; ++span) {
+            int ii = i - 1;
+            int jj = i + j - ii - span;
+            if (jj < 1) {
+                ii += jj - 1;
+                jj = 1;
+            }
+            for (; ii > 0 && jj < j; --ii, ++jj) {
+                if (!Paired(ii, jj)) continue;
+                const Increment candidate = At(ii, jj).value + Loop(ii, jj, i, j);
+                const double g = FreeEnergy(candidate + right, kChoiceKelvin);
+                if (g < best) {
+                    best = g;
+                    cell.value = candidate;
+                    cell.fromI = ii;
+                    cell.fromJ = jj;
+                }
+            }
+        }
+    }
+
+    void FillLoops(int i, int j, Cell& cell, const LoopCosts& costs) {
+        const Increment right = RightEnd(i, j);
+        const bool stacked = Paired(i - 1, j - 1);
+        if (stacked) {
+            cell.value =
+                At(i - 1, j - 1).value + Step(detail::kStacks, a_[i - 1], a_[i], b_[j - 1], b_[j]);
+            cell.fromI = i - 1;
+            cell.fromJ = j - 1;
+        }
+        const double best = FreeEnergy(cell.value + right, kChoiceKelvin);
+
+        // Only a loop below the stacked or fresh helix can change the cell;
+        // the margin keeps rounding from hiding one.
+        double low = best - FreeEnergy(right, kChoiceKelvin) + 1e-9;
+        int lowI = 0;
+        int lowJ = 0;
+        auto exact = [&](int ii, int jj) {
+            if (ii < 1 || jj < 1 || !Paired(ii, jj)) return;
+            const double g = FreeEnergy(At(ii, jj).value + Loop(ii, jj, i, j), kChoiceKelvin);
+            if (g < low) {
+                low = g;
+                lowI = ii;
+                lowJ = jj;
+            }
+        };
+        exact(i - 2, j - 2);  // one mismatch
+        exact(i - 1, j - 2);  // one bulged base
+        exact(i - 2, j - 1);
+
+        // Longer bulges, on either strand.
+        const double closingAT = FreeEnergy(TerminalAT(a_[i], b_[j]), kChoiceKelvin);
+        const double* rowBefore = &bulgeFrom_[Index(i - 1, 0)];
+        const bool rowCanBeat =
+            j > 3 && bulgeLowBefore_[Index(i - 1, j - 3)] + costs.bulgeLowest + closingAT < low;
+        for (int size = 2, jj = j - 3; rowCanBeat && size <= kMaxLoop && jj >= 1; ++size, --jj) {
+            const double g =
+                rowBefore[jj] + costs.bulge[static_cast<std::size_t>(size)] + closingAT;
+            if (g < low) {
+                low = g;
+                lowI = i - 1;
+                lowJ = jj;
+            }
+        }
+        const bool columnCanBeat =
+            i > 3 && bulgeLowAbove_[Index(i - 3, j - 1)] + costs.bulgeLowest + closingAT < low;
+        for (int size = 2, ii = i - 3; columnCanBeat && size <= kMaxLoop && ii >= 1; ++size, --ii) {
+            const double g = bulgeFrom_[Index(ii, j - 1)] +
+                             costs.bulge[static_cast<std::size_t>(size)] + closingAT;
+            if (g < low) {
+                low = g;
+                lowI = ii;
+                lowJ = j - 1;
+            }
+        }
+
+        // Internal loops, closed by mismatches on both sides.
+        if (!stacked) {
+            const double closing = FreeEnergy(
+                Mismatch(detail::kTerminalMismatches, b_[j], b_[j - 1], a_[i], a_[i - 1]),
+                kChoiceKelvin);
+            const bool anyCanBeat =
+                i > 2 && j > 2 &&
+                internalLowQuadrant_[Index(i - 2, j - 2)] + costs.internalLowest + closing < low;
+            if (anyCanBeat) {
+                for (int gapA = 1; gapA < kMaxLoop && i - 1 - gapA >= 1; ++gapA) {
+                    const int ii = i - 1 - gapA;
+                    const int widest = std::min(kMaxLoop - gapA, j - 2);
+                    const int first = gapA == 1 ? 2 : 1;
+                    if (widest < first) continue;
+                    // The loops of this row end at jj = j-1-gapB: scanned
+                    // from the widest, their costs lie in one run.
+                    const double* from = &internalFrom_[Index(ii, j - 1 - widest)];
+                    const double* cost =
+                        &costs.internalByGaps[static_cast<std::size_t>(gapA)]
+                                             [static_cast<std::size_t>(kMaxLoop - widest)];
+                    // No loop of the row can beat the lowest helix before
+                    // it plus the row's cheapest loop.
+                    if (!(internalLowBefore_[Index(ii, j - 1 - first)] +
+                              costs.internalLowByGapA[static_cast<std::size_t>(gapA)] + closing <
+                          low)) {
+                        continue;
+                    }
+                    const int count = widest - first + 1;
+                    double lows[4] = {kInfinity, kInfinity, kInfinity, kInfinity};
+                    int k = 0;
+                    for (; k + 4 <= count; k += 4) {
+                        for (int lane = 0; lane < 4; ++lane) {
+                            lows[lane] = std::min(lows[lane], from[k + lane] + cost[k + lane]);
+                        }
+                    }
+                    for (; k < count; ++k) lows[0] = std::min(lows[0], from[k] + cost[k]);
+                    const double rowLow =
+                        std::min(std::min(lows[0], lows[1]), std::min(lows[2], lows[3]));
+                    if (!(rowLow + closing < low)) continue;
+                    for (int at = 0; at < count; ++at) {
+                        if (from[at] + cost[at] == rowLow) {
+                            low = rowLow + closing;
+                            lowI = ii;
+                            lowJ = j - 1 - widest + at;
+                            break;
                         }
                     }
                 }
             }
+        }
+        if (lowI == 0) return;
+        const Increment candidate = At(lowI, lowJ).value + Loop(lowI, lowJ, i, j);
+        if (FreeEnergy(candidate + right, kChoiceKelvin) < best) {
+            cell.value = candidate;
+            cell.fromI = lowI;
+            cell.fromJ = lowJ;
         }
     }
 
@@ -288,8 +510,16 @@ class DimerTable {
     Strand b_;
     int n_;
     int m_;
-    double rc_;
+    const DimerEnds& ends_;
     std::vector<Cell> cells_;
+    bool everyLoop_;
+    std::vector<double> energy_;               // each helix's free energy at 37 C
+    std::vector<double> bulgeFrom_;            // that, with the pair's A-T penalty
+    std::vector<double> internalFrom_;         // that, with the pair's inner mismatch
+    std::vector<double> internalLowBefore_;    // the lowest internalFrom_ of the row up to here
+    std::vector<double> internalLowQuadrant_;  // ... of all rows and columns up to here
+    std::vector<double> bulgeLowBefore_;       // the lowest bulgeFrom_ of the row up to here
+    std::vector<double> bulgeLowAbove_;        // ... of the column up to here
 };
 
 struct DimerChoice {
@@ -663,19 +893,21 @@ Status CheckDuplexConditions(const DuplexConditions& c) {
     return Ok{};
 }
 
-Result<DuplexStructure> ComputeDuplex(std::string_view first, std::string_view second,
-                                      DuplexMode mode, const DuplexConditions& conditions) {
+namespace {
+
+Result<DuplexStructure> Duplex(std::string_view first, std::string_view second, DuplexMode mode,
+                               const DuplexConditions& conditions, bool everyLoop) {
     if (Status ok = CheckDuplexConditions(conditions); !ok) return ok.error();
     if (Status ok = CheckLength(first.size(), second.size()); !ok) return ok.error();
     if (first.empty() || second.empty()) return DuplexStructure{};
     const double rc = ConcentrationTerm(first, second, conditions);
-    const DimerTable forward(first, second, rc);
+    const DimerTable forward(first, second, rc, everyLoop);
     DuplexStructure s;
     if (mode == DuplexMode::Any) {
         s = DimerStructure(BestDimer(forward, false), conditions, rc);
     } else {
         DuplexStructure own = DimerStructure(BestDimer(forward, true), conditions, rc);
-        const DimerTable backward(second, first, rc);
+        const DimerTable backward(second, first, rc, everyLoop);
         DuplexStructure other = DimerStructure(BestDimer(backward, true), conditions, rc);
         for (BasePair& p : other.pairs) std::swap(p.first, p.second);
         std::reverse(other.pairs.begin(), other.pairs.end());
@@ -684,6 +916,19 @@ Result<DuplexStructure> ComputeDuplex(std::string_view first, std::string_view s
     }
     if (s.dg) s.drawing = DrawDimer(first, second, s.pairs);
     return s;
+}
+
+}  // namespace
+
+Result<DuplexStructure> ComputeDuplex(std::string_view first, std::string_view second,
+                                      DuplexMode mode, const DuplexConditions& conditions) {
+    return Duplex(first, second, mode, conditions, false);
+}
+
+Result<DuplexStructure> detail::ComputeDuplexEveryLoop(std::string_view first,
+                                                       std::string_view second, DuplexMode mode,
+                                                       const DuplexConditions& conditions) {
+    return Duplex(first, second, mode, conditions, true);
 }
 
 Result<DuplexStructure> ComputeHairpin(std::string_view sequence,

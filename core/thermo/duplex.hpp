@@ -76,4 +76,11 @@ Result<DuplexStructure> ComputeDuplex(std::string_view first, std::string_view s
 Result<DuplexStructure> ComputeHairpin(std::string_view sequence,
                                        const DuplexConditions& conditions);
 
+namespace detail {
+// ComputeDuplex with every loop of every pair evaluated in full, as the
+// model defines the choice; ComputeDuplex bounds most loops away. For tests.
+Result<DuplexStructure> ComputeDuplexEveryLoop(std::string_view first, std::string_view second,
+                                               DuplexMode mode, const DuplexConditions& conditions);
+}  // namespace detail
+
 }  // namespace vantrel

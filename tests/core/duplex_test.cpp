@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,6 +96,65 @@ TEST(CompleteDuplex, PairsAreWatsonCrickAndAntiparallel) {
             }
         }
         EXPECT_EQ(r->drawing.empty(), !r->dg.has_value());
+    }
+}
+
+void ExpectSameAsEveryLoop(const std::string& a, const std::string& b, const DuplexConditions& c) {
+    for (DuplexMode mode : {DuplexMode::Any, DuplexMode::End}) {
+        const auto bounded = ComputeDuplex(a, b, mode, c);
+        const auto full = detail::ComputeDuplexEveryLoop(a, b, mode, c);
+        ASSERT_TRUE(bounded.ok() && full.ok());
+        ASSERT_EQ(bounded->dg.has_value(), full->dg.has_value()) << a << " " << b;
+        if (!full->dg) continue;
+        EXPECT_NEAR(*bounded->dg, *full->dg, 1e-9) << a << " " << b;
+        EXPECT_NEAR(*bounded->tm, *full->tm, 1e-9) << a << " " << b;
+    }
+}
+
+// The scan that bounds loops away chooses what evaluating every loop does:
+// on random strands made to pair with gaps and mismatches (so that bulges and
+// internal loops of every size win somewhere), N included.
+TEST(CompleteDuplex, BoundedScanEqualsEveryLoopOnRandomStrands) {
+    std::mt19937 random(20250514);
+    const std::string bases = "ACGTACGTACGTACGTN";
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const DuplexConditions c{0.05, 1.5, 0.2, 0.25, 60.0};
+    for (int round = 0; round < 200; ++round) {
+        std::string a;
+        const std::size_t length = 6 + pick(55);
+        for (std::size_t k = 0; k < length; ++k) a += bases[pick(bases.size())];
+        // The second: the first's complement, edited.
+        std::string b;
+        for (auto it = a.rbegin(); it != a.rend(); ++it) {
+            const std::size_t roll = pick(20);
+            if (roll == 0) continue;             // a bulge in the first strand
+            if (roll == 1) b += bases[pick(4)];  // one in the second
+            const std::string from = "ACGTN";
+            const std::string to = "TGCAN";
+            char x = to[from.find(*it)];
+            if (roll < 5) x = bases[pick(4)];  // a mismatch, mostly
+            b += x;
+        }
+        if (b.empty() || b.size() > 60) continue;
+        ExpectSameAsEveryLoop(a, b, c);
+        if (HasFailure()) return;
+    }
+}
+
+// ... and on real panels' pairs.
+TEST(CompleteDuplex, BoundedScanEqualsEveryLoopOnPanelPairs) {
+    std::ifstream in(std::string(VANTREL_FIXTURES_DIR) + "/thermo/panel_primers.txt");
+    std::vector<std::string> sequences;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '>' && line[0] != '#') sequences.push_back(line);
+    }
+    ASSERT_EQ(sequences.size(), 59u);
+    sequences.resize(40);
+    for (std::size_t i = 0; i < sequences.size(); ++i) {
+        for (std::size_t j = i; j < sequences.size(); ++j) {
+            ExpectSameAsEveryLoop(sequences[i], sequences[j], DuplexConditions{});
+            if (HasFailure()) return;
+        }
     }
 }
 
