@@ -6,10 +6,10 @@
 //       line "dg<TAB>tm" (kcal/mol, C), both empty without a structure.
 //   vantrel-duplex-bench --time PANEL [--pairs N] [--mode any|end]
 //       times every pair of the panel's first N primers (all by default), one
-//       thread, and prints pairs per second.
-#include <chrono>
+//       thread, and prints pairs per CPU-second.
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -54,7 +54,8 @@ int Time(const std::string& panel, std::size_t limit, DuplexMode mode,
          const DuplexConditions& conditions) {
     std::vector<std::string> sequences = ReadPanel(panel);
     if (limit > 0 && sequences.size() > limit) sequences.resize(limit);
-    const auto start = std::chrono::steady_clock::now();
+    // CPU time, as the peer is measured: the machine may be shared.
+    const std::clock_t start = std::clock();
     std::size_t pairs = 0;
     double sum = 0;
     for (std::size_t i = 0; i < sequences.size(); ++i) {
@@ -64,8 +65,7 @@ int Time(const std::string& panel, std::size_t limit, DuplexMode mode,
             ++pairs;
         }
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     std::printf("%zu pairs in %.3f s: %.0f pairs/s (checksum %.3f)\n", pairs, seconds,
                 static_cast<double>(pairs) / seconds, sum);
     return 0;

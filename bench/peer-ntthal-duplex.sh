@@ -116,8 +116,10 @@ for t, mg, dntp in conditions:
         good = 0
         misses = []
         worst_dg = worst_tm = 0.0
+        none = 0
         for (kind, a, b, theirs), our in zip(rows, mine):
             if theirs is None:
+                none += 1
                 ok = our is None or our[0] > -0.2
             else:
                 ok = our is not None and abs(our[0] - theirs[0]) <= 0.2 and abs(our[1] - theirs[1]) <= 0.5
@@ -130,7 +132,8 @@ for t, mg, dntp in conditions:
         total += len(rows)
         total_bad += len(rows) - good
         print(f'{t} C, Mg {mg} mM, dNTP {dntp} mM, {mode:8s}: {good}/{len(rows)} agree '
-              f'({100.0 * good / len(rows):.1f}%), largest differences {worst_dg:.3f} kcal/mol, {worst_tm:.3f} C')
+              f'({100.0 * good / len(rows):.1f}%), largest differences {worst_dg:.3f} kcal/mol, {worst_tm:.3f} C, '
+              f'{none} without a structure in ntthal')
         for m in misses[:10]:
             print('   differs:', *m)
 print(f'all: {total - total_bad}/{total} agree ({100.0 * (total - total_bad) / total:.2f}%)')

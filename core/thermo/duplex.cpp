@@ -243,7 +243,29 @@ class DimerTable {
     // The helix's right end at i.j (the 3' side of the first strand).
     Increment RightEnd(int i, int j) const { return ends_.At(a_[i], a_[i + 1], b_[j + 1]); }
 
+    // The most stable whole helix, over every last pair or (endOnly) over
+    // those pairing the first strand's 3'-terminal base; found is false
+    // without any pair.
+    struct Best {
+        bool found = false;
+        double energy = kInfinity;  // at 37 C
+        Increment value{0.0, 0.0};
+        int i = 0;
+        int j = 0;
+    };
+    const Best& BestHelix(bool endOnly) const { return endOnly ? bestEnd_ : bestAny_; }
+
   private:
+    void Offer(int i, int j, const Increment& total) {
+        const double g = FreeEnergy(total, kChoiceKelvin);
+        auto offer = [&](Best& best) {
+            if (best.found && !(g < best.energy)) return;
+            best = {true, g, total, i, j};
+        };
+        offer(bestAny_);
+        if (i == n_) offer(bestEnd_);
+    }
+
     Cell& Mutable(int i, int j) { return cells_[static_cast<std::size_t>(i * (m_ + 1) + j)]; }
 
     // The left end at i.j, seen from the second strand.
@@ -342,6 +364,7 @@ class DimerTable {
                     if (i > 1 && j > 1 && everyLoop_) FillEveryLoop(i, j, cell);
                     if (i > 1 && j > 1 && !everyLoop_) FillLoops(i, j, cell, costs);
                     energy_[at] = FreeEnergy(cell.value, kChoiceKelvin);
+                    Offer(i, j, cell.value + RightEnd(i, j) + detail::kDuplexInitiation);
                     bulgeFrom_[at] =
                         energy_[at] + FreeEnergy(TerminalAT(a_[i], b_[j]), kChoiceKelvin);
                     if (!Pairs(a_[i + 1], b_[j + 1])) {
@@ -511,6 +534,8 @@ class DimerTable {
     int n_;
     int m_;
     const DimerEnds& ends_;
+    Best bestAny_;
+    Best bestEnd_;
     std::vector<Cell> cells_;
     bool everyLoop_;
     std::vector<double> energy_;               // each helix's free energy at 37 C
@@ -532,24 +557,11 @@ struct DimerChoice {
 // pairing the first strand's 3'-terminal base.
 DimerChoice BestDimer(const DimerTable& table, bool endOnly) {
     DimerChoice choice;
-    double best = kInfinity;
-    int bestI = 0;
-    int bestJ = 0;
-    for (int i = endOnly ? table.n() : 1; i <= table.n(); ++i) {
-        for (int j = 1; j <= table.m(); ++j) {
-            if (!table.Paired(i, j)) continue;
-            const Increment total =
-                table.At(i, j).value + table.RightEnd(i, j) + detail::kDuplexInitiation;
-            const double g = FreeEnergy(total, kChoiceKelvin);
-            if (g < best || !choice.found) {
-                best = g;
-                bestI = i;
-                bestJ = j;
-                choice.value = total;
-                choice.found = true;
-            }
-        }
-    }
+    const DimerTable::Best& best = table.BestHelix(endOnly);
+    choice.found = best.found;
+    choice.value = best.value;
+    const int bestI = best.i;
+    const int bestJ = best.j;
     if (!choice.found) return choice;
     for (int i = bestI, j = bestJ; i > 0;) {
         // The second strand runs 3' to 5' in the table.
