@@ -48,6 +48,10 @@ enum ErrorCode : int {
     kOverlapsUnavoidable = 1413,  // more overlapping amplicons than pools, or kept together
     kKeptPoolsConflict = 1414,    // kept pools past the pool count, or split within an amplicon
     kNoValidSplit = 1415,         // the search found none in its time
+
+    // 15xx: the complete nearest-neighbour estimate.
+    kDuplexTooLong = 1501,       // strands past the programme's length limits
+    kBadDuplexCondition = 1502,  // a concentration or temperature out of range
 };
 
 }  // namespace vantrel

@@ -1,0 +1,982 @@
+#include "core/thermo/duplex.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "core/common/error_codes.hpp"
+#include "core/thermo/duplex_parameters.hpp"
+
+namespace vantrel {
+namespace {
+
+using detail::Increment;
+using detail::kNone;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kGasConstant = 1.9872;  // cal/(K mol)
+constexpr double kZeroCelsius = 273.15;
+// Structures are chosen by their free energy at 37 C, where the parameters
+// were measured; the conditions' temperature only sets the reported value.
+constexpr double kChoiceKelvin = 310.15;
+constexpr int kMaxLoop = 30;
+constexpr int kMinHairpinLoop = 3;
+// The asymmetry of an internal loop, per unpaired base of difference: +0.3
+// kcal/mol at 37 C, all of it entropy (SantaLucia & Hicks 2004).
+constexpr double kLoopAsymmetryEntropy = -300.0 / 310.15;
+// A bare pair at an end carries no entropy of its own; a tiny one keeps the
+// ratios of enthalpy to entropy finite.
+constexpr double kTinyEntropy = 1e-11;
+// A fold whose entropy falls below this limit is no fold; such a cell holds
+// the "unfolded" value instead, which no sum can make acceptable.
+constexpr double kEntropyFloor = -2500.0;
+constexpr Increment kUnfolded{0.0, -3224.0};
+constexpr std::uint8_t kOther = 4;  // any letter but A, C, G, T
+
+Increment operator+(Increment a, Increment b) {
+    return {a.enthalpy + b.enthalpy, a.entropy + b.entropy};
+}
+
+bool Finite(const Increment& v) {
+    return std::isfinite(v.enthalpy);
+}
+
+std::uint8_t Code(char c) {
+    switch (c) {
+        case 'A':
+        case 'a':
+            return 0;
+        case 'C':
+        case 'c':
+            return 1;
+        case 'G':
+        case 'g':
+            return 2;
+        case 'T':
+        case 't':
+            return 3;
+        default:
+            return kOther;
+    }
+}
+
+bool Pairs(int x, int y) {
+    return x < 4 && y < 4 && x + y == 3;
+}
+
+// A strand as base codes, read by int position.
+class Strand {
+  public:
+    explicit Strand(std::vector<std::uint8_t> codes) : codes_(std::move(codes)) {}
+    int operator[](int k) const { return codes_[static_cast<std::size_t>(k)]; }
+
+  private:
+    std::vector<std::uint8_t> codes_;
+};
+
+// The strand as codes 1..n with a non-base on either side, so that an end
+// looks like any other letter that cannot pair.
+Strand Codes(std::string_view sequence, bool reversed) {
+    std::vector<std::uint8_t> codes(sequence.size() + 2, kOther);
+    for (std::size_t k = 0; k < sequence.size(); ++k) {
+        const std::size_t at = reversed ? sequence.size() - k : k + 1;
+        codes[at] = Code(sequence[k]);
+    }
+    return Strand(std::move(codes));
+}
+
+int Key(int w, int x, int y, int z) {
+    return w * 64 + x * 16 + y * 4 + z;
+}
+
+// A Watson-Crick table (stacks, single mismatches): nothing with a non-base.
+Increment Step(const std::array<Increment, 256>& table, int w, int x, int y, int z) {
+    if (w == kOther || x == kOther || y == kOther || z == kOther) return kNone;
+    return table[static_cast<std::size_t>(Key(w, x, y, z))];
+}
+
+// A terminal mismatch table: the pair w.y must be there; a missing neighbour
+// (x or z a non-base) adds nothing.
+Increment Mismatch(const std::array<Increment, 256>& table, int w, int x, int y, int z) {
+    if (w == kOther || y == kOther) return kNone;
+    if (x == kOther || z == kOther) return {0.0, kTinyEntropy};
+    return table[static_cast<std::size_t>(Key(w, x, y, z))];
+}
+
+// The 3' dangle d on the strand of x, x paired with y.
+Increment Dangle3(int x, int d, int y) {
+    if (x == kOther || d == kOther || y == kOther) return kNone;
+    return detail::kDangles3[static_cast<std::size_t>(x * 16 + d * 4 + y)];
+}
+
+// The 5' dangle d on the strand of y, x paired with y.
+Increment Dangle5(int x, int y, int d) {
+    if (x == kOther || d == kOther || y == kOther) return kNone;
+    return detail::kDangles5[static_cast<std::size_t>(x * 16 + y * 4 + d)];
+}
+
+Increment TerminalAT(int x, int y) {
+    if ((x == 0 && y == 3) || (x == 3 && y == 0)) return detail::kTerminalAT;
+    return {0.0, kTinyEntropy};
+}
+
+double FreeEnergy(const Increment& v, double kelvin) {
+    return v.enthalpy - kelvin * v.entropy;
+}
+
+// The end of a helix at the pair x.y: a terminal mismatch with the next bases
+// (mx on x's strand, my on y's), or, where those do not pair, their dangles,
+// or nothing but the A-T penalty, whichever melts highest. `init` and `rc`
+// are the initiation and concentration terms of that comparison.
+Increment HelixEnd(int x, int y, int mx, int my, const Increment& init, double rc) {
+    const Increment bare = TerminalAT(x, y);
+    Increment chosen = bare + Mismatch(detail::kTerminalMismatches, x, mx, y, my);
+    double chosenTm = -kInfinity;
+    if (!Pairs(mx, my)) {
+        Increment dangles = bare;
+        if (my == kOther) {
+            dangles = dangles + Dangle3(x, mx, y);
+        } else if (mx == kOther) {
+            dangles = dangles + Dangle5(x, y, my);
+        } else {
+            dangles = dangles + Dangle3(x, mx, y) + Dangle5(x, y, my);
+        }
+        const double danglesTm =
+            (dangles.enthalpy + init.enthalpy) / (dangles.entropy + init.entropy + rc);
+        const bool danglesStable = FreeEnergy(dangles, kChoiceKelvin) < 0;
+        if (FreeEnergy(chosen, kChoiceKelvin) < 0) {
+            chosenTm = (chosen.enthalpy + init.enthalpy) / (chosen.entropy + init.entropy + rc);
+            if (chosenTm < danglesTm && danglesStable) {
+                chosen = dangles;
+                chosenTm = danglesTm;
+            }
+        } else if (danglesStable) {
+            chosen = dangles;
+            chosenTm = danglesTm;
+        }
+    }
+    const double bareTm = (bare.enthalpy + init.enthalpy) / (bare.entropy + init.entropy + rc);
+    return chosenTm < bareTm ? bare : chosen;
+}
+
+// Whether the strand equals its reverse complement; then both strands of a
+// self-dimer are one species and the concentration term changes.
+bool SelfComplementary(std::string_view s) {
+    if (s.empty() || s.size() % 2 == 1) return false;
+    for (std::size_t k = 0; k < s.size() / 2; ++k) {
+        if (!Pairs(Code(s[k]), Code(s[s.size() - 1 - k]))) return false;
+    }
+    return true;
+}
+
+double SaltEntropyPerStep(const DuplexConditions& c) {
+    // SantaLucia (1998): 0.368 cal/(K mol) per phosphate, times ln [Na+].
+    return 0.368 * std::log(EquivalentSodiumMolar(c));
+}
+
+// ---------------------------------------------------------------- dimers
+
+// The helix ends of a dimer, for every pair and pair of neighbours: they
+// depend on the concentration term alone, so each thread keeps the last set.
+class DimerEnds {
+  public:
+    static const DimerEnds& For(double rc) {
+        thread_local DimerEnds ends;
+        if (!(ends.rc_ == rc)) ends.Fill(rc);
+        return ends;
+    }
+    // The end at the pair x.(complement of x) with the neighbours mx and my.
+    const Increment& At(int x, int mx, int my) const {
+        return values_[static_cast<std::size_t>(x * 25 + mx * 5 + my)];
+    }
+
+  private:
+    void Fill(double rc) {
+        rc_ = rc;
+        for (int x = 0; x < 4; ++x) {
+            for (int mx = 0; mx < 5; ++mx) {
+                for (int my = 0; my < 5; ++my) {
+                    values_[static_cast<std::size_t>(x * 25 + mx * 5 + my)] =
+                        HelixEnd(x, 3 - x, mx, my, detail::kDuplexInitiation, rc);
+                }
+            }
+        }
+    }
+    double rc_ = std::numeric_limits<double>::quiet_NaN();
+    std::array<Increment, 100> values_{};
+};
+
+struct Cell {
+    Increment value = kNone;
+    int fromI = -1;  // the previous pair, -1 at the helix's 5' end
+    int fromJ = -1;
+};
+
+// The programme over two strands: the first 5' to 3' (i = 1..n), the second
+// 3' to 5' (j = 1..m), a cell for every pair i.j holding the best helix that
+// ends there, without its right end.
+class DimerTable {
+  public:
+    DimerTable(std::string_view first, std::string_view second, double rc, bool everyLoop = false)
+        : a_(Codes(first, false)),
+          b_(Codes(second, true)),
+          n_(static_cast<int>(first.size())),
+          m_(static_cast<int>(second.size())),
+          ends_(DimerEnds::For(rc)),
+          cells_(static_cast<std::size_t>((n_ + 1) * (m_ + 1))),
+          everyLoop_(everyLoop) {
+        Fill();
+    }
+
+    int n() const { return n_; }
+    int m() const { return m_; }
+    bool Paired(int i, int j) const { return Pairs(a_[i], b_[j]); }
+    const Cell& At(int i, int j) const {
+        return cells_[static_cast<std::size_t>(i * (m_ + 1) + j)];
+    }
+
+    // The helix's right end at i.j (the 3' side of the first strand).
+    Increment RightEnd(int i, int j) const { return ends_.At(a_[i], a_[i + 1], b_[j + 1]); }
+
+    // The most stable whole helix, over every last pair or (endOnly) over
+    // those pairing the first strand's 3'-terminal base; found is false
+    // without any pair.
+    struct Best {
+        bool found = false;
+        double energy = kInfinity;  // at 37 C
+        Increment value{0.0, 0.0};
+        int i = 0;
+        int j = 0;
+    };
+    const Best& BestHelix(bool endOnly) const { return endOnly ? bestEnd_ : bestAny_; }
+
+  private:
+    void Offer(int i, int j, const Increment& total) {
+        const double g = FreeEnergy(total, kChoiceKelvin);
+        auto offer = [&](Best& best) {
+            if (best.found && !(g < best.energy)) return;
+            best = {true, g, total, i, j};
+        };
+        offer(bestAny_);
+        if (i == n_) offer(bestEnd_);
+    }
+
+    Cell& Mutable(int i, int j) { return cells_[static_cast<std::size_t>(i * (m_ + 1) + j)]; }
+
+    // The left end at i.j, seen from the second strand.
+    Increment LeftEnd(int i, int j) const { return ends_.At(b_[j], b_[j - 1], a_[i - 1]); }
+
+    // A bulge or internal loop between the pairs ii.jj and i.j.
+    Increment Loop(int ii, int jj, int i, int j) const {
+        const int gapA = i - ii - 1;
+        const int gapB = j - jj - 1;
+        const int size = gapA + gapB;
+        if (gapA == 0 || gapB == 0) {
+            const Increment& init = detail::kLoops[static_cast<std::size_t>(size - 1)].bulge;
+            // A single bulged base leaves the stack across it in place.
+            if (size == 1) return init + Step(detail::kStacks, a_[ii], a_[i], b_[jj], b_[j]);
+            return init + TerminalAT(a_[ii], b_[jj]) + TerminalAT(a_[i], b_[j]);
+        }
+        if (gapA == 1 && gapB == 1) {
+            return Step(detail::kInternalMismatches, a_[ii], a_[ii + 1], b_[jj], b_[jj + 1]) +
+                   Step(detail::kInternalMismatches, b_[j], b_[j - 1], a_[i], a_[i - 1]);
+        }
+        // A loop whose first bases pair is a smaller loop and a stack.
+        if (Pairs(a_[i - 1], b_[j - 1]) || Pairs(a_[ii + 1], b_[jj + 1])) return kNone;
+        Increment v =
+            detail::kLoops[static_cast<std::size_t>(size - 1)].internal +
+            Mismatch(detail::kTerminalMismatches, a_[ii], a_[ii + 1], b_[jj], b_[jj + 1]) +
+            Mismatch(detail::kTerminalMismatches, b_[j], b_[j - 1], a_[i], a_[i - 1]);
+        v.entropy += kLoopAsymmetryEntropy * std::abs(gapA - gapB);
+        return v;
+    }
+
+    // The free energy at 37 C of the loop initiations by length, the
+    // sequence-free part of every loop.
+    struct LoopCosts {
+        std::array<double, kMaxLoop + 1> bulge{};
+        std::array<double, kMaxLoop + 1> internal{};
+        // By the two gaps of an internal loop, gapA and then kMaxLoop-gapB:
+        // its initiation and its asymmetry.
+        std::array<std::array<double, kMaxLoop + 1>, kMaxLoop + 1> internalByGaps{};
+        std::array<double, kMaxLoop + 1> internalLowByGapA{};  // the cheapest of a row
+        double internalLowest = kInfinity;
+        double bulgeLowest = kInfinity;  // of two bases or more
+        LoopCosts() {
+            bulge.fill(kInfinity);
+            internal.fill(kInfinity);
+            for (int size = 1; size <= kMaxLoop; ++size) {
+                const auto& loops = detail::kLoops[static_cast<std::size_t>(size - 1)];
+                bulge[static_cast<std::size_t>(size)] = FreeEnergy(loops.bulge, kChoiceKelvin);
+                internal[static_cast<std::size_t>(size)] =
+                    FreeEnergy(loops.internal, kChoiceKelvin);
+            }
+            for (auto& row : internalByGaps) row.fill(kInfinity);
+            internalLowByGapA.fill(kInfinity);
+            for (int size = 2; size <= kMaxLoop; ++size) {
+                bulgeLowest = std::min(bulgeLowest, bulge[static_cast<std::size_t>(size)]);
+            }
+            for (int gapA = 1; gapA < kMaxLoop; ++gapA) {
+                for (int gapB = 1; gapA + gapB <= kMaxLoop; ++gapB) {
+                    if (gapA == 1 && gapB == 1) continue;
+                    const double cost =
+                        internal[static_cast<std::size_t>(gapA + gapB)] -
+                        kChoiceKelvin * kLoopAsymmetryEntropy * std::abs(gapA - gapB);
+                    internalByGaps[static_cast<std::size_t>(gapA)]
+                                  [static_cast<std::size_t>(kMaxLoop - gapB)] = cost;
+                    auto& rowLowest = internalLowByGapA[static_cast<std::size_t>(gapA)];
+                    rowLowest = std::min(rowLowest, cost);
+                    internalLowest = std::min(internalLowest, cost);
+                }
+            }
+        }
+    };
+
+    std::size_t Index(int i, int j) const { return static_cast<std::size_t>(i * (m_ + 1) + j); }
+
+    // Every candidate loop is compared by its free energy at 37 C, which is a
+    // sum: the inner helix's, the loop's initiation, and the terms of its two
+    // closing pairs, each a property of one pair and its neighbours. With the
+    // inner parts summed once per pair (bulgeFrom_, internalFrom_), scanning
+    // the loops of a pair costs one addition each; only the winner is then
+    // evaluated in full, in enthalpy and entropy, and compared as before.
+    void Fill() {
+        static const LoopCosts costs;
+        const std::size_t cellsCount = cells_.size();
+        energy_.assign(cellsCount, kInfinity);
+        bulgeFrom_.assign(cellsCount, kInfinity);
+        internalFrom_.assign(cellsCount, kInfinity);
+        internalLowBefore_.assign(cellsCount, kInfinity);
+        internalLowQuadrant_.assign(cellsCount, kInfinity);
+        bulgeLowBefore_.assign(cellsCount, kInfinity);
+        bulgeLowAbove_.assign(cellsCount, kInfinity);
+        for (int i = 1; i <= n_; ++i) {
+            for (int j = 1; j <= m_; ++j) {
+                const std::size_t at = Index(i, j);
+                if (Paired(i, j)) {
+                    Cell& cell = Mutable(i, j);
+                    cell.value = LeftEnd(i, j);
+                    if (i > 1 && j > 1 && everyLoop_) FillEveryLoop(i, j, cell);
+                    if (i > 1 && j > 1 && !everyLoop_) FillLoops(i, j, cell, costs);
+                    energy_[at] = FreeEnergy(cell.value, kChoiceKelvin);
+                    Offer(i, j, cell.value + RightEnd(i, j) + detail::kDuplexInitiation);
+                    bulgeFrom_[at] =
+                        energy_[at] + FreeEnergy(TerminalAT(a_[i], b_[j]), kChoiceKelvin);
+                    if (!Pairs(a_[i + 1], b_[j + 1])) {
+                        internalFrom_[at] =
+                            energy_[at] + FreeEnergy(Mismatch(detail::kTerminalMismatches, a_[i],
+                                                              a_[i + 1], b_[j], b_[j + 1]),
+                                                     kChoiceKelvin);
+                    }
+                }
+                internalLowBefore_[at] = std::min(internalLowBefore_[at - 1], internalFrom_[at]);
+                internalLowQuadrant_[at] =
+                    std::min(internalLowQuadrant_[Index(i - 1, j)], internalLowBefore_[at]);
+                bulgeLowBefore_[at] = std::min(bulgeLowBefore_[at - 1], bulgeFrom_[at]);
+                bulgeLowAbove_[at] = std::min(bulgeLowAbove_[Index(i - 1, j)], bulgeFrom_[at]);
+            }
+        }
+    }
+
+    // The same choice, every loop evaluated in full in enthalpy and entropy,
+    // in order of its span: the measure the bounded scan is tested against.
+    void FillEveryLoop(int i, int j, Cell& cell) {
+        const Increment right = RightEnd(i, j);
+        if (Paired(i - 1, j - 1)) {
+            cell.value =
+                At(i - 1, j - 1).value + Step(detail::kStacks, a_[i - 1], a_[i], b_[j - 1], b_[j]);
+            cell.fromI = i - 1;
+            cell.fromJ = j - 1;
+        }
+        double best = FreeEnergy(cell.value + right, kChoiceKelvin);
+        for (int span = 3; span <= kMaxLoop + 2; ++span) {
+            int ii = i - 1;
+            int jj = i + j - ii - span;
+            if (jj < 1) {
+                ii += jj - 1;
+                jj = 1;
+            }
+            for (; ii > 0 && jj < j; --ii, ++jj) {
+                if (!Paired(ii, jj)) continue;
+                const Increment candidate = At(ii, jj).value + Loop(ii, jj, i, j);
+                const double g = FreeEnergy(candidate + right, kChoiceKelvin);
+                if (g < best) {
+                    best = g;
+                    cell.value = candidate;
+                    cell.fromI = ii;
+                    cell.fromJ = jj;
+                }
+            }
+        }
+    }
+
+    void FillLoops(int i, int j, Cell& cell, const LoopCosts& costs) {
+        const Increment right = RightEnd(i, j);
+        const bool stacked = Paired(i - 1, j - 1);
+        if (stacked) {
+            cell.value =
+                At(i - 1, j - 1).value + Step(detail::kStacks, a_[i - 1], a_[i], b_[j - 1], b_[j]);
+            cell.fromI = i - 1;
+            cell.fromJ = j - 1;
+        }
+        const double best = FreeEnergy(cell.value + right, kChoiceKelvin);
+
+        // Only a loop below the stacked or fresh helix can change the cell;
+        // the margin keeps rounding from hiding one.
+        double low = best - FreeEnergy(right, kChoiceKelvin) + 1e-9;
+        int lowI = 0;
+        int lowJ = 0;
+        auto exact = [&](int ii, int jj) {
+            if (ii < 1 || jj < 1 || !Paired(ii, jj)) return;
+            const double g = FreeEnergy(At(ii, jj).value + Loop(ii, jj, i, j), kChoiceKelvin);
+            if (g < low) {
+                low = g;
+                lowI = ii;
+                lowJ = jj;
+            }
+        };
+        exact(i - 2, j - 2);  // one mismatch
+        exact(i - 1, j - 2);  // one bulged base
+        exact(i - 2, j - 1);
+
+        // Longer bulges, on either strand.
+        const double closingAT = FreeEnergy(TerminalAT(a_[i], b_[j]), kChoiceKelvin);
+        const double* rowBefore = &bulgeFrom_[Index(i - 1, 0)];
+        const bool rowCanBeat =
+            j > 3 && bulgeLowBefore_[Index(i - 1, j - 3)] + costs.bulgeLowest + closingAT < low;
+        for (int size = 2, jj = j - 3; rowCanBeat && size <= kMaxLoop && jj >= 1; ++size, --jj) {
+            const double g =
+                rowBefore[jj] + costs.bulge[static_cast<std::size_t>(size)] + closingAT;
+            if (g < low) {
+                low = g;
+                lowI = i - 1;
+                lowJ = jj;
+            }
+        }
+        const bool columnCanBeat =
+            i > 3 && bulgeLowAbove_[Index(i - 3, j - 1)] + costs.bulgeLowest + closingAT < low;
+        for (int size = 2, ii = i - 3; columnCanBeat && size <= kMaxLoop && ii >= 1; ++size, --ii) {
+            const double g = bulgeFrom_[Index(ii, j - 1)] +
+                             costs.bulge[static_cast<std::size_t>(size)] + closingAT;
+            if (g < low) {
+                low = g;
+                lowI = ii;
+                lowJ = j - 1;
+            }
+        }
+
+        // Internal loops, closed by mismatches on both sides.
+        if (!stacked) {
+            const double closing = FreeEnergy(
+                Mismatch(detail::kTerminalMismatches, b_[j], b_[j - 1], a_[i], a_[i - 1]),
+                kChoiceKelvin);
+            const bool anyCanBeat =
+                i > 2 && j > 2 &&
+                internalLowQuadrant_[Index(i - 2, j - 2)] + costs.internalLowest + closing < low;
+            if (anyCanBeat) {
+                for (int gapA = 1; gapA < kMaxLoop && i - 1 - gapA >= 1; ++gapA) {
+                    const int ii = i - 1 - gapA;
+                    const int widest = std::min(kMaxLoop - gapA, j - 2);
+                    const int first = gapA == 1 ? 2 : 1;
+                    if (widest < first) continue;
+                    // The loops of this row end at jj = j-1-gapB: scanned
+                    // from the widest, their costs lie in one run.
+                    const double* from = &internalFrom_[Index(ii, j - 1 - widest)];
+                    const double* cost =
+                        &costs.internalByGaps[static_cast<std::size_t>(gapA)]
+                                             [static_cast<std::size_t>(kMaxLoop - widest)];
+                    // No loop of the row can beat the lowest helix before
+                    // it plus the row's cheapest loop.
+                    if (!(internalLowBefore_[Index(ii, j - 1 - first)] +
+                              costs.internalLowByGapA[static_cast<std::size_t>(gapA)] + closing <
+                          low)) {
+                        continue;
+                    }
+                    const int count = widest - first + 1;
+                    double lows[4] = {kInfinity, kInfinity, kInfinity, kInfinity};
+                    int k = 0;
+                    for (; k + 4 <= count; k += 4) {
+                        for (int lane = 0; lane < 4; ++lane) {
+                            lows[lane] = std::min(lows[lane], from[k + lane] + cost[k + lane]);
+                        }
+                    }
+                    for (; k < count; ++k) lows[0] = std::min(lows[0], from[k] + cost[k]);
+                    const double rowLow =
+                        std::min(std::min(lows[0], lows[1]), std::min(lows[2], lows[3]));
+                    if (!(rowLow + closing < low)) continue;
+                    for (int at = 0; at < count; ++at) {
+                        if (from[at] + cost[at] == rowLow) {
+                            low = rowLow + closing;
+                            lowI = ii;
+                            lowJ = j - 1 - widest + at;
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        if (lowI == 0) return;
+        const Increment candidate = At(lowI, lowJ).value + Loop(lowI, lowJ, i, j);
+        if (FreeEnergy(candidate + right, kChoiceKelvin) < best) {
+            cell.value = candidate;
+            cell.fromI = lowI;
+            cell.fromJ = lowJ;
+        }
+    }
+
+    Strand a_;
+    Strand b_;
+    int n_;
+    int m_;
+    const DimerEnds& ends_;
+    Best bestAny_;
+    Best bestEnd_;
+    std::vector<Cell> cells_;
+    bool everyLoop_;
+    std::vector<double> energy_;               // each helix's free energy at 37 C
+    std::vector<double> bulgeFrom_;            // that, with the pair's A-T penalty
+    std::vector<double> internalFrom_;         // that, with the pair's inner mismatch
+    std::vector<double> internalLowBefore_;    // the lowest internalFrom_ of the row up to here
+    std::vector<double> internalLowQuadrant_;  // ... of all rows and columns up to here
+    std::vector<double> bulgeLowBefore_;       // the lowest bulgeFrom_ of the row up to here
+    std::vector<double> bulgeLowAbove_;        // ... of the column up to here
+};
+
+struct DimerChoice {
+    bool found = false;
+    Increment value{0.0, 0.0};
+    std::vector<BasePair> pairs;  // positions in the strands as given
+};
+
+// The best helix of the table, over every last pair or (endOnly) over those
+// pairing the first strand's 3'-terminal base.
+DimerChoice BestDimer(const DimerTable& table, bool endOnly) {
+    DimerChoice choice;
+    const DimerTable::Best& best = table.BestHelix(endOnly);
+    choice.found = best.found;
+    choice.value = best.value;
+    const int bestI = best.i;
+    const int bestJ = best.j;
+    if (!choice.found) return choice;
+    for (int i = bestI, j = bestJ; i > 0;) {
+        // The second strand runs 3' to 5' in the table.
+        choice.pairs.push_back({i - 1, table.m() - j});
+        const Cell& cell = table.At(i, j);
+        i = cell.fromI;
+        j = cell.fromJ;
+    }
+    std::reverse(choice.pairs.begin(), choice.pairs.end());
+    return choice;
+}
+
+// Three lines: the first strand 5' to 3', the bonds, the second 3' to 5',
+// loops and overhangs opened up so that paired bases stand in one column.
+std::string DrawDimer(std::string_view first, std::string_view second,
+                      const std::vector<BasePair>& pairs) {
+    const int m = static_cast<int>(second.size());
+    auto secondAt = [&](int k) { return second[static_cast<std::size_t>(k)]; };
+    std::string top;
+    std::string bonds;
+    std::string bottom;
+    auto put = [&](std::string_view t, std::string_view b, bool right) {
+        const std::size_t width = std::max(t.size(), b.size());
+        const std::string padT(width - t.size(), ' ');
+        const std::string padB(width - b.size(), ' ');
+        top += right ? padT + std::string(t) : std::string(t) + padT;
+        bottom += right ? padB + std::string(b) : std::string(b) + padB;
+        bonds += std::string(width, ' ');
+    };
+    // The second strand's bases between two of its positions, 3' to 5'.
+    auto secondRun = [&](int from, int to) {  // from > to, both exclusive
+        std::string run;
+        for (int k = from - 1; k > to; --k) run += secondAt(k);
+        return run;
+    };
+    put(first.substr(0, static_cast<std::size_t>(pairs.front().first)),
+        secondRun(m, pairs.front().second), true);
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        if (p > 0) {
+            const BasePair& prev = pairs[p - 1];
+            const BasePair& cur = pairs[p];
+            put(first.substr(static_cast<std::size_t>(prev.first + 1),
+                             static_cast<std::size_t>(cur.first - prev.first - 1)),
+                secondRun(prev.second, cur.second), false);
+        }
+        top += first[static_cast<std::size_t>(pairs[p].first)];
+        bonds += '|';
+        bottom += secondAt(pairs[p].second);
+    }
+    put(first.substr(static_cast<std::size_t>(pairs.back().first + 1)),
+        secondRun(pairs.back().second, -1), false);
+    while (!bonds.empty() && bonds.back() == ' ') bonds.pop_back();
+    return "5' " + top + " 3'\n   " + bonds + "\n3' " + bottom + " 5'\n";
+}
+
+DuplexStructure DimerStructure(const DimerChoice& choice, const DuplexConditions& conditions,
+                               double rc) {
+    DuplexStructure s;
+    if (!choice.found) return s;
+    const int steps = static_cast<int>(choice.pairs.size()) - 1;
+    const double entropy = choice.value.entropy + steps * SaltEntropyPerStep(conditions);
+    const double kelvin = conditions.tempCelsius + kZeroCelsius;
+    s.enthalpy = choice.value.enthalpy / 1000.0;
+    s.entropy = entropy;
+    s.dg = (choice.value.enthalpy - kelvin * entropy) / 1000.0;
+    s.tm = choice.value.enthalpy / (entropy + rc) - kZeroCelsius;
+    s.pairs = choice.pairs;
+    return s;
+}
+
+// ---------------------------------------------------------------- hairpins
+
+enum class Origin : std::uint8_t { None, Stack, Loop, Hairpin };
+
+struct FoldCell {
+    Increment value = kNone;
+    Origin origin = Origin::None;
+    int innerI = 0;
+    int innerJ = 0;
+};
+
+// The exterior of a fold: the best folds of the first k bases.
+struct Prefix {
+    Increment value = kNone;
+    int k = -1;  // the prefix before the closing pair, -1 when inherited
+    int i = 0;   // the closing pair
+    int j = 0;
+};
+
+class FoldTable {
+  public:
+    FoldTable(std::string_view sequence, double kelvin)
+        : a_(Codes(sequence, false)),
+          n_(static_cast<int>(sequence.size())),
+          cells_(static_cast<std::size_t>((n_ + 2) * (n_ + 2))),
+          prefix_(static_cast<std::size_t>(n_ + 1)) {
+        for (int i = 1; i <= n_; ++i) {
+            for (int j = i + kMinHairpinLoop + 1; j <= n_; ++j) {
+                if (Pairs(a_[i], a_[j])) Mutable(i, j).value = kUnfolded;
+            }
+        }
+        Fill();
+        Exterior(kelvin);
+    }
+
+    const Prefix& Whole() const { return prefix_[static_cast<std::size_t>(n_)]; }
+
+    std::vector<BasePair> BasePairs() const {
+        std::vector<BasePair> pairs;
+        std::vector<std::pair<int, int>> stems;
+        for (int end = n_; end > 1;) {
+            const Prefix& p = prefix_[static_cast<std::size_t>(end)];
+            if (!Finite(p.value)) break;
+            if (p.k < 0) {
+                --end;
+                continue;
+            }
+            stems.emplace_back(p.i, p.j);
+            end = p.k;
+        }
+        for (auto [i, j] : stems) {
+            for (;;) {
+                pairs.push_back({i - 1, j - 1});
+                const FoldCell& cell = At(i, j);
+                if (cell.origin != Origin::Stack && cell.origin != Origin::Loop) break;
+                const int ni = cell.innerI;
+                j = cell.innerJ;
+                i = ni;
+            }
+        }
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const BasePair& x, const BasePair& y) { return x.first < y.first; });
+        return pairs;
+    }
+
+  private:
+    const FoldCell& At(int i, int j) const {
+        return cells_[static_cast<std::size_t>(i * (n_ + 2) + j)];
+    }
+    FoldCell& Mutable(int i, int j) { return cells_[static_cast<std::size_t>(i * (n_ + 2) + j)]; }
+
+    static double MeltingRatio(const Increment& v) { return v.enthalpy / v.entropy; }
+
+    static Increment Floored(Increment v) { return v.entropy < kEntropyFloor ? kUnfolded : v; }
+
+    // A bulge or internal loop between the outer pair i.j and the inner ii.jj.
+    Increment Loop(int i, int j, int ii, int jj) const {
+        const int gapI = ii - i - 1;
+        const int gapJ = j - jj - 1;
+        const int size = gapI + gapJ;
+        if (size > kMaxLoop) return kNone;
+        const auto& loops = detail::kLoops[static_cast<std::size_t>(size - 1)];
+        if (gapI == 0 || gapJ == 0) {
+            if (size == 1) return loops.bulge + Step(detail::kStacks, a_[i], a_[ii], a_[j], a_[jj]);
+            return loops.bulge + TerminalAT(a_[i], a_[j]) + TerminalAT(a_[ii], a_[jj]);
+        }
+        if (gapI == 1 && gapJ == 1) {
+            return Step(detail::kInternalMismatches, a_[i], a_[i + 1], a_[j], a_[j - 1]) +
+                   Step(detail::kInternalMismatches, a_[jj], a_[jj + 1], a_[ii], a_[ii - 1]);
+        }
+        Increment v = loops.internal +
+                      Mismatch(detail::kLoopMismatches, a_[i], a_[i + 1], a_[j], a_[j - 1]) +
+                      Mismatch(detail::kLoopMismatches, a_[jj], a_[jj + 1], a_[ii], a_[ii - 1]);
+        v.entropy += kLoopAsymmetryEntropy * std::abs(gapI - gapJ);
+        return v;
+    }
+
+    Increment HairpinLoop(int i, int j) const {
+        const int size = j - i - 1;
+        Increment v =
+            detail::kLoops[static_cast<std::size_t>(std::min(size, kMaxLoop) - 1)].hairpin;
+        if (size > 3) {
+            v = v + Mismatch(detail::kTerminalMismatches, a_[i], a_[i + 1], a_[j], a_[j - 1]);
+        } else {
+            v = v + TerminalAT(a_[i], a_[j]);
+        }
+        if (size == 3 || size == 4) {
+            auto matches = [&](const char* loop) {
+                for (int k = 0; k < size + 2; ++k) {
+                    if (Code(loop[k]) != a_[i + k]) return false;
+                }
+                return true;
+            };
+            if (size == 3) {
+                for (const auto& t : detail::kTriloops) {
+                    if (matches(t.sequence)) v = v + t.bonus;
+                }
+            } else {
+                for (const auto& t : detail::kTetraloops) {
+                    if (matches(t.sequence)) v = v + t.bonus;
+                }
+            }
+        }
+        return Finite(v) ? v : kNone;
+    }
+
+    void Fill() {
+        const Increment noInitiation{0.0, 0.0};
+        for (int j = 2; j <= n_; ++j) {
+            for (int i = j - kMinHairpinLoop - 1; i >= 1; --i) {
+                FoldCell& cell = Mutable(i, j);
+                if (!Finite(cell.value)) continue;
+                // Stacked on the pair inside, where that melts higher.
+                const Increment stacked = At(i + 1, j - 1).value +
+                                          Step(detail::kStacks, a_[i], a_[i + 1], a_[j], a_[j - 1]);
+                if (MeltingRatio(stacked) > MeltingRatio(cell.value)) {
+                    cell.value = Floored(stacked);
+                    cell.origin = Origin::Stack;
+                    cell.innerI = i + 1;
+                    cell.innerJ = j - 1;
+                } else {
+                    cell.value = Floored(cell.value);
+                }
+                for (int d = j - i - 3; d >= kMinHairpinLoop + 1 && d >= j - i - 2 - kMaxLoop;
+                     --d) {
+                    for (int ii = i + 1; ii < j - d && ii <= n_; ++ii) {
+                        const int jj = d + ii;
+                        if (!Finite(At(ii, jj).value)) continue;
+                        const Increment candidate = Loop(i, j, ii, jj) + At(ii, jj).value;
+                        if (!Finite(candidate)) continue;
+                        if (MeltingRatio(candidate) > MeltingRatio(cell.value)) {
+                            cell.value = Floored(candidate);
+                            cell.origin = Origin::Loop;
+                            cell.innerI = ii;
+                            cell.innerJ = jj;
+                        }
+                    }
+                }
+                Increment hairpin = HairpinLoop(i, j);
+                if (hairpin.enthalpy > 0 && hairpin.entropy > 0 &&
+                    (cell.value.enthalpy <= 0 || cell.value.entropy <= 0)) {
+                    hairpin = kNone;
+                }
+                // The comparison at 37 C carries the pair's end terms, as
+                // the programme always compares whole helices.
+                const Increment end =
+                    HelixEnd(a_[i], a_[j], a_[i + 1], a_[j + 1], noInitiation, 0.0);
+                if (!(FreeEnergy(cell.value + end, kChoiceKelvin) <
+                      FreeEnergy(hairpin + end, kChoiceKelvin))) {
+                    if (Finite(hairpin)) {
+                        cell.value = Floored(hairpin);
+                        cell.origin = Origin::Hairpin;
+                    }
+                }
+            }
+        }
+    }
+
+    Increment Closed(int i, int j) const {
+        if (i < 1 || j > n_ || i >= j) return kNone;
+        return At(i, j).value;
+    }
+
+    void Exterior(double kelvin) {
+        for (int end = 2; end <= n_; ++end) {
+            Prefix best = prefix_[static_cast<std::size_t>(end - 1)];
+            best.k = -1;
+            double bestRatio = MeltingRatio(best.value);
+            for (int k = 0; k <= end - kMinHairpinLoop - 2; ++k) {
+                const Increment& before = prefix_[static_cast<std::size_t>(k)].value;
+                const bool joins = MeltingRatio(before) >= 0.0;
+                auto consider = [&](int i, int j, Increment v) {
+                    if (joins) v = v + before;
+                    if (!(v.enthalpy <= 0 && v.entropy <= 0)) return;
+                    const double ratio = v.enthalpy / v.entropy;
+                    if (bestRatio < ratio && FreeEnergy(v, kelvin) < 0.0 &&
+                        v.entropy > kEntropyFloor) {
+                        best = {v, k, i, j};
+                        bestRatio = ratio;
+                    }
+                };
+                const int x = k + 1;
+                const int y = k + 2;
+                consider(x, end, TerminalAT(a_[x], a_[end]) + Closed(x, end));
+                consider(
+                    y, end,
+                    TerminalAT(a_[y], a_[end]) + Dangle5(a_[end], a_[y], a_[x]) + Closed(y, end));
+                consider(x, end - 1,
+                         TerminalAT(a_[x], a_[end - 1]) + Dangle3(a_[end - 1], a_[end], a_[x]) +
+                             Closed(x, end - 1));
+                consider(
+                    y, end - 1,
+                    TerminalAT(a_[y], a_[end - 1]) +
+                        Mismatch(detail::kTerminalMismatches, a_[end - 1], a_[end], a_[y], a_[x]) +
+                        Closed(y, end - 1));
+            }
+            prefix_[static_cast<std::size_t>(end)] = best;
+        }
+    }
+
+    Strand a_;
+    int n_;
+    std::vector<FoldCell> cells_;
+    std::vector<Prefix> prefix_;
+};
+
+Status CheckLength(std::size_t a, std::size_t b) {
+    const std::size_t shorter = std::min(a, b);
+    const std::size_t longer = std::max(a, b);
+    if (shorter > static_cast<std::size_t>(kMaxDuplexShorter) ||
+        longer > static_cast<std::size_t>(kMaxDuplexLonger)) {
+        return Error{kDuplexTooLong,
+                     "strands of " + std::to_string(a) + " and " + std::to_string(b) +
+                         " bases: one must have at most " + std::to_string(kMaxDuplexShorter) +
+                         " and the other at most " + std::to_string(kMaxDuplexLonger)};
+    }
+    return Ok{};
+}
+
+double ConcentrationTerm(std::string_view first, std::string_view second,
+                         const DuplexConditions& c) {
+    const double ct = c.ctMicromolar * 1e-6;
+    const bool oneSpecies = SelfComplementary(first) && SelfComplementary(second);
+    return kGasConstant * std::log(oneSpecies ? ct : ct / 4.0);
+}
+
+}  // namespace
+
+double EquivalentSodiumMolar(const DuplexConditions& c) {
+    const double freeMg = std::max(0.0, c.mgMillimolar - c.dntpMillimolar);
+    return (c.naMolar * 1000.0 + 120.0 * std::sqrt(freeMg)) / 1000.0;
+}
+
+Status CheckDuplexConditions(const DuplexConditions& c) {
+    auto bad = [](const std::string& what) { return Error{kBadDuplexCondition, what}; };
+    if (!std::isfinite(c.naMolar) || c.naMolar <= 0) {
+        return bad("the Na+ concentration must be a number greater than zero (mol/L)");
+    }
+    if (!std::isfinite(c.ctMicromolar) || c.ctMicromolar <= 0) {
+        return bad("the strand concentration must be a number greater than zero (umol/L)");
+    }
+    if (!std::isfinite(c.mgMillimolar) || c.mgMillimolar < 0) {
+        return bad("the Mg2+ concentration must be a number of at least zero (mmol/L)");
+    }
+    if (!std::isfinite(c.dntpMillimolar) || c.dntpMillimolar < 0) {
+        return bad("the dNTP concentration must be a number of at least zero (mmol/L)");
+    }
+    if (!std::isfinite(c.tempCelsius) || c.tempCelsius <= -kZeroCelsius) {
+        return bad("the temperature must be a number above absolute zero (C)");
+    }
+    return Ok{};
+}
+
+namespace {
+
+Result<DuplexStructure> Duplex(std::string_view first, std::string_view second, DuplexMode mode,
+                               const DuplexConditions& conditions, bool everyLoop) {
+    if (Status ok = CheckDuplexConditions(conditions); !ok) return ok.error();
+    if (Status ok = CheckLength(first.size(), second.size()); !ok) return ok.error();
+    if (first.empty() || second.empty()) return DuplexStructure{};
+    const double rc = ConcentrationTerm(first, second, conditions);
+    const DimerTable forward(first, second, rc, everyLoop);
+    DuplexStructure s;
+    if (mode == DuplexMode::Any) {
+        s = DimerStructure(BestDimer(forward, false), conditions, rc);
+    } else {
+        DuplexStructure own = DimerStructure(BestDimer(forward, true), conditions, rc);
+        const DimerTable backward(second, first, rc, everyLoop);
+        DuplexStructure other = DimerStructure(BestDimer(backward, true), conditions, rc);
+        for (BasePair& p : other.pairs) std::swap(p.first, p.second);
+        std::reverse(other.pairs.begin(), other.pairs.end());
+        const bool takeOther = other.dg && (!own.dg || *other.dg < *own.dg);
+        s = takeOther ? std::move(other) : std::move(own);
+    }
+    if (s.dg) s.drawing = DrawDimer(first, second, s.pairs);
+    return s;
+}
+
+}  // namespace
+
+Result<DuplexStructure> ComputeDuplex(std::string_view first, std::string_view second,
+                                      DuplexMode mode, const DuplexConditions& conditions) {
+    return Duplex(first, second, mode, conditions, false);
+}
+
+Result<DuplexStructure> detail::ComputeDuplexEveryLoop(std::string_view first,
+                                                       std::string_view second, DuplexMode mode,
+                                                       const DuplexConditions& conditions) {
+    return Duplex(first, second, mode, conditions, true);
+}
+
+Result<DuplexStructure> ComputeHairpin(std::string_view sequence,
+                                       const DuplexConditions& conditions) {
+    if (Status ok = CheckDuplexConditions(conditions); !ok) return ok.error();
+    if (sequence.size() > static_cast<std::size_t>(kMaxHairpinLength)) {
+        return Error{kDuplexTooLong, "a strand of " + std::to_string(sequence.size()) +
+                                         " bases: a hairpin is computed for at most " +
+                                         std::to_string(kMaxHairpinLength)};
+    }
+    DuplexStructure s;
+    if (sequence.size() < 2) return s;
+    const double kelvin = conditions.tempCelsius + kZeroCelsius;
+    const FoldTable table(sequence, kelvin);
+    const Prefix& whole = table.Whole();
+    if (!Finite(whole.value)) return s;
+    s.pairs = table.BasePairs();
+    // The salt correction counts the steps of the stems from the paired
+    // bases before the last one.
+    int paired = 0;
+    for (const BasePair& p : s.pairs) {
+        paired += p.first < static_cast<int>(sequence.size()) - 1;
+        paired += p.second < static_cast<int>(sequence.size()) - 1;
+    }
+    const double entropy = whole.value.entropy + (paired / 2 - 1) * SaltEntropyPerStep(conditions);
+    s.enthalpy = whole.value.enthalpy / 1000.0;
+    s.entropy = entropy;
+    s.dg = (whole.value.enthalpy - kelvin * entropy) / 1000.0;
+    s.tm = whole.value.enthalpy / entropy - kZeroCelsius;
+    std::string brackets(sequence.size(), '.');
+    for (const BasePair& p : s.pairs) {
+        brackets[static_cast<std::size_t>(p.first)] = '(';
+        brackets[static_cast<std::size_t>(p.second)] = ')';
+    }
+    s.drawing = std::string(sequence) + "\n" + brackets + "\n";
+    return s;
+}
+
+}  // namespace vantrel

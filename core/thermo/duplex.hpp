@@ -1,0 +1,86 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/common/result.hpp"
+
+namespace vantrel {
+
+// The conditions of the complete nearest-neighbour estimate. The defaults are
+// the report's own (0.085 M Na+, 1 uM, 37 C) with no Mg2+ and no dNTP.
+struct DuplexConditions {
+    double naMolar = 0.085;       // monovalent cations, mol/L
+    double mgMillimolar = 0.0;    // Mg2+, mmol/L, as PCR recipes give it
+    double dntpMillimolar = 0.0;  // dNTP, mmol/L; they bind Mg2+ one to one
+    double ctMicromolar = 1.0;    // total strand concentration, umol/L
+    double tempCelsius = 37.0;    // the temperature of the free energy, C
+    friend bool operator==(const DuplexConditions&, const DuplexConditions&) = default;
+};
+
+// Which structures of two strands count.
+enum class DuplexMode {
+    Any,  // the most stable dimer
+    End,  // the most stable dimer in which a strand's 3'-terminal base is
+          // paired (an extensible one): the lower of the two strands' values
+};
+
+// One base pair: 0-based positions in the first and the second strand (in the
+// same strand, 5' position first, for a hairpin).
+struct BasePair {
+    int first = 0;
+    int second = 0;
+    friend bool operator==(const BasePair&, const BasePair&) = default;
+};
+
+// The most stable structure found, or none (dg and tm empty, no pairs).
+struct DuplexStructure {
+    std::optional<double> dg;     // kcal/mol at the conditions' temperature
+    std::optional<double> tm;     // melting temperature, C
+    double enthalpy = 0.0;        // kcal/mol
+    double entropy = 0.0;         // cal/(K mol), salt correction included
+    std::vector<BasePair> pairs;  // in 5'-to-3' order of the first strand
+    std::string drawing;          // lines ending in '\n', empty without a structure
+};
+
+// Length limits: a dimer needs one strand of at most kMaxDuplexShorter bases
+// (the other up to kMaxDuplexLonger), a hairpin at most kMaxHairpinLength.
+inline constexpr int kMaxDuplexShorter = 60;
+inline constexpr int kMaxDuplexLonger = 10000;
+inline constexpr int kMaxHairpinLength = 1000;
+
+// The monovalent concentration equivalent to the Mg2+ not bound by dNTP
+// (von Ahsen N, Wittwer CT, Schutz E (2001) Clin Chem 47:1956-1961):
+// Na + 120 sqrt(max(0, Mg - dNTP)), in mmol/L, returned in mol/L.
+double EquivalentSodiumMolar(const DuplexConditions& conditions);
+
+// Checks that Na+ and the strand concentration are positive, Mg2+ and dNTP
+// not negative and the temperature above absolute zero (all finite).
+Status CheckDuplexConditions(const DuplexConditions& conditions);
+
+// The most stable structure the two strands (each 5' to 3') form together:
+// Watson-Crick stacks, single mismatches, bulges and internal loops of up to
+// 30 unpaired bases, terminal mismatches or dangling ends at its ends, chosen
+// by its free energy at 37 C; its free energy is then given at the
+// conditions' temperature with the salt correction of the equivalent sodium.
+// Letters other than A, C, G, T (either case) pair with nothing and end a
+// helix as a strand's end does.
+Result<DuplexStructure> ComputeDuplex(std::string_view first, std::string_view second,
+                                      DuplexMode mode, const DuplexConditions& conditions);
+
+// The most stable fold of one strand: stems closed by hairpin loops of at
+// least 3 bases, with bulges and internal loops, the tri- and tetraloop
+// bonuses; only folds stable at the conditions' temperature count.
+Result<DuplexStructure> ComputeHairpin(std::string_view sequence,
+                                       const DuplexConditions& conditions);
+
+namespace detail {
+// ComputeDuplex with every loop of every pair evaluated in full, as the
+// model defines the choice; ComputeDuplex bounds most loops away. For tests.
+Result<DuplexStructure> ComputeDuplexEveryLoop(std::string_view first, std::string_view second,
+                                               DuplexMode mode, const DuplexConditions& conditions);
+}  // namespace detail
+
+}  // namespace vantrel

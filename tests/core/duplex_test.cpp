@@ -1,0 +1,271 @@
+#include "core/thermo/duplex.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/common/error_codes.hpp"
+
+namespace vantrel {
+namespace {
+
+// One row of the peer's values (tests/fixtures/thermo/ntthal_values.tsv).
+struct PeerRow {
+    std::string mode;
+    DuplexConditions conditions;
+    std::string first;
+    std::string second;
+    std::optional<double> dg;
+    std::optional<double> tm;
+    std::string label;
+};
+
+std::vector<PeerRow> ReadPeerRows() {
+    std::ifstream in(std::string(VANTREL_FIXTURES_DIR) + "/thermo/ntthal_values.tsv");
+    std::vector<PeerRow> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+        if (f.size() != 9) ADD_FAILURE() << "fixture line with " << f.size() << " fields: " << line;
+        if (f.size() != 9) continue;
+        PeerRow row;
+        row.mode = f[0];
+        // The peer's conditions: 50 mM Na+, 0.25 uM.
+        row.conditions = {0.05, std::stod(f[2]), std::stod(f[3]), 0.25, std::stod(f[1])};
+        row.first = f[4];
+        row.second = f[5];
+        if (!f[6].empty()) row.dg = std::stod(f[6]);
+        if (!f[7].empty()) row.tm = std::stod(f[7]);
+        row.label = f[8];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+Result<DuplexStructure> Compute(const PeerRow& row) {
+    if (row.mode == "hairpin") return ComputeHairpin(row.first, row.conditions);
+    return ComputeDuplex(row.first, row.second,
+                         row.mode == "end" ? DuplexMode::End : DuplexMode::Any, row.conditions);
+}
+
+TEST(CompleteDuplex, AgreesWithThePeersValuesWithinTolerance) {
+    const std::vector<PeerRow> rows = ReadPeerRows();
+    ASSERT_GE(rows.size(), 40u);
+    for (const PeerRow& row : rows) {
+        SCOPED_TRACE(row.label + " (" + row.mode + ", " +
+                     std::to_string(row.conditions.tempCelsius) + " C, Mg " +
+                     std::to_string(row.conditions.mgMillimolar) + " mM)");
+        const auto r = Compute(row);
+        ASSERT_TRUE(r.ok()) << r.error().Text();
+        if (!row.dg) {
+            EXPECT_TRUE(!r->dg || *r->dg > -0.2);
+            continue;
+        }
+        ASSERT_TRUE(r->dg.has_value());
+        EXPECT_NEAR(*r->dg, *row.dg, 0.2);
+        EXPECT_NEAR(*r->tm, *row.tm, 0.5);
+    }
+}
+
+bool WatsonCrick(char x, char y) {
+    const std::string pair{x, y};
+    return pair == "AT" || pair == "TA" || pair == "CG" || pair == "GC";
+}
+
+TEST(CompleteDuplex, PairsAreWatsonCrickAndAntiparallel) {
+    for (const PeerRow& row : ReadPeerRows()) {
+        SCOPED_TRACE(row.label);
+        const auto r = Compute(row);
+        ASSERT_TRUE(r.ok());
+        const std::string& second = row.mode == "hairpin" ? row.first : row.second;
+        for (std::size_t k = 0; k < r->pairs.size(); ++k) {
+            const BasePair& p = r->pairs[k];
+            EXPECT_TRUE(WatsonCrick(row.first[static_cast<std::size_t>(p.first)],
+                                    second[static_cast<std::size_t>(p.second)]));
+            if (k > 0) {
+                EXPECT_LT(r->pairs[k - 1].first, p.first);
+                EXPECT_GT(r->pairs[k - 1].second, p.second);
+            }
+        }
+        EXPECT_EQ(r->drawing.empty(), !r->dg.has_value());
+    }
+}
+
+void ExpectSameAsEveryLoop(const std::string& a, const std::string& b, const DuplexConditions& c) {
+    for (DuplexMode mode : {DuplexMode::Any, DuplexMode::End}) {
+        const auto bounded = ComputeDuplex(a, b, mode, c);
+        const auto full = detail::ComputeDuplexEveryLoop(a, b, mode, c);
+        ASSERT_TRUE(bounded.ok() && full.ok());
+        ASSERT_EQ(bounded->dg.has_value(), full->dg.has_value()) << a << " " << b;
+        if (!full->dg) continue;
+        EXPECT_NEAR(*bounded->dg, *full->dg, 1e-9) << a << " " << b;
+        EXPECT_NEAR(*bounded->tm, *full->tm, 1e-9) << a << " " << b;
+    }
+}
+
+// The scan that bounds loops away chooses what evaluating every loop does:
+// on random strands made to pair with gaps and mismatches (so that bulges and
+// internal loops of every size win somewhere), N included.
+TEST(CompleteDuplex, BoundedScanEqualsEveryLoopOnRandomStrands) {
+    std::mt19937 random(20250514);
+    const std::string bases = "ACGTACGTACGTACGTN";
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const DuplexConditions c{0.05, 1.5, 0.2, 0.25, 60.0};
+    for (int round = 0; round < 200; ++round) {
+        std::string a;
+        const std::size_t length = 6 + pick(55);
+        for (std::size_t k = 0; k < length; ++k) a += bases[pick(bases.size())];
+        // The second: the first's complement, edited.
+        std::string b;
+        for (auto it = a.rbegin(); it != a.rend(); ++it) {
+            const std::size_t roll = pick(20);
+            if (roll == 0) continue;             // a bulge in the first strand
+            if (roll == 1) b += bases[pick(4)];  // one in the second
+            const std::string from = "ACGTN";
+            const std::string to = "TGCAN";
+            char x = to[from.find(*it)];
+            if (roll < 5) x = bases[pick(4)];  // a mismatch, mostly
+            b += x;
+        }
+        if (b.empty() || b.size() > 60) continue;
+        ExpectSameAsEveryLoop(a, b, c);
+        if (HasFailure()) return;
+    }
+}
+
+// ... and on real panels' pairs.
+TEST(CompleteDuplex, BoundedScanEqualsEveryLoopOnPanelPairs) {
+    std::ifstream in(std::string(VANTREL_FIXTURES_DIR) + "/thermo/panel_primers.txt");
+    std::vector<std::string> sequences;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '>' && line[0] != '#') sequences.push_back(line);
+    }
+    ASSERT_EQ(sequences.size(), 59u);
+    sequences.resize(40);
+    for (std::size_t i = 0; i < sequences.size(); ++i) {
+        for (std::size_t j = i; j < sequences.size(); ++j) {
+            ExpectSameAsEveryLoop(sequences[i], sequences[j], DuplexConditions{});
+            if (HasFailure()) return;
+        }
+    }
+}
+
+TEST(CompleteDuplex, DrawsTheDimerWithItsLoopsOpened) {
+    // A single bulged C in the second strand, dangling ends on neither side.
+    const auto r = ComputeDuplex("GACCTGAGTCAGTCAAGCT", "AGCTTGACTGCACTCAGGTC", DuplexMode::Any,
+                                 DuplexConditions{});
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->drawing,
+              "5' GACCTGAGT CAGTCAAGCT 3'\n"
+              "   ||||||||| ||||||||||\n"
+              "3' CTGGACTCACGTCAGTTCGA 5'\n");
+    EXPECT_EQ(r->pairs.size(), 19u);
+}
+
+TEST(CompleteDuplex, DrawsTheHairpinInBrackets) {
+    // Two stems of three with a bulged base each side: the peer's structure too.
+    const auto r = ComputeHairpin("GGGGCCCCAAAAGGGGCCCC", DuplexConditions{});
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->drawing, "GGGGCCCCAAAAGGGGCCCC\n(((.(((.....))).))).\n");
+}
+
+TEST(CompleteDuplex, EndModeIsTheSameWhicheverStrandComesFirst) {
+    const DuplexConditions c{0.05, 1.5, 0.2, 0.25, 60.0};
+    for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{
+             {"GGCCTCTTTGATGATCTGTGGC", "GTACCGCAAAGAGGCCATCATC"},
+             {"TGGAAATACCCACAAGTTAATGGTTTAAC", "ACACCTGTGCCTGTTAAACCAT"},
+             {"ATTGCCGATGGCAATCGAAC", "CCAAGTTCGATTGCCATCGG"}}) {
+        const auto ab = ComputeDuplex(a, b, DuplexMode::End, c);
+        const auto ba = ComputeDuplex(b, a, DuplexMode::End, c);
+        ASSERT_TRUE(ab.ok() && ba.ok());
+        ASSERT_TRUE(ab->dg && ba->dg);
+        EXPECT_DOUBLE_EQ(*ab->dg, *ba->dg) << a << " " << b;
+        // An extensible dimer is one of the dimers: never more stable than the best.
+        const auto any = ComputeDuplex(a, b, DuplexMode::Any, c);
+        EXPECT_LE(*any->dg, *ab->dg + 1e-9);
+    }
+}
+
+TEST(CompleteDuplex, MagnesiumActsThroughTheEquivalentSodium) {
+    // von Ahsen et al. (2001): 50 mM + 120 sqrt(1.5 - 0.2) mM.
+    EXPECT_NEAR(EquivalentSodiumMolar({0.05, 1.5, 0.2, 0.25, 37.0}), 0.05 + 0.120 * std::sqrt(1.3),
+                1e-12);
+    // dNTP binding all the Mg2+ leaves the sodium alone.
+    EXPECT_DOUBLE_EQ(EquivalentSodiumMolar({0.05, 0.5, 0.8, 0.25, 37.0}), 0.05);
+    // The same dimer with its Mg2+ or with the equivalent Na+ is one value.
+    const auto withMg = ComputeDuplex("GGCCTCTTTGATGATCTGTGGC", "GTACCGCAAAGAGGCCATCATC",
+                                      DuplexMode::Any, {0.05, 1.5, 0.2, 0.25, 37.0});
+    const auto withNa =
+        ComputeDuplex("GGCCTCTTTGATGATCTGTGGC", "GTACCGCAAAGAGGCCATCATC", DuplexMode::Any,
+                      {0.05 + 0.120 * std::sqrt(1.3), 0.0, 0.0, 0.25, 37.0});
+    ASSERT_TRUE(withMg.ok() && withNa.ok());
+    EXPECT_NEAR(*withMg->dg, *withNa->dg, 1e-9);
+    EXPECT_LT(*withMg->dg, *ComputeDuplex("GGCCTCTTTGATGATCTGTGGC", "GTACCGCAAAGAGGCCATCATC",
+                                          DuplexMode::Any, {0.05, 0.0, 0.0, 0.25, 37.0})
+                                ->dg);
+}
+
+TEST(CompleteDuplex, LettersOtherThanACGT) {
+    const DuplexConditions c;
+    // Letter case does not matter.
+    const auto upper = ComputeDuplex("ACGTACGTACGTTTGCA", "TGCAAACGTACGTACGT", DuplexMode::Any, c);
+    const auto lower = ComputeDuplex("acgtacgtacgtttgca", "tgcaaacgtacgtacgt", DuplexMode::Any, c);
+    ASSERT_TRUE(upper.ok() && lower.ok());
+    EXPECT_EQ(*upper->dg, *lower->dg);
+    // N, U, IUPAC codes and other bytes pair with nothing.
+    for (const char* s : {"NNNNNNNNNN", "UUUUUUUUUU", "RYRYRYRYRY", "\x01\xff###$$$"}) {
+        const auto r = ComputeDuplex(s, "AAAAAAAAAA", DuplexMode::Any, c);
+        ASSERT_TRUE(r.ok());
+        EXPECT_FALSE(r->dg.has_value()) << s;
+        EXPECT_FALSE(ComputeHairpin(s, c)->dg.has_value()) << s;
+    }
+    EXPECT_FALSE(ComputeDuplex("", "ACGT", DuplexMode::Any, c)->dg.has_value());
+    EXPECT_FALSE(ComputeHairpin("", c)->dg.has_value());
+}
+
+TEST(CompleteDuplex, LengthLimitsAreErrorsNotCrashes) {
+    const DuplexConditions c;
+    const std::string sixty(60, 'A');
+    const std::string sixtyOne(61, 'T');
+    std::string longer;
+    for (int k = 0; k < 500; ++k) longer += "ACGTTGCA";  // 4000 bases
+    EXPECT_TRUE(ComputeDuplex(sixty, sixtyOne, DuplexMode::Any, c).ok());
+    EXPECT_TRUE(ComputeDuplex(longer, "TGCAACGTTGCAACGT", DuplexMode::End, c).ok());
+    for (const auto& r : {ComputeDuplex(sixtyOne, sixtyOne, DuplexMode::Any, c),
+                          ComputeDuplex(std::string(10001, 'A'), "T", DuplexMode::Any, c),
+                          ComputeHairpin(std::string(1001, 'G'), c)}) {
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().code, kDuplexTooLong);
+    }
+}
+
+TEST(CompleteDuplex, ConditionsOutOfRangeAreNamed) {
+    struct Case {
+        DuplexConditions conditions;
+        const char* names;
+    };
+    const double nan = std::nan("");
+    for (const Case& k :
+         {Case{{0.0, 0, 0, 1, 37}, "Na+"}, Case{{nan, 0, 0, 1, 37}, "Na+"},
+          Case{{0.05, 0, 0, 0, 37}, "strand"}, Case{{0.05, -1, 0, 1, 37}, "Mg2+"},
+          Case{{0.05, 0, -0.1, 1, 37}, "dNTP"}, Case{{0.05, 0, 0, 1, -300}, "temperature"},
+          Case{{0.05, 0, 0, 1, INFINITY}, "temperature"}}) {
+        for (const auto& r : {ComputeDuplex("ACGT", "ACGT", DuplexMode::Any, k.conditions),
+                              ComputeHairpin("ACGT", k.conditions)}) {
+            ASSERT_FALSE(r.ok()) << k.names;
+            EXPECT_EQ(r.error().code, kBadDuplexCondition);
+            EXPECT_NE(r.error().message.find(k.names), std::string::npos) << r.error().message;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
