@@ -21,13 +21,15 @@ if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
     finish
 fi
 
-check_manifest "$gui" < <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||')
+components=(cli python)
+[[ $gui == gui ]] && components+=(gui)
+check_manifest "the installed tree" "${components[@]}" < <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||')
 
 # The programs run from the prefix, not from the build folder.
 cli=$prefix/bin/vantrel-cli
 if [[ -x $cli ]]; then
     expect_equal "vantrel-cli --version" "vantrel-cli $version" "$("$cli" --version 2>&1)"
-    if report=$("$cli" dimer "$prefix/share/doc/vantrel/primers.txt" --threshold 5 2>"$work/stderr"); then
+    if report=$("$cli" dimer "$prefix/share/doc/vantrel-cli/primers.txt" --threshold 5 2>"$work/stderr"); then
         expect_match "a screen of the installed example" "versus" "$report"
     else
         fail "vantrel-cli dimer on the installed example: $(cat "$work/stderr")"
@@ -40,7 +42,7 @@ if [[ -n ${VANTREL_PYTHON_MODULE:-} ]]; then
         "$(cd "$work" && PYTHONPATH=$module_dir "${VANTREL_PYTHON:-python3}" -c '
 import sys, vantrel
 hits = vantrel.dimer_screen(vantrel.read_primers(sys.argv[1]), threshold=5)
-print(vantrel.__version__, len(hits))' "$prefix/share/doc/vantrel/primers.txt" 2>&1)"
+print(vantrel.__version__, len(hits))' "$prefix/share/doc/vantrel-cli/primers.txt" 2>&1)"
 fi
 if [[ $gui == gui && -x $prefix/bin/vantrel ]]; then
     expect_match "vantrel --version" "$version" \
@@ -52,10 +54,20 @@ for program in "$prefix"/bin/*; do
     fi
 done
 
-# Both forms of the documentation are the sources themselves.
-for doc in README.md examples/primers.txt; do
-    installed=$prefix/share/doc/vantrel/${doc##*/}
-    [[ -f $installed ]] && ! cmp -s "$source_dir/$doc" "$installed" && fail "$installed differs from $doc"
+# The documentation and the copyright files are the sources themselves.
+for package in vantrel-cli vantrel; do
+    for doc in README.md examples/primers.txt; do
+        installed=$prefix/share/doc/$package/${doc##*/}
+        [[ -f $installed ]] && ! cmp -s "$source_dir/$doc" "$installed" && fail "$installed differs from $doc"
+    done
+done
+# The copyright file's Expat paragraph is the licence in LICENSE, word for word.
+expat=$(awk '/^License: Expat$/ && previous == "" { on = 1; next } { previous = $0 } on && !/^ / { exit } on { sub(/^ /, ""); print ($0 == "." ? "" : $0) }' \
+    "$source_dir/packaging/copyright" | xargs)
+expect_equal "the Expat licence of packaging/copyright" "$(sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE" | xargs)" "$expat"
+expect_match "the copyright holder in LICENSE" '^Copyright \(c\) The Vantrel developers$' "$(cat "$source_dir/LICENSE")"
+for installed in "$prefix"/share/doc/*/copyright; do
+    cmp -s "$source_dir/packaging/copyright" "$installed" || fail "$installed differs from packaging/copyright"
 done
 
 # The menu entry: valid without a single hint, starting a program and
