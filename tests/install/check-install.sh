@@ -115,6 +115,49 @@ for page in "$prefix"/share/man/man1/*.1.gz; do
     fi
 done
 
+# The exit statuses: the installed vantrel-cli ends with every code that its
+# man page's EXIT STATUS lists, and with no other, one run per way of ending.
+page=$prefix/share/man/man1/vantrel-cli.1.gz
+if [[ -f $page && -x $cli ]]; then
+    listed=$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null |
+        awk '/^EXIT STATUS$/ { on = 1; next } on && /^[^ ]/ { exit } on && /^       [0-9]/ { print }' |
+        grep -oE '^ +[0-9]+(, [0-9]+)*' | grep -oE '[0-9]+' | sort -n | xargs)
+    mkdir -p "$work/exits" && cd "$work/exits" || fail "no folder for the exit statuses"
+    printf '>long\n%s\n>short\nACGTACGT\n' \
+        "$(head -c 32767 /dev/zero | tr '\0' A | awk '{ for (i = 1; i <= length($0); i++) printf "%s", substr("ACGT", (i * 7 + int(i / 5)) % 4 + 1, 1) }')" \
+        >longest.txt
+    awk 'BEGIN { srand(3); for (p = 0; p < 30000; p++) { s = ""; for (k = 0; k < 24; k++) s = s substr("ACGT", int(rand() * 4) + 1, 1); print ">p" p; print s } }' \
+        >large.txt
+    example=$prefix/share/doc/vantrel-cli/primers.txt
+    # expected code|how the run ends|command. A background job of a shell without
+    # job control (set -m) would ignore SIGINT.
+    exits=(
+        "0|a screen|'$cli' dimer '$example' -t 5"
+        "0|--help|'$cli' --help"
+        "1|an output folder that does not exist|'$cli' dimer '$example' -o missing/out.txt"
+        "2|an unknown option|'$cli' dimer '$example' --no-such-option"
+        "2|a missing primer file|'$cli' dimer missing.txt"
+        "3|memory running out|ulimit -v 800000 && '$cli' dimer longest.txt --threads 2 --oversubscribe --threshold -1000000 -o out.txt"
+    )
+    for signal in HUP INT TERM; do
+        exits+=("$((128 + $(kill -l $signal)))|SIG$signal|set -m; '$cli' dimer large.txt --max-primers 30000 -t 12 -o out.txt & sleep 0.5; kill -$signal \$!; wait \$!")
+    done
+    # Memory limits do not hold for a build with AddressSanitizer.
+    if readelf -d "$cli" | grep -q 'libasan'; then
+        exits=("${exits[@]/3|*/}")
+    fi
+    seen=
+    for case in "${exits[@]}"; do
+        [[ -n $case ]] || continue
+        IFS='|' read -r code what command <<<"$case"
+        bash -c "$command" >/dev/null 2>"$work/exits/stderr"
+        expect_equal "exit status of vantrel-cli on $what" "$code" "$?"
+        seen+=" $code"
+    done
+    cd "$work" || true
+    expect_equal "the exit statuses of man vantrel-cli" "$(tr ' ' '\n' <<<"$seen" | sed '/^$/d' | sort -nu | xargs)" "$listed"
+fi
+
 # The completion, loaded the way bash-completion loads it on demand.
 completion=$prefix/share/bash-completion/completions/vantrel-cli
 if [[ -f $completion ]]; then
