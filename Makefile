@@ -57,8 +57,10 @@ fuzz:
 	build-fuzz/fuzz/vantrel_fuzz_exports -max_total_time=$(FUZZ_SECONDS) -max_len=2048 \
 		-artifact_prefix=build-fuzz/exports- build-fuzz/corpus-exports tests/fixtures/fuzz
 
-# The Debian package of the build, $(BUILD_DIR)/vantrel_<version>_<arch>.deb;
-# its dependencies are computed by dpkg-shlibdeps. package-test checks it.
+# The Debian packages of the build in $(BUILD_DIR): vantrel-cli (the command
+# line and the workflow, no Qt), python3-vantrel (the module) and vantrel (the
+# window), each <name>_<version>_<arch>.deb; their dependencies are computed
+# by dpkg-shlibdeps. package-test checks them.
 .PHONY: package package-test
 package: build
 	@cd $(BUILD_DIR) && cpack -G DEB

@@ -6,6 +6,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "core/output/output_settings.hpp"
 #include "core/output/output_sinks.hpp"
 #include "core/primers/table_reader.hpp"
+#include "core/primers/tails.hpp"
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
@@ -48,7 +50,7 @@ constexpr int kModulePrimerCapacity = 10'000'000;
 // is released after the interpreter has ended.
 struct ModuleTypes {
     py::handle error;  // vantrel.Error
-    py::handle hit;    // vantrel.Hit
+    py::handle hit;    // vantrel.Hit, a collections.namedtuple
 };
 
 ModuleTypes& Types() {
@@ -212,24 +214,50 @@ void Warn(const std::string& messages) {
     }
 }
 
+// The panel a screen runs on: the primers as given, with their tails in
+// front as the CLI puts them: those of --tail-left and --tail-right, and a
+// table's tail column.
+std::shared_ptr<const PrimerList> TailedList(const py::object& primersArg, const Tails& tails) {
+    auto list = ListOf(primersArg);
+    const bool ownTails = std::any_of(list->sites.begin(), list->sites.end(),
+                                      [](const PrimerSite& site) { return !site.tail.empty(); });
+    if (!tails.any() && !ownTails) return list;
+    for (const auto& [tail, what] :
+         {std::pair{&tails.left, "tail_left"}, std::pair{&tails.right, "tail_right"}})
+        if (Status s = CheckTail(*tail, what); !s) throw CoreError{s.error()};
+    auto tailed = std::make_shared<PrimerList>(*list);
+    AddTails(*tailed, tails);
+    return tailed;
+}
+
+Tails TailsOf(const std::string& left, const std::string& right) {
+    Tails tails;
+    tails.left = left;
+    tails.right = right;
+    return tails;
+}
+
 Hits Screen(bool dimer, const py::object& primersArg, const py::object& threshold,
             const py::object& salt, const py::object& ct, const py::object& temp, unsigned threads,
             const std::string& engine, const py::object& maxDg, const py::object& minTm,
-            bool threePrimeOnly, const std::string& degenerate) {
+            bool threePrimeOnly, const std::string& degenerate, bool withinPools,
+            const Tails& tails) {
     Hits out;
-    out.primers = ListOf(primersArg);
+    out.primers = TailedList(primersArg, tails);
     out.dimer = dimer;
     ScreenInputs in = InputsOf(threshold, salt, ct, temp, threads, engine, maxDg, minTm,
                                threePrimeOnly, degenerate);
     out.output.screen = dimer ? ScreenKind::Dimer : ScreenKind::Hairpin;
     out.output.run = in.options;
     out.output.thresholdText = in.thresholdText;
+    out.output.tails = tails;
+    if (withinPools) CompareWithinPools(out.output, *out.primers);
     ThermoConditions thermo;
     std::optional<Result<CollectedHits>> collected;
     {
         py::gil_scoped_release release;
         collected.emplace(
-            CollectHits(out.output.screen, *out.primers, in.options, in.conditions, thermo));
+            CollectHits(out.output.screen, *out.primers, out.output.run, in.conditions, thermo));
     }
     Warn(in.conditions.messages);
     if (!*collected) throw CoreError{collected->error()};
@@ -243,26 +271,17 @@ Hits Screen(bool dimer, const py::object& primersArg, const py::object& threshol
 
 py::object HitTuple(const Hits& hits, std::size_t index) {
     const HitRow row = MakeHitRow(hits.hits[index], *hits.primers);
-    py::object tuple = py::reinterpret_steal<py::object>(
-        PyStructSequence_New(reinterpret_cast<PyTypeObject*>(Types().hit.ptr())));
-    if (!tuple) throw py::error_already_set();
-    const py::object fields[] = {
-        py::int_(row.first + 1),
-        Text(row.firstName),
-        py::int_(row.second + 1),
-        Text(row.secondName),
-        py::str(std::string(KindText(row.kind))),
-        py::int_(row.offset),
-        py::int_(row.matches),
-        py::int_(row.score),
-        py::float_(row.tm),
-        py::float_(row.deltaG),
-        Text(row.paired),
-        py::bool_(row.threePrimeEnd),
-    };
-    for (Py_ssize_t i = 0; i < static_cast<Py_ssize_t>(std::size(fields)); ++i)
-        PyStructSequence_SetItem(tuple.ptr(), i, fields[i].inc_ref().ptr());
-    return tuple;
+    py::tuple fields = py::make_tuple(
+        py::int_(row.first + 1), Text(row.firstName), py::int_(row.second + 1),
+        Text(row.secondName), py::str(std::string(KindText(row.kind))), py::int_(row.offset),
+        py::int_(row.matches), py::int_(row.score), py::float_(row.tm), py::float_(row.deltaG),
+        Text(row.paired), py::bool_(row.threePrimeEnd));
+    // tuple.__new__(Hit, fields), as the named tuple's _make does, without
+    // running its Python __new__ for every hit.
+    PyObject* tuple = PyTuple_Type.tp_new(reinterpret_cast<PyTypeObject*>(Types().hit.ptr()),
+                                          py::make_tuple(fields).ptr(), nullptr);
+    if (tuple == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(tuple);
 }
 
 // The report's bytes, behind the saved report's header when asked.
@@ -300,8 +319,9 @@ std::string ExportBytes(const Hits& hits, OutputFormat format) {
 // pair has no hit.
 py::array_t<float> Matrix(const py::object& primersArg, const py::object& threshold,
                           unsigned threads, const std::string& engine,
-                          const std::string& degenerate) {
-    const auto primers = ListOf(primersArg);
+                          const std::string& degenerate, const std::string& tailLeft,
+                          const std::string& tailRight) {
+    const auto primers = TailedList(primersArg, TailsOf(tailLeft, tailRight));
     ScreenInputs in = InputsOf(threshold, py::str(kDefaultSaltText), py::str(kDefaultCtText),
                                py::str(kDefaultDgTempText), threads, engine, py::none(), py::none(),
                                false, degenerate);
@@ -328,7 +348,12 @@ py::array_t<float> Matrix(const py::object& primersArg, const py::object& thresh
     return out;
 }
 
-PyStructSequence_Field kHitFields[] = {
+// The columns of the TSV export, in its order, with what each holds.
+struct HitField {
+    const char* name;
+    const char* doc;
+};
+constexpr HitField kHitFields[] = {
     {"first_index",
      "1-based list position of the primer that gave the shorter strand S, or "
      "of the folded primer"},
@@ -345,15 +370,185 @@ PyStructSequence_Field kHitFields[] = {
     {"delta_g", "free energy estimate, kcal/mol (a 32-bit float's value)"},
     {"paired", "the paired-base string of the report"},
     {"three_prime_end", "True when a paired position holds a primer's 3'-terminal base"},
-    {nullptr, nullptr},
 };
 
-PyStructSequence_Desc kHitDesc = {
-    "vantrel.Hit",
-    "One hit of a screen: the columns of the TSV export, as a named tuple.",
-    kHitFields,
-    12,
-};
+// vantrel.Hit: a collections.namedtuple, so that pandas, pickle and
+// everything else that knows named tuples takes it as one.
+py::object MakeHitType(const py::module_& m) {
+    py::list names;
+    for (const HitField& field : kHitFields) names.append(field.name);
+    py::object type = py::module_::import("collections")
+                          .attr("namedtuple")("Hit", names, py::arg("module") = m.attr("__name__"));
+    type.attr("__doc__") = "One hit of a screen: the columns of the TSV export, as a named tuple.";
+    for (const HitField& field : kHitFields) type.attr(field.name).attr("__doc__") = field.doc;
+    return type;
+}
+
+// The table's columns of each primer, None where the file tells none (a
+// primer list file tells none at all).
+py::list SiteColumn(const Primers& p, py::object (*value)(const PrimerSite&)) {
+    py::list out;
+    for (int i = 0; i < p.list->count(); ++i)
+        out.append(p.list->sites.empty() ? py::none()
+                                         : value(p.list->sites[static_cast<std::size_t>(i)]));
+    return out;
+}
+
+py::object TextOrNone(const std::string& text) {
+    return text.empty() ? py::object(py::none()) : py::object(Text(text));
+}
+
+py::object PositionOrNone(std::int64_t position) {
+    return position < 0 ? py::object(py::none()) : py::object(py::int_(position));
+}
+
+constexpr const char* kPrimerColumns[] = {"name",      "sequence", "pool", "amplicon",
+                                          "reference", "start",    "end",  "strand"};
+
+py::dict PrimerColumns(const Primers& p) {
+    py::dict columns;
+    py::list names, sequences;
+    for (const auto& name : p.list->names) names.append(Text(name));
+    for (const auto& sequence : p.list->sequences) sequences.append(Text(sequence));
+    columns["name"] = names;
+    columns["sequence"] = sequences;
+    columns["pool"] = SiteColumn(p, [](const PrimerSite& s) { return TextOrNone(s.pool); });
+    columns["amplicon"] = SiteColumn(p, [](const PrimerSite& s) { return TextOrNone(s.amplicon); });
+    columns["reference"] =
+        SiteColumn(p, [](const PrimerSite& s) { return TextOrNone(s.reference); });
+    columns["start"] = SiteColumn(p, [](const PrimerSite& s) { return PositionOrNone(s.start); });
+    columns["end"] = SiteColumn(p, [](const PrimerSite& s) { return PositionOrNone(s.end); });
+    columns["strand"] = SiteColumn(p, [](const PrimerSite& s) {
+        return s.strand == 0 ? py::object(py::none())
+                             : py::object(py::str(std::string(1, s.strand)));
+    });
+    return columns;
+}
+
+// pandas, imported only when a table is asked for.
+py::object DataFrame(const py::dict& columns, const py::list& order) {
+    py::object pandas;
+    try {
+        pandas = py::module_::import("pandas");
+    } catch (py::error_already_set& e) {
+        if (!e.matches(PyExc_ImportError)) throw;
+        throw py::import_error("to_pandas() needs pandas (python3-pandas, or pip install pandas)");
+    }
+    return pandas.attr("DataFrame")(columns, py::arg("columns") = order);
+}
+
+// Pickling: the values themselves, as bytes and numbers, never the file.
+py::tuple PrimersState(const PrimerList& list) {
+    py::list names, sequences, sites;
+    for (const auto& name : list.names) names.append(py::bytes(name));
+    for (const auto& sequence : list.sequences) sequences.append(py::bytes(sequence));
+    for (const PrimerSite& s : list.sites)
+        sites.append(py::make_tuple(py::bytes(s.reference), s.start, s.end,
+                                    static_cast<int>(s.strand), py::bytes(s.pool),
+                                    py::bytes(s.amplicon), s.line, py::bytes(s.tail)));
+    return py::make_tuple(names, sequences, py::bytes(list.fileName), sites, list.tailLengths);
+}
+
+std::shared_ptr<const PrimerList> PrimersFromState(const py::tuple& state) {
+    if (state.size() != 5) throw py::value_error("vantrel.Primers: not a state this version wrote");
+    auto list = std::make_shared<PrimerList>();
+    for (const auto& name : state[0]) list->names.push_back(name.cast<std::string>());
+    for (const auto& sequence : state[1]) list->sequences.push_back(sequence.cast<std::string>());
+    list->fileName = state[2].cast<std::string>();
+    for (const auto& item : state[3]) {
+        const auto t = item.cast<py::tuple>();
+        PrimerSite site;
+        site.reference = t[0].cast<std::string>();
+        site.start = t[1].cast<std::int64_t>();
+        site.end = t[2].cast<std::int64_t>();
+        site.strand = static_cast<char>(t[3].cast<int>());
+        site.pool = t[4].cast<std::string>();
+        site.amplicon = t[5].cast<std::string>();
+        site.line = t[6].cast<std::size_t>();
+        site.tail = t[7].cast<std::string>();
+        list->sites.push_back(std::move(site));
+    }
+    list->tailLengths = state[4].cast<std::vector<int>>();
+    if (list->names.size() != list->sequences.size() ||
+        (!list->sites.empty() && list->sites.size() != list->sequences.size()))
+        throw py::value_error("vantrel.Primers: a state whose columns differ in length");
+    return list;
+}
+
+py::object Optional(const std::optional<double>& value) {
+    return value ? py::object(py::float_(*value)) : py::object(py::none());
+}
+
+py::tuple HitsState(const Hits& h) {
+    py::list hits;
+    for (const Hit& hit : h.hits)
+        hits.append(py::make_tuple(static_cast<int>(hit.kind), hit.first, hit.second, hit.offset,
+                                   hit.matches, hit.score, py::bytes(hit.marker),
+                                   py::bytes(hit.paired), hit.tm, hit.deltaG,
+                                   py::bytes(hit.dgTempText)));
+    const RunOptions& run = h.output.run;
+    py::tuple output = py::make_tuple(
+        static_cast<int>(h.output.screen), py::bytes(h.output.thresholdText), run.threshold,
+        Optional(run.cutOffs.maxDeltaG), Optional(run.cutOffs.minTm), run.threePrimeOnly,
+        static_cast<int>(run.degenerate), static_cast<int>(run.engine), run.threads, run.groups,
+        py::bytes(h.output.tails.left), py::bytes(h.output.tails.right), h.output.poolColumns);
+    py::tuple texts = py::make_tuple(py::bytes(h.settings.saltText), py::bytes(h.settings.ctText),
+                                     py::bytes(h.settings.dgTempText));
+    return py::make_tuple(PrimersState(*h.primers), hits, h.dimer, h.comparisons, output, texts,
+                          h.naMolarity);
+}
+
+Hits HitsFromState(const py::tuple& state) {
+    if (state.size() != 7) throw py::value_error("vantrel.Hits: not a state this version wrote");
+    Hits h;
+    h.primers = PrimersFromState(state[0].cast<py::tuple>());
+    for (const auto& item : state[1]) {
+        const auto t = item.cast<py::tuple>();
+        Hit hit;
+        const int kind = t[0].cast<int>();
+        if (kind < static_cast<int>(HitKind::FivePrimeEnd) ||
+            kind > static_cast<int>(HitKind::HairpinLoop5))
+            throw py::value_error("vantrel.Hits: a hit of an unknown kind");
+        hit.kind = static_cast<HitKind>(kind);
+        hit.first = t[1].cast<int>();
+        hit.second = t[2].cast<int>();
+        hit.offset = t[3].cast<int>();
+        hit.matches = t[4].cast<int>();
+        hit.score = t[5].cast<int>();
+        hit.marker = t[6].cast<std::string>();
+        hit.paired = t[7].cast<std::string>();
+        hit.tm = t[8].cast<float>();
+        hit.deltaG = t[9].cast<float>();
+        hit.dgTempText = t[10].cast<std::string>();
+        if (hit.first < 0 || hit.second < 0 || hit.first >= h.primers->count() ||
+            hit.second >= h.primers->count())
+            throw py::value_error("vantrel.Hits: a hit of a primer the state does not hold");
+        h.hits.push_back(std::move(hit));
+    }
+    h.dimer = state[2].cast<bool>();
+    h.comparisons = state[3].cast<std::int64_t>();
+    const auto o = state[4].cast<py::tuple>();
+    h.output.screen = static_cast<ScreenKind>(o[0].cast<int>());
+    h.output.thresholdText = o[1].cast<std::string>();
+    RunOptions& run = h.output.run;
+    run.threshold = o[2].cast<double>();
+    run.cutOffs.maxDeltaG = o[3].cast<std::optional<double>>();
+    run.cutOffs.minTm = o[4].cast<std::optional<double>>();
+    run.threePrimeOnly = o[5].cast<bool>();
+    run.degenerate = static_cast<DegenerateMode>(o[6].cast<int>());
+    run.engine = static_cast<Engine>(o[7].cast<int>());
+    run.threads = o[8].cast<unsigned>();
+    run.groups = o[9].cast<std::vector<int>>();
+    h.output.tails.left = o[10].cast<std::string>();
+    h.output.tails.right = o[11].cast<std::string>();
+    h.output.poolColumns = o[12].cast<bool>();
+    const auto t = state[5].cast<py::tuple>();
+    h.settings = ExportSettingsOf(
+        h.output, *h.primers,
+        {t[0].cast<std::string>(), t[1].cast<std::string>(), t[2].cast<std::string>()});
+    h.naMolarity = state[6].cast<double>();
+    return h;
+}
 
 }  // namespace
 }  // namespace vantrel
@@ -380,9 +575,7 @@ PYBIND11_MODULE(vantrel, m) {
         }
     });
 
-    PyTypeObject* hitType = PyStructSequence_NewType(&kHitDesc);
-    if (hitType == nullptr) throw py::error_already_set();
-    m.attr("Hit") = py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(hitType));
+    m.attr("Hit") = MakeHitType(m);
     Types().hit = m.attr("Hit").ptr();
 
     py::class_<Primers>(m, "Primers",
@@ -411,6 +604,36 @@ PYBIND11_MODULE(vantrel, m) {
                                    return out;
                                })
         .def_property_readonly("file_name", [](const Primers& p) { return Text(p.list->fileName); })
+        .def_property_readonly(
+            "pools", [](const Primers& p) { return py::object(PrimerColumns(p)["pool"]); },
+            "each primer's pool (BED column 5, the table's pool column), None where unset")
+        .def_property_readonly(
+            "amplicons", [](const Primers& p) { return py::object(PrimerColumns(p)["amplicon"]); },
+            "each primer's amplicon (the table's amplicon column), None where there is none")
+        .def_property_readonly(
+            "references",
+            [](const Primers& p) { return py::object(PrimerColumns(p)["reference"]); },
+            "each primer's reference (BED column 1), None where unknown")
+        .def_property_readonly(
+            "starts", [](const Primers& p) { return py::object(PrimerColumns(p)["start"]); },
+            "each primer's 0-based start (BED column 2), None where unknown")
+        .def_property_readonly(
+            "ends", [](const Primers& p) { return py::object(PrimerColumns(p)["end"]); },
+            "each primer's end, exclusive (BED column 3), None where unknown")
+        .def_property_readonly(
+            "strands", [](const Primers& p) { return py::object(PrimerColumns(p)["strand"]); },
+            "each primer's strand, \"+\" or \"-\" (BED column 6), None where unknown")
+        .def(
+            "to_pandas",
+            [](const Primers& p) {
+                py::list order;
+                for (const char* column : kPrimerColumns) order.append(column);
+                return DataFrame(PrimerColumns(p), order);
+            },
+            "The panel as a pandas DataFrame, a row per primer: name, sequence, pool, amplicon, "
+            "reference, start, end and strand (None where the file tells none). Imports pandas.")
+        .def(py::pickle([](const Primers& p) { return PrimersState(*p.list); },
+                        [](const py::tuple& state) { return Primers{PrimersFromState(state)}; }))
         .def("__repr__", [](const Primers& p) {
             return "<vantrel.Primers: " + std::to_string(p.list->count()) + " primers>";
         });
@@ -437,6 +660,33 @@ PYBIND11_MODULE(vantrel, m) {
                      out.append(HitTuple(h, static_cast<std::size_t>(start + k * step)));
                  return out;
              })
+        .def("__iter__",
+             [](const Hits& h) {
+                 py::list out;
+                 for (std::size_t k = 0; k < h.hits.size(); ++k) out.append(HitTuple(h, k));
+                 return py::iter(out);
+             })
+        .def(
+            "to_pandas",
+            [](const Hits& h) {
+                py::dict columns;
+                py::list order;
+                std::vector<py::list> values(std::size(kHitFields));
+                for (std::size_t k = 0; k < h.hits.size(); ++k) {
+                    const py::object hit = HitTuple(h, k);
+                    for (std::size_t c = 0; c < values.size(); ++c)
+                        values[c].append(hit[py::int_(c)]);
+                }
+                for (std::size_t c = 0; c < values.size(); ++c) {
+                    order.append(kHitFields[c].name);
+                    columns[kHitFields[c].name] = values[c];
+                }
+                return DataFrame(columns, order);
+            },
+            "The hits as a pandas DataFrame with the columns of vantrel.Hit, a row per hit in "
+            "report order. Imports pandas.")
+        .def(py::pickle([](const Hits& h) { return HitsState(h); },
+                        [](const py::tuple& state) { return HitsFromState(state); }))
         .def_property_readonly("screen", [](const Hits& h) { return h.settings.screen; })
         .def_property_readonly(
             "comparisons", [](const Hits& h) { return h.comparisons; },
@@ -487,50 +737,70 @@ PYBIND11_MODULE(vantrel, m) {
         },
         py::arg("path"), py::arg("format") = "auto", py::arg("max_primers") = kModulePrimerCapacity,
         "Reads a primer list file or a BED, TSV or CSV primer table (format auto: by the "
-        "file's extension).");
+        "file's extension); max_primers is the most primers the file may hold.");
 
-    const char* screenArgs =
+    // What the screens' keywords mean; each function's docstring names its own.
+    const std::string conditionsDoc =
         " threshold is the minimum score, salt the Na+ concentration (mol/L), ct the total "
         "strand concentration (micromolar), temp the free energy's temperature (degrees "
         "Celsius); each a number or its text, read as vantrel-cli reads its options. "
         "threshold=None (or \"none\") drops the score condition; max_dg (kcal/mol) and min_tm "
         "(degrees Celsius) keep only hits at most that free energy or at least that Tm; "
-        "three_prime_only keeps the hits that pair a primer's 3'-terminal base; "
-        "degenerate=\"worst-case\" reads the IUPAC codes as the bases they stand for (the "
-        "worst case over the sequences a degenerate primer stands for). threads=0 uses every "
-        "core.";
+        "three_prime_only keeps the hits that pair a primer's 3'-terminal base.";
+    const std::string commonDoc =
+        " degenerate=\"worst-case\" reads the IUPAC codes as the bases they stand for (the "
+        "worst case over the sequences a degenerate primer stands for). tail_left and "
+        "tail_right put an adapter tail on the 5' end of the forward and the reverse primers "
+        "(a table's strand, else names ending LEFT or F, RIGHT or R; a table's tail column "
+        "gives a primer's own), as vantrel-cli --tail-left and --tail-right do. engine is "
+        "\"fast\" or \"reference\", which find the same hits.";
+    const std::string threadsDoc = " threads=0 uses every core.";
     m.def(
         "dimer_screen",
         [](const py::object& primers, const py::object& threshold, const py::object& salt,
            const py::object& ct, const py::object& temp, unsigned threads,
            const std::string& engine, const py::object& maxDg, const py::object& minTm,
-           bool threePrimeOnly, const std::string& degenerate) {
+           bool threePrimeOnly, const std::string& degenerate, bool withinPools,
+           const std::string& tailLeft, const std::string& tailRight) {
             return Screen(true, primers, threshold, salt, ct, temp, threads, engine, maxDg, minTm,
-                          threePrimeOnly, degenerate);
+                          threePrimeOnly, degenerate, withinPools, TailsOf(tailLeft, tailRight));
         },
         py::arg("primers"), py::arg("threshold") = 7, py::arg("salt") = 0.085, py::arg("ct") = 1.0,
         py::arg("temp") = 37.0, py::arg("threads") = 0, py::arg("engine") = "fast",
         py::arg("max_dg") = py::none(), py::arg("min_tm") = py::none(),
         py::arg("three_prime_only") = false, py::arg("degenerate") = "off",
-        (std::string("The primer-dimer screen of every pair of the panel.") + screenArgs).c_str());
+        py::arg("within_pools") = false, py::arg("tail_left") = "", py::arg("tail_right") = "",
+        ("The primer-dimer screen of every pair of the panel." + conditionsDoc + commonDoc +
+         " within_pools=True compares only primers of the same pool (BED column 5, a table's "
+         "pool column) and skips the other pairs, as vantrel-cli --within-pools does; the "
+         "exports then name each primer's pool." +
+         threadsDoc)
+            .c_str());
     m.def(
         "hairpin_screen",
         [](const py::object& primers, const py::object& threshold, const py::object& salt,
            const py::object& ct, const py::object& temp, const std::string& engine,
            const py::object& maxDg, const py::object& minTm, bool threePrimeOnly,
-           const std::string& degenerate) {
+           const std::string& degenerate, const std::string& tailLeft,
+           const std::string& tailRight) {
             return Screen(false, primers, threshold, salt, ct, temp, 1, engine, maxDg, minTm,
-                          threePrimeOnly, degenerate);
+                          threePrimeOnly, degenerate, false, TailsOf(tailLeft, tailRight));
         },
         py::arg("primers"), py::arg("threshold") = 7, py::arg("salt") = 0.085, py::arg("ct") = 1.0,
         py::arg("temp") = 37.0, py::arg("engine") = "fast", py::arg("max_dg") = py::none(),
         py::arg("min_tm") = py::none(), py::arg("three_prime_only") = false,
-        py::arg("degenerate") = "off",
-        (std::string("The hairpin screen of every primer of the panel.") + screenArgs).c_str());
+        py::arg("degenerate") = "off", py::arg("tail_left") = "", py::arg("tail_right") = "",
+        ("The hairpin screen of every primer of the panel, on one thread." + conditionsDoc +
+         commonDoc)
+            .c_str());
     m.def("matrix", &Matrix, py::arg("primers"), py::arg("threshold") = 7, py::arg("threads") = 0,
-          py::arg("engine") = "fast", py::arg("degenerate") = "off",
-          "The worst score of each pair of the primer-dimer screen as an n x n float32 array, "
-          "symmetric, the self pairs on the diagonal, NaN where a pair has no hit.");
+          py::arg("engine") = "fast", py::arg("degenerate") = "off", py::arg("tail_left") = "",
+          py::arg("tail_right") = "",
+          ("The worst score of each pair of the primer-dimer screen as an n x n float32 array, "
+           "symmetric, the self pairs on the diagonal, NaN where a pair has no hit. threshold is "
+           "the minimum score (a number or its text, None or \"none\" for any score)." +
+           commonDoc + threadsDoc)
+              .c_str());
     m.def(
         "report",
         [](const Hits& hits, const std::optional<std::string>& header) {

@@ -33,21 +33,47 @@ long_options() {
     sed -nE 's/^[[:blank:]]+((-[^[:blank:],]+,? ?)+).*/\1/p' | grep -oE -- '--[^[:blank:],=]+' | sort -u
 }
 
-# check_manifest gui|nogui < FILES: FILES, one path a line relative to the
-# prefix, are exactly the manifest's files for that build; the Python module
-# only when VANTREL_PYTHON_MODULE names its file.
+# The source folder of the tests' tree.
+source_dir() {
+    (cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+}
+
+# The files of a source folder as the install rules copy it: everything but
+# what Snakemake and Python leave behind when the workflow runs in place.
+source_folder_files() {
+    (cd "$(source_dir)/$1" && find . \( -name .snakemake -o -name __pycache__ \) -prune -o \
+        -type f ! -name '*.pyc' -print | sed 's|^\./||')
+}
+
+# manifest_files COMPONENT...: the manifest's files of those components (cli,
+# python, gui), one path a line; the python files only when
+# VANTREL_PYTHON_MODULE names the module's file.
+manifest_files() {
+    local wanted=" $* " component path from
+    while read -r component path from; do
+        [[ -z $component || $component == \#* || $wanted != *" $component "* ]] && continue
+        if [[ $component == python ]]; then
+            [[ -n ${VANTREL_PYTHON_MODULE:-} ]] || continue
+            path=${path//'${module}'/$VANTREL_PYTHON_MODULE}
+        fi
+        if [[ $path == */ ]]; then
+            source_folder_files "$from" | sed "s|^|$path|"
+        else
+            echo "$path"
+        fi
+    done <"$(dirname "${BASH_SOURCE[0]}")/manifest.txt"
+}
+
+# check_manifest WHAT COMPONENT... < FILES: FILES, one path a line relative
+# to the prefix, are exactly the manifest's files of those components.
 check_manifest() {
-    local expected actual
-    expected=$(sed -e '/^#/d' -e '/^$/d' "$(dirname "${BASH_SOURCE[0]}")/manifest.txt" |
-        awk -v gui="$1" -v module="${VANTREL_PYTHON_MODULE:-}" '
-            $1 != "gui" && $1 != "python" { print $1 }
-            $1 == "gui" && gui == "gui" { print $2 }
-            $1 == "python" && module != "" { sub(/\$\{module\}$/, module, $2); print $2 }' | sort)
+    local what=$1 expected actual missing unexpected
+    shift
+    expected=$(manifest_files "$@" | sort)
     actual=$(sort)
-    local missing unexpected
     missing=$(comm -23 <(echo "$expected") <(echo "$actual"))
     unexpected=$(comm -13 <(echo "$expected") <(echo "$actual"))
-    [[ -n $missing ]] && fail "not installed:"$'\n'"$missing"
-    [[ -n $unexpected ]] && fail "installed but not in the manifest:"$'\n'"$unexpected"
+    [[ -n $missing ]] && fail "$what lacks:"$'\n'"$missing"
+    [[ -n $unexpected ]] && fail "$what holds files the manifest does not list:"$'\n'"$unexpected"
     return 0
 }

@@ -1,0 +1,134 @@
+"""Type stubs of the vantrel module: primer-dimer and hairpin screens of
+whole primer panels."""
+
+import os
+from typing import Any, Dict, Iterator, List, NamedTuple, Optional, Sequence, Tuple, Union, overload
+
+import numpy
+import numpy.typing
+
+__version__: str
+
+class Error(ValueError):
+    """A failure of the screening core: its message names what is wrong (the
+    file, the line, the value); `code` is the core's error code."""
+
+    code: int
+
+class Hit(NamedTuple):
+    """One hit of a screen: the columns of the TSV export, as a named tuple."""
+
+    first_index: int
+    first_name: str
+    second_index: int
+    second_name: str
+    kind: str
+    offset: int
+    matches: int
+    score: int
+    tm: float
+    delta_g: float
+    paired: str
+    three_prime_end: bool
+
+PrimerItems = Union[
+    "Primers",
+    Sequence[str],
+    Sequence[Tuple[str, str]],
+    Dict[str, str],
+]
+Number = Union[int, float, str]
+
+class Primers:
+    """A primer panel: names and sequences in list order, with the table's
+    columns. Made by read_primers() or from a list of sequences or (name,
+    sequence) pairs."""
+
+    def __init__(self, items: PrimerItems) -> None: ...
+    def __len__(self) -> int: ...
+    def __getitem__(self, index: int) -> Tuple[str, str]: ...
+    @property
+    def names(self) -> List[str]: ...
+    @property
+    def sequences(self) -> List[str]: ...
+    @property
+    def file_name(self) -> str: ...
+    @property
+    def pools(self) -> List[Optional[str]]: ...
+    @property
+    def amplicons(self) -> List[Optional[str]]: ...
+    @property
+    def references(self) -> List[Optional[str]]: ...
+    @property
+    def starts(self) -> List[Optional[int]]: ...
+    @property
+    def ends(self) -> List[Optional[int]]: ...
+    @property
+    def strands(self) -> List[Optional[str]]: ...
+    def to_pandas(self) -> Any: ...  # a pandas.DataFrame
+
+class Hits:
+    """The hits of one screen in report order: a sequence of vantrel.Hit, with
+    the run's counts and conditions."""
+
+    def __len__(self) -> int: ...
+    @overload
+    def __getitem__(self, index: int) -> Hit: ...
+    @overload
+    def __getitem__(self, index: slice) -> List[Hit]: ...
+    def __iter__(self) -> Iterator[Hit]: ...
+    @property
+    def screen(self) -> str: ...
+    @property
+    def comparisons(self) -> int: ...
+    @property
+    def primers(self) -> Primers: ...
+    @property
+    def conditions(self) -> Dict[str, str]: ...
+    def tsv(self) -> str: ...
+    def json(self) -> str: ...
+    def to_pandas(self) -> Any: ...  # a pandas.DataFrame
+
+def read_primers(
+    path: Union[str, os.PathLike], format: str = "auto", max_primers: int = 10000000
+) -> Primers: ...
+def dimer_screen(
+    primers: PrimerItems,
+    threshold: Optional[Number] = 7,
+    salt: Number = 0.085,
+    ct: Number = 1.0,
+    temp: Number = 37.0,
+    threads: int = 0,
+    engine: str = "fast",
+    max_dg: Optional[Number] = None,
+    min_tm: Optional[Number] = None,
+    three_prime_only: bool = False,
+    degenerate: str = "off",
+    within_pools: bool = False,
+    tail_left: str = "",
+    tail_right: str = "",
+) -> Hits: ...
+def hairpin_screen(
+    primers: PrimerItems,
+    threshold: Optional[Number] = 7,
+    salt: Number = 0.085,
+    ct: Number = 1.0,
+    temp: Number = 37.0,
+    engine: str = "fast",
+    max_dg: Optional[Number] = None,
+    min_tm: Optional[Number] = None,
+    three_prime_only: bool = False,
+    degenerate: str = "off",
+    tail_left: str = "",
+    tail_right: str = "",
+) -> Hits: ...
+def matrix(
+    primers: PrimerItems,
+    threshold: Optional[Number] = 7,
+    threads: int = 0,
+    engine: str = "fast",
+    degenerate: str = "off",
+    tail_left: str = "",
+    tail_right: str = "",
+) -> numpy.typing.NDArray[numpy.float32]: ...
+def report(hits: Hits, header: Optional[str] = None) -> str: ...

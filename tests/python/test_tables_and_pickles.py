@@ -1,0 +1,193 @@
+"""The module as notebooks use it: hits and primers as pandas tables and as
+pickles, the table's columns of a scheme, the CLI's same-pool and tail
+options, and type stubs and docstrings that match the calls."""
+
+import ast
+import os
+import pickle
+import re
+import subprocess
+import sys
+import warnings
+
+import pytest
+
+import vantrel
+
+CLI = os.environ["VANTREL_CLI"]
+FIXTURES = os.environ["VANTREL_FIXTURES"]
+SCHEME = os.path.join(FIXTURES, "pools", "wnv_400.bed")  # 76 primers in two pools
+PANEL = os.path.join(FIXTURES, "scale", "ncov2019_v3.txt")
+STUBS = os.path.join(os.path.dirname(vantrel.__file__), "vantrel.pyi")
+TAIL = "ACACTCTTTCCCTACACGACGCTCTTCCGATCT"
+
+
+def cli(*args):
+    return subprocess.run([CLI, *args], capture_output=True, check=True).stdout
+
+
+@pytest.fixture(scope="module")
+def scheme():
+    return vantrel.read_primers(SCHEME)
+
+
+def test_hits_make_a_dataframe_with_named_columns(scheme):
+    pd = pytest.importorskip("pandas")
+    hits = vantrel.dimer_screen(scheme, threshold=5)
+    assert len(hits) > 10
+    table = pd.DataFrame(hits)
+    assert list(table.columns) == list(vantrel.Hit._fields)
+    assert [tuple(row) for row in table.itertuples(index=False)] == list(hits)
+    pd.testing.assert_frame_equal(hits.to_pandas(), table)
+    empty = vantrel.dimer_screen(scheme, threshold=40).to_pandas()
+    assert list(empty.columns) == list(vantrel.Hit._fields) and len(empty) == 0
+
+
+def test_primers_make_a_dataframe_of_the_table_columns(scheme):
+    pd = pytest.importorskip("pandas")
+    table = scheme.to_pandas()
+    assert list(table.columns) == ["name", "sequence", "pool", "amplicon", "reference", "start", "end", "strand"]
+    assert table["name"].tolist() == scheme.names and table["start"].tolist() == scheme.starts
+
+
+def test_pandas_is_imported_only_when_a_table_is_asked_for():
+    script = """
+import sys, vantrel
+hits = vantrel.dimer_screen(["ACGTACGTAC", "GTACGTACGT"], threshold=3)
+list(hits), vantrel.report(hits), hits.tsv()
+assert "pandas" not in sys.modules, "imported with the module"
+sys.modules["pandas"] = None  # as where pandas is not installed
+try:
+    hits.to_pandas()
+except ImportError as e:
+    print(e)
+"""
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert "to_pandas() needs pandas" in done.stdout
+
+
+def test_primers_carry_the_scheme_columns(scheme):
+    rows = [line.rstrip("\n").split("\t") for line in open(SCHEME)]
+    assert scheme.names == [r[3] for r in rows]
+    assert scheme.references == [r[0] for r in rows]
+    assert scheme.starts == [int(r[1]) for r in rows] and scheme.ends == [int(r[2]) for r in rows]
+    assert scheme.pools == [r[4] for r in rows] and scheme.strands == [r[5] for r in rows]
+    assert scheme.amplicons == [None] * len(rows)  # a BED file has no amplicon column
+    listed = vantrel.read_primers(PANEL)
+    for column in (listed.pools, listed.amplicons, listed.references, listed.starts, listed.ends, listed.strands):
+        assert column == [None] * len(listed)
+
+
+@pytest.mark.parametrize(
+    "kind,kwargs,options",
+    [
+        ("dimer", dict(threshold=5, within_pools=True), ["-t", "5", "--within-pools"]),
+        ("dimer", dict(threshold=None, max_dg=-6, within_pools=True), ["--max-dg=-6", "--within-pools"]),
+        ("dimer", dict(threshold=9, tail_left=TAIL, tail_right="GTGACTGGAG"),
+         ["-t", "9", "--tail-left", TAIL, "--tail-right", "GTGACTGGAG"]),
+        ("hairpin", dict(threshold=4, tail_left=TAIL), ["-t", "4", "--tail-left", TAIL]),
+    ],
+)
+def test_same_pool_runs_and_tails_are_the_cli_options(scheme, kind, kwargs, options):
+    run = vantrel.dimer_screen if kind == "dimer" else vantrel.hairpin_screen
+    hits = run(scheme, **kwargs)
+    assert len(hits) > 0
+    assert vantrel.report(hits, header="save-data").encode() == cli(kind, SCHEME, "--header", "save-data", *options)
+    assert hits.tsv().encode() == cli(kind, SCHEME, "--format", "tsv", *options)
+    assert hits.json().encode() == cli(kind, SCHEME, "--format", "json", *options)
+
+
+def test_a_same_pool_run_compares_fewer_pairs_and_keeps_its_hits(scheme):
+    whole = vantrel.dimer_screen(scheme, threshold=5)
+    within = vantrel.dimer_screen(scheme, threshold=5, within_pools=True)
+    assert within.comparisons < whole.comparisons
+    pool = dict(zip(scheme.names, scheme.pools))
+    assert list(within) == [h for h in whole if pool[h.first_name] == pool[h.second_name]]
+
+
+@pytest.mark.parametrize("tail", ["ACGT-TT", "ACG T"])
+def test_a_tail_that_is_not_bases_is_refused(scheme, tail):
+    with pytest.raises(vantrel.Error, match="tail_left"):
+        vantrel.dimer_screen(scheme, tail_left=tail)
+
+
+@pytest.mark.parametrize(
+    "kind,kwargs",
+    [
+        ("dimer", dict(threshold=5, within_pools=True, tail_left=TAIL, salt="0.05", ct=0)),
+        ("dimer", dict(threshold=None, max_dg=-5, min_tm=-20, three_prime_only=True)),
+        ("hairpin", dict(threshold=3, degenerate="worst-case", temp=60)),
+    ],
+)
+def test_hits_and_primers_pickle(scheme, kind, kwargs):
+    run = vantrel.dimer_screen if kind == "dimer" else vantrel.hairpin_screen
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # ct=0 is replaced, with a warning
+        hits = run(scheme, **kwargs)
+    back = pickle.loads(pickle.dumps(hits))
+    assert len(hits) > 0 and list(back) == list(hits)
+    assert (back.screen, back.comparisons, back.conditions) == (hits.screen, hits.comparisons, hits.conditions)
+    assert vantrel.report(back, header="save-data") == vantrel.report(hits, header="save-data")
+    assert back.tsv() == hits.tsv() and back.json() == hits.json()
+    assert pickle.loads(pickle.dumps(hits[0])) == hits[0]
+    primers = pickle.loads(pickle.dumps(scheme))
+    for column in ("names", "sequences", "file_name", "pools", "amplicons", "references", "starts", "ends", "strands"):
+        assert getattr(primers, column) == getattr(scheme, column), column
+    assert list(vantrel.dimer_screen(primers, threshold=5, within_pools=True)) == list(
+        vantrel.dimer_screen(scheme, threshold=5, within_pools=True))
+
+
+def test_a_broken_pickle_is_refused():
+    hits = vantrel.dimer_screen(["ACGTACGTAC", "GTACGTACGT"], threshold=3)
+    state = hits.__getstate__()
+    broken = list(state[1][0])
+    broken[1] = 7  # a primer the panel does not hold
+    state = (state[0], [tuple(broken)], *state[2:])
+    with pytest.raises(ValueError, match="does not hold"):
+        vantrel.Hits.__new__(vantrel.Hits).__setstate__(state)
+
+
+def _signature(function):
+    """Parameter names and default texts from a pybind11 docstring's first line."""
+    line = function.__doc__.splitlines()[0]
+    params = re.match(r"\w+\((.*)\) ->", line).group(1)
+    out = []
+    for part in re.split(r", (?=\w+:)", params):
+        name, _, rest = part.partition(": ")
+        default = rest.partition(" = ")[2] or None
+        out.append((name, default))
+    return out
+
+
+FUNCTIONS = ["read_primers", "dimer_screen", "hairpin_screen", "matrix", "report"]
+
+
+@pytest.mark.parametrize("name", FUNCTIONS)
+def test_each_docstring_names_the_arguments_of_its_own_call(name):
+    every = {p for f in FUNCTIONS for p, _ in _signature(getattr(vantrel, f))[1:]}
+    own = {p for p, _ in _signature(getattr(vantrel, name))[1:]}
+    text = "\n".join(getattr(vantrel, name).__doc__.splitlines()[1:])
+    named = {p for p in every if re.search(rf"\b{p}\b", text)}
+    assert named == own
+
+
+def test_the_stubs_match_the_module():
+    tree = ast.parse(open(STUBS).read())
+    stubs = {node.name: node for node in tree.body if isinstance(node, (ast.FunctionDef, ast.ClassDef))}
+    for name in FUNCTIONS:
+        args = stubs[name].args
+        defaults = [None] * (len(args.args) - len(args.defaults)) + [ast.unparse(d) for d in args.defaults]
+        stubbed = [(a.arg, d) for a, d in zip(args.args, defaults)]
+        runtime = [(p, d) for p, d in _signature(getattr(vantrel, name))]
+        assert [p for p, _ in stubbed] == [p for p, _ in runtime], name
+        # pybind11 writes a default as its repr, ast.unparse as the source wrote it
+        assert [d for _, d in stubbed] == [None if d is None else ast.unparse(ast.parse(d, mode="eval").body) for _, d in runtime], name
+    fields = [n.target.id for n in stubs["Hit"].body if isinstance(n, ast.AnnAssign)]
+    assert fields == list(vantrel.Hit._fields)
+    for cls in ("Primers", "Hits"):
+        stubbed = {n.name for n in stubs[cls].body if isinstance(n, ast.FunctionDef) and not n.name.startswith("_")}
+        public = {n for n in dir(getattr(vantrel, cls)) if not n.startswith("_")}
+        assert stubbed == public, cls
+    names = {n for n in dir(vantrel) if not n.startswith("_")}
+    assert names <= set(stubs) | {"__version__"}, names - set(stubs)
