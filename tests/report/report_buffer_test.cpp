@@ -502,11 +502,23 @@ TEST_F(SaveTest, LargeReportSavesUnderAMemoryLimit) {
 
 TEST_F(SaveTest, TerminationSignalRemovesTheTemporaryFile) {
     const fs::path target = dir_ / "report.txt";
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    // Every signal whose default action ends the process and that a handler
+    // can catch: the terminal's, the time limits', the user's, a closed
+    // pipe's, the crashes' and aborts', a real-time one.
+    for (const int signal :
+         {SIGTERM, SIGINT,  SIGHUP,  SIGQUIT, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+          SIGUSR1, SIGUSR2, SIGPIPE, SIGIO,   SIGPWR,  SIGSTKFLT, SIGABRT, SIGSEGV,
+          SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,  SIGRTMIN,  SIGRTMAX}) {
         SCOPED_TRACE(::strsignal(signal));
         std::ofstream(target) << "old";
         const int status = InChild([&] {
             ::signal(signal, SIG_DFL);  // as a program starts outside nohup
+            sigset_t set;
+            ::sigemptyset(&set);
+            ::sigaddset(&set, signal);
+            ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
             RemoveTempFilesOnSignals();
             auto file = ReplacingFile::Open(target);
             if (!file || !file->Write("half a new report").ok()) return 1;
