@@ -420,11 +420,11 @@ int MergeCommand(int argc, char** argv) {
     }
     const std::vector<std::filesystem::path> paths(files.begin(), files.end());
     const auto summary = MergeShards(
-        paths, MergeOptions{format},
+        paths, MergeOptions{format, output},
         [&](std::string_view text) { return destination->Write(text); }, reportHead);
     if (!summary) {
         const int code = summary.error().code;
-        Fail(code >= kShardRecordMissing && code <= kShardMalformed ? kExitUsage : kExitOutput,
+        Fail(code >= kShardRecordMissing && code <= kShardChanged ? kExitUsage : kExitOutput,
              summary.error().Text());
     }
     if (Status s = destination->Finish(); !s) Fail(kExitOutput, s.error().Text());
