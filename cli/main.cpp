@@ -424,7 +424,7 @@ int MergeCommand(int argc, char** argv) {
         [&](std::string_view text) { return destination->Write(text); }, reportHead);
     if (!summary) {
         const int code = summary.error().code;
-        Fail(code >= kShardRecordMissing && code <= kShardChanged ? kExitUsage : kExitOutput,
+        Fail(code >= kShardRecordMissing && code <= kMergeOutputIsInput ? kExitUsage : kExitOutput,
              summary.error().Text());
     }
     if (Status s = destination->Finish(); !s) Fail(kExitOutput, s.error().Text());

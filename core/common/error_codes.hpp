@@ -36,6 +36,7 @@ enum ErrorCode : int {
     kShardMalformed = 1215,       // a shard file whose content does not fit its record
     kShardNotRegularFile = 1216,  // a shard file or record that is a folder, a FIFO or a device
     kShardChanged = 1217,         // a shard file or record unlike its checksum, or none
+    kMergeOutputIsInput = 1218,   // the merge's output is one of its shard files or records
 
     // 13xx: printing and pictures.
     kPrintFailed = 1301,    // the printer (or the PDF file) could not be used

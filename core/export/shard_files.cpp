@@ -290,6 +290,42 @@ Result<Shard> LoadShard(const std::filesystem::path& file) {
     return Shard{file, std::move(*record), opened->st.st_dev, opened->st.st_ino};
 }
 
+// Refuses an output that is one of the inputs, a shard file or a record: by
+// device and inode where it exists (through links and other names too),
+// else by its path.
+Status CheckOutputIsNoInput(std::span<const std::filesystem::path> files,
+                            const std::filesystem::path& output) {
+    if (output.empty()) return Ok{};
+    struct stat out {};
+    const bool exists = ::stat(output.c_str(), &out) == 0;
+    std::error_code ec;
+    const std::filesystem::path outputPath = std::filesystem::weakly_canonical(output, ec);
+    for (const auto& file : files) {
+        for (const auto& input : {file, ShardRecordPath(file)}) {
+            bool same = false;
+            if (exists) {
+                struct stat in {};
+                same = ::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
+                       in.st_ino == out.st_ino;
+            } else {
+                std::error_code inputEc;
+                const auto inputPath = std::filesystem::weakly_canonical(input, inputEc);
+                same = !ec && !inputEc && inputPath == outputPath;
+            }
+            if (!same) continue;
+            if (input == file)
+                return Refuse(kMergeOutputIsInput, output,
+                              fmt::format("the output is the shard file {}, which the merge reads",
+                                          QuotePath(file.string())));
+            return Refuse(kMergeOutputIsInput, output,
+                          fmt::format("the output is the record of the shard file {}, which the "
+                                      "merge reads",
+                                      QuotePath(file.string())));
+        }
+    }
+    return Ok{};
+}
+
 // What a record claims, held against its passes and the size of its file
 // before anything is allocated for it.
 Status CheckClaims(const Shard& s) {
@@ -326,6 +362,7 @@ Status CheckClaims(const Shard& s) {
 // file. A stream's shards are read whole here, against their checksums.
 Result<std::vector<Shard>> CheckedShards(std::span<const std::filesystem::path> files,
                                          const MergeOptions& options) {
+    if (Status st = CheckOutputIsNoInput(files, options.output); !st) return st.error();
     std::vector<Shard> shards;
     for (const auto& file : files) {
         auto shard = LoadShard(file);

@@ -258,6 +258,42 @@ TEST_F(Shards, MergeRefusesShardsThatDoNotBelongTogether) {
         EXPECT_EQ(entry.path().filename().string().rfind(".vantrel-save-", 0), std::string::npos);
 }
 
+TEST_F(Shards, MergeRefusesAnOutputThatIsOneOfItsInputs) {
+    RunShards("dimer " + panel_ + " -t 5 --format tsv", 3);
+    fs::create_symlink("s.1", dir_ / "link");
+    fs::create_hard_link(dir_ / "s.2", dir_ / "hard");
+    std::vector<std::string> inputs;
+    for (const char* name : {"s.1", "s.2", "s.3"})
+        for (const std::string& file : {std::string(name), std::string(name) + ".shard.json"})
+            inputs.push_back(Slurp(dir_ / file));
+    struct Case {
+        std::string output;
+        std::string says;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"s.1", "\"s.1\": the output is the shard file \"s.1\""},
+             {"./s.3", "the output is the shard file \"s.3\""},
+             {"s.2.shard.json", "the output is the record of the shard file \"s.2\""},
+             {(dir_ / "s.3.shard.json").string(), "the record of the shard file \"s.3\""},
+             {"link", "\"link\": the output is the shard file \"s.1\""},
+             {"hard", "\"hard\": the output is the shard file \"s.2\""},
+         }) {
+        SCOPED_TRACE(c.output);
+        const Outcome o = Merge("tsv s.1 s.2 s.3 -o '" + c.output + "'");
+        EXPECT_EQ(o.exitCode, 2);
+        EXPECT_NE(o.err.find("vantrel-cli: error: 1218: "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        std::size_t k = 0;
+        for (const char* name : {"s.1", "s.2", "s.3"})
+            for (const std::string& file : {std::string(name), std::string(name) + ".shard.json"})
+                EXPECT_TRUE(Slurp(dir_ / file) == inputs[k++]) << file << " changed";
+    }
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().rfind(".vantrel-save-", 0), std::string::npos);
+    // Another name in the same folder is fine.
+    EXPECT_EQ(Merge("tsv s.1 s.2 s.3 -o merged").exitCode, 0);
+}
+
 TEST_F(Shards, ShardOptionsAreChecked) {
     for (const auto& [args, words] : std::vector<std::pair<std::string, std::string>>{
              {"dimer " + panel_ + " --shard 0/3 -o s", "I must lie in 1..3"},
