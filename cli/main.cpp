@@ -378,8 +378,9 @@ int MergeCommand(int argc, char** argv) {
     CLI::App app{
         "Joins the files that the shards of one run wrote (vantrel-cli ... --shard I/N -o FILE, "
         "each with FILE.shard.json beside it) into exactly the bytes of the whole run. Refuses "
-        "shards of different panels, settings, formats or N, a missing or repeated shard and a "
-        "truncated shard file, naming the file.",
+        "shards of different panels, settings, formats or N, a missing or repeated shard, a "
+        "truncated shard file, a shard file or record changed since its shard wrote it, a record "
+        "without checksums, and an -o that is one of its inputs, naming the file.",
         "vantrel-cli merge"};
     std::string format;
     std::vector<std::string> files;
@@ -420,11 +421,11 @@ int MergeCommand(int argc, char** argv) {
     }
     const std::vector<std::filesystem::path> paths(files.begin(), files.end());
     const auto summary = MergeShards(
-        paths, MergeOptions{format},
+        paths, MergeOptions{format, output},
         [&](std::string_view text) { return destination->Write(text); }, reportHead);
     if (!summary) {
         const int code = summary.error().code;
-        Fail(code >= kShardRecordMissing && code <= kShardMalformed ? kExitUsage : kExitOutput,
+        Fail(code >= kShardRecordMissing && code <= kMergeOutputIsInput ? kExitUsage : kExitOutput,
              summary.error().Text());
     }
     if (Status s = destination->Finish(); !s) Fail(kExitOutput, s.error().Text());

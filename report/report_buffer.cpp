@@ -244,6 +244,31 @@ Status SaveReport(const std::filesystem::path& target, const SaveHeader& header,
     return file->Commit();
 }
 
+namespace {
+
+// The kernel's rule for links in shared folders (fs.protected_symlinks), which
+// a link resolved here by hand would otherwise escape: in a folder that
+// everyone may write and that is sticky (/tmp, a group share), only a link of
+// the user or of the folder's owner is followed. Another user's link there
+// could point at any file the user may write.
+Status CheckLinkMayBeFollowed(const std::filesystem::path& link, const struct stat& linkStat,
+                              const std::filesystem::path& requested) {
+    const std::filesystem::path folder = link.has_parent_path() ? link.parent_path() : ".";
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0) return SystemError(errno, "Cannot write", requested);
+    const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+    if (!shared || linkStat.st_uid == ::geteuid() || linkStat.st_uid == dir.st_uid) return Ok{};
+    const std::string which = link == requested
+                                  ? std::string("it")
+                                  : fmt::format("the link {}", QuotePath(link.string()));
+    return Error{EACCES,
+                 fmt::format("Cannot write {}: {} belongs to another user in the shared folder "
+                             "{}, and such a link is not followed",
+                             QuotePath(requested.string()), which, QuotePath(folder.string()))};
+}
+
+}  // namespace
+
 Result<ReplacingFile> ReplacingFile::Open(const std::filesystem::path& requested) {
     if (requested.empty()) return Error{ENOENT, "No file name was given"};
     std::error_code ec;
@@ -254,6 +279,7 @@ Result<ReplacingFile> ReplacingFile::Open(const std::filesystem::path& requested
         struct stat st {};
         if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
         if (hops == 40) return SystemError(ELOOP, "Cannot write", requested);
+        if (Status s = CheckLinkMayBeFollowed(target, st, requested); !s) return s.error();
         std::filesystem::path next = std::filesystem::read_symlink(target, ec);
         if (ec) return SystemError(ec.value(), "Cannot write", requested);
         target = next.is_absolute() ? next : target.parent_path() / next;

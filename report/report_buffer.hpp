@@ -57,7 +57,9 @@ Status WriteFileAtomically(const std::filesystem::path& target, std::string_view
 // then, and after any failure, the target stays as it was and the temporary
 // file beside it is removed (by a termination signal too, see temp_files.hpp).
 // A device such as /dev/full is written directly. Through a link, even one that
-// points to nothing yet, the file the link names is written. A replaced file
+// points to nothing yet, the file the link names is written, unless the link
+// belongs to another user in a sticky folder that everyone may write (as the
+// kernel's fs.protected_symlinks has it): that is refused. A replaced file
 // keeps its mode and, where the user may set it, its group.
 class ReplacingFile {
   public:

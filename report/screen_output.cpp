@@ -31,20 +31,18 @@ Status WriteStream(std::FILE* stream, std::string_view text) {
 // stream or to a file that replaces its target once whole: the table's text is
 // never held whole (for 20,000 primers it is half a gigabyte).
 Status WriteMatrixTsv(const InteractionMatrix& matrix, const PrimerList& primers, PassRange rows,
-                      const std::filesystem::path& output, std::FILE* stream) {
-    auto out = OutputFile::Open(output, stream);
-    if (!out) return out.error();
+                      OutputFile& out) {
     std::string text;
     AppendMatrixTsvHeader(text, primers);
     for (int r = rows.begin; r < rows.end; ++r) {
         AppendMatrixTsvRow(text, matrix, primers, r);
         if (text.size() > (std::size_t{1} << 20)) {
-            if (Status s = out->Write(text); !s) return s;
+            if (Status s = out.Write(text); !s) return s;
             text.clear();
         }
     }
-    if (Status s = out->Write(text); !s) return s;
-    return out->Finish();
+    if (Status s = out.Write(text); !s) return s;
+    return out.Finish();
 }
 
 }  // namespace
@@ -59,6 +57,8 @@ Result<OutputFile> OutputFile::Open(const std::filesystem::path& path, std::FILE
 }
 
 Status OutputFile::Write(std::string_view text) {
+    bytes_ += text.size();
+    hash_.Add(text);
     pending_.append(text);
     return pending_.size() >= kFlushBytes ? Flush() : Status(Ok{});
 }
@@ -168,7 +168,10 @@ Result<ScreenOutcome> WriteScreen(const PrimerList& primers, const OutputSetting
     std::uint64_t tailBytes = 0;
     if (matrix) {
         outcome.matrix = std::move(*builder).Build();
-        if (Status s = WriteMatrixTsv(*outcome.matrix, primers, passes, output, stream); !s)
+        auto opened = OutputFile::Open(output, stream);
+        if (!opened) return opened.error();
+        destination.emplace(std::move(*opened));
+        if (Status s = WriteMatrixTsv(*outcome.matrix, primers, passes, *destination); !s)
             return s.error();
         std::string matrixHead;
         AppendMatrixTsvHeader(matrixHead, primers);
@@ -194,17 +197,15 @@ Result<ScreenOutcome> WriteScreen(const PrimerList& primers, const OutputSetting
         if (Status s = destination->Finish(); !s) return s.error();
     }
     if (settings.shard) {
-        std::error_code ec;
-        const std::uintmax_t bytes = std::filesystem::file_size(output, ec);
-        if (ec)
-            return Error{ec.value(),
-                         fmt::format("Cannot read back \"{}\": {}", output.string(), ec.message())};
         OutputCounts counts;
         counts.comparisons = summary->comparisons;
         counts.hits = summary->hits;
         counts.naMolarity = thermo.naMolarity;
-        const ShardRecord record =
-            ShardRecordOf(settings, primers, texts, counts, bytes, headBytes, tailBytes);
+        // The bytes as they were written, not as they are read back: a file
+        // changed since then no longer matches its record.
+        const ShardBytes written{destination->bytes(), headBytes, tailBytes,
+                                 destination->Checksum()};
+        const ShardRecord record = ShardRecordOf(settings, primers, texts, counts, written);
         if (Status s = WriteFileAtomically(ShardRecordPath(output), ShardRecordJson(record)); !s)
             return s.error();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "core/analysis/interaction_matrix.hpp"
+#include "core/common/content_hash.hpp"
 #include "core/common/result.hpp"
 #include "core/output/output_settings.hpp"
 #include "core/output/output_sinks.hpp"
@@ -28,6 +30,11 @@ class OutputFile {
     // Everything written and, for a file, in its place.
     Status Finish();
 
+    // What was handed to Write so far: its size and checksum, as a shard's
+    // record holds them.
+    [[nodiscard]] std::uint64_t bytes() const { return bytes_; }
+    [[nodiscard]] std::string Checksum() const { return hash_.Text(); }
+
   private:
     explicit OutputFile(std::FILE* stream) : stream_(stream) {}
     Status Flush();
@@ -37,6 +44,8 @@ class OutputFile {
     std::FILE* stream_;
     std::optional<ReplacingFile> file_;
     std::string pending_;
+    std::uint64_t bytes_ = 0;
+    ContentHash hash_;
 };
 
 // Holds a report in a temporary file while its run goes on, for when a header

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 namespace vantrel {
 namespace {
@@ -59,9 +60,28 @@ void TempFileGuard::Release() {
 }
 
 void RemoveTempFilesOnSignals() {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    // Every signal whose default action ends the process and that a handler
+    // may catch: a run can be ended by its time limits (SIGXCPU, SIGALRM,
+    // SIGVTALRM), by a crash or an abort, or by a pipe the user closed on its
+    // messages (SIGPIPE), and still leave no temporary file behind. It ends
+    // as the signal would have ended it, so `| head` and shells see the same.
+    std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                                SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS};
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+    for (const int signal : signals) {
+        // A signal ignored from the start (SIGHUP under nohup) stays ignored,
+        // and one with a handler of its own (a sanitizer's) keeps it.
         struct sigaction old {};
-        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL ||
+            (old.sa_flags & SA_SIGINFO) != 0)
+            continue;
         struct sigaction action {};
         action.sa_handler = RemoveAndReraise;
         ::sigemptyset(&action.sa_mask);

@@ -19,10 +19,14 @@ class TempFileGuard {
     int slot_ = -1;  // -1 when the table was full or the name too long
 };
 
-// SIGTERM, SIGINT and SIGHUP remove the guarded files, then end the process as
-// the signal would have (a signal ignored when the program starts, such as
-// SIGHUP under nohup, stays ignored). SIGXFSZ is ignored, so a write past the
-// file size limit fails with EFBIG and the writer cleans up and says so.
+// Every signal whose default action ends the process and that a handler can
+// catch (SIGTERM, SIGINT, SIGHUP, the time limits SIGXCPU, SIGALRM and
+// SIGVTALRM, SIGPIPE, SIGQUIT, SIGUSR1 and 2, the crashes and aborts, the
+// real-time signals...) removes the guarded files, then ends the process as
+// the signal would have. A signal ignored when the program starts (SIGHUP
+// under nohup) stays ignored, and one that already has a handler keeps it.
+// SIGXFSZ is ignored, so a write past the file size limit fails with EFBIG
+// and the writer cleans up and says so.
 void RemoveTempFilesOnSignals();
 
 }  // namespace vantrel

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  libfmt-dev libcli11-dev nlohmann-json3-dev
+  libfmt-dev libcli11-dev nlohmann-json3-dev libxxhash-dev
   libpng-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   fonts-liberation xvfb xauth poppler-utils

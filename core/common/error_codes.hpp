@@ -28,12 +28,15 @@ enum ErrorCode : int {
     kRunFailed = 1104,            // the window's worker ended by something else the core threw
 
     // 12xx: shards and their merge.
-    kBadShardSpec = 1201,        // --shard is not I/N with 1 <= I <= N
-    kShardRecordMissing = 1211,  // no record beside a shard file, or one that cannot be read
-    kShardMismatch = 1212,       // shards of different panels, settings, formats or N
-    kShardSetIncomplete = 1213,  // a shard missing or given twice
-    kShardTruncated = 1214,      // a shard file shorter (or longer) than its record says
-    kShardMalformed = 1215,      // a shard file whose content does not fit its record
+    kBadShardSpec = 1201,         // --shard is not I/N with 1 <= I <= N
+    kShardRecordMissing = 1211,   // no record beside a shard file, or one that cannot be read
+    kShardMismatch = 1212,        // shards of different panels, settings, formats or N
+    kShardSetIncomplete = 1213,   // a shard missing or given twice
+    kShardTruncated = 1214,       // a shard file shorter (or longer) than its record says
+    kShardMalformed = 1215,       // a shard file whose content does not fit its record
+    kShardNotRegularFile = 1216,  // a shard file or record that is a folder, a FIFO or a device
+    kShardChanged = 1217,         // a shard file or record unlike its checksum, or none
+    kMergeOutputIsInput = 1218,   // the merge's output is one of its shard files or records
 
     // 13xx: printing and pictures.
     kPrintFailed = 1301,    // the printer (or the PDF file) could not be used

@@ -1,13 +1,23 @@
 #include "core/export/shard_files.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "core/common/content_hash.hpp"
+#include "core/common/quoted_text.hpp"
 #include "core/common/utf8_text.hpp"
 #include "core/export/hit_export.hpp"
 
@@ -16,103 +26,343 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr int kRecordVersion = 1;
+// 2: the checksums of the shard's bytes and of the record itself.
+constexpr int kRecordVersion = 2;
 
 Json Optional(const std::optional<double>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
 Error Refuse(int code, const std::filesystem::path& file, std::string_view why) {
-    return Error{code, fmt::format("\"{}\": {}", file.string(), why)};
+    return Error{code, fmt::format("{}: {}", QuotePath(file.string()), why)};
 }
 
-// One shard: its file and record.
+// A descriptor, closed when it goes.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    [[nodiscard]] int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+std::string_view KindOfFile(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+struct OpenedFile {
+    Descriptor fd;
+    struct stat st {};
+};
+
+// `file` opened for reading when it is a regular file; `what` names what it
+// should be ("shard file", "shard record"). A failure to open it carries the
+// system's errno.
+Result<OpenedFile> OpenRegular(const std::filesystem::path& file, std::string_view what) {
+    // Without blocking: a FIFO that no one writes would hang the merge.
+    OpenedFile opened{Descriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))};
+    if (opened.fd.get() < 0 || ::fstat(opened.fd.get(), &opened.st) != 0) {
+        const int err = errno;
+        return Refuse(err, file, fmt::format("cannot be read: {}", std::strerror(err)));
+    }
+    if (S_ISDIR(opened.st.st_mode))
+        return Refuse(kShardNotRegularFile, file, fmt::format("is a folder, not a {}", what));
+    if (!S_ISREG(opened.st.st_mode))
+        return Refuse(kShardNotRegularFile, file,
+                      fmt::format("is {}, not a regular file; a {} must be one",
+                                  KindOfFile(opened.st.st_mode), what));
+    return opened;
+}
+
+// The text of the record beside `file`, read only when it is a regular file
+// of a record's size.
+Result<std::string> ReadRecordText(const std::filesystem::path& file) {
+    const auto recordPath = ShardRecordPath(file);
+    auto opened = OpenRegular(recordPath, "shard record");
+    if (!opened) {
+        if (opened.error().code == kShardNotRegularFile) return opened.error();
+        return Refuse(kShardRecordMissing, file,
+                      fmt::format("no shard record beside it ({} cannot be read: {})",
+                                  QuotePath(recordPath.filename().string()),
+                                  std::strerror(opened.error().code)));
+    }
+    const auto size = static_cast<std::uint64_t>(opened->st.st_size);
+    if (size > kMaxShardRecordBytes)
+        return Refuse(kShardMalformed, recordPath,
+                      fmt::format("holds {} bytes, more than any shard record ({})", size,
+                                  kMaxShardRecordBytes));
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(opened->fd.get(), text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+            return Refuse(kShardRecordMissing, recordPath,
+                          fmt::format("cannot be read: {}", std::strerror(errno)));
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > size)
+        return Refuse(kShardChanged, recordPath, "grew while it was read; run the shard again");
+    text.resize(got);
+    return text;
+}
+
+// One shard: its file and record, and the file the record was checked against.
 struct Shard {
     std::filesystem::path file;
     ShardRecord record;
+    dev_t device = 0;
+    ino_t inode = 0;
 };
 
-// Reads a shard file piece by piece within [begin, end).
+// The shard's file, when it is a regular file of the size its record names.
+Result<OpenedFile> OpenShardFile(const std::filesystem::path& file, const ShardRecord& record) {
+    auto opened = OpenRegular(file, "shard file");
+    if (!opened) {
+        if (opened.error().code == kShardNotRegularFile) return opened.error();
+        return Refuse(kShardRecordMissing, file,
+                      fmt::format("cannot be read: {}", std::strerror(opened.error().code)));
+    }
+    const auto size = static_cast<std::uint64_t>(opened->st.st_size);
+    if (size < record.bytes)
+        return Refuse(
+            kShardTruncated, file,
+            fmt::format("is truncated: {} of the {} bytes its shard wrote", size, record.bytes));
+    if (size > record.bytes)
+        return Refuse(
+            kShardTruncated, file,
+            fmt::format("holds {} bytes, not the {} its shard wrote", size, record.bytes));
+    return opened;
+}
+
+// Reads a shard's file once from its start, every byte into a checksum, and
+// at the end holds what it read against the record: the same file, the same
+// size and the same checksum. Whatever reads a shard's bytes reads them here.
 class ShardReader {
   public:
-    ShardReader(const std::filesystem::path& file, std::uint64_t begin, std::uint64_t end)
-        : in_(file, std::ios::binary), left_(end - begin) {
-        in_.seekg(static_cast<std::streamoff>(begin));
+    static Result<ShardReader> Open(const Shard& shard) {
+        auto opened = OpenShardFile(shard.file, shard.record);
+        if (!opened) return opened.error();
+        if (opened->st.st_dev != shard.device || opened->st.st_ino != shard.inode)
+            return Refuse(kShardChanged, shard.file,
+                          "was replaced by another file while it was merged");
+        return ShardReader(shard, std::move(opened->fd));
     }
 
-    [[nodiscard]] bool good() const { return static_cast<bool>(in_); }
-
-    // The next piece, empty at the end.
-    std::string_view Next() {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left_, buffer_.size()));
-        if (n == 0) return {};
-        in_.read(buffer_.data(), static_cast<std::streamsize>(n));
-        const auto got = static_cast<std::size_t>(in_.gcount());
-        left_ -= got;
-        if (got < n) left_ = 0;
-        return {buffer_.data(), got};
+    // The next piece before the file's offset `end`; empty there, at the end
+    // of the file and after a failure.
+    std::string_view Next(std::uint64_t end) {
+        if (offset_ >= end || !Fill()) return {};
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(filled_ - at_, end - offset_));
+        const std::string_view piece(buffer_.data() + at_, n);
+        at_ += n;
+        offset_ += n;
+        return piece;
     }
 
-    // The next line with its LF, empty at the end.
-    bool Line(std::string& line) {
+    // The next line before `end`, with its LF when it has one; false when
+    // nothing is left there.
+    bool Line(std::string& line, std::uint64_t end) {
         line.clear();
-        while (left_ > 0) {
-            const int c = in_.get();
-            if (c == std::char_traits<char>::eof()) return false;
-            --left_;
-            line.push_back(static_cast<char>(c));
-            if (c == '\n') return true;
+        while (offset_ < end && Fill()) {
+            const auto available =
+                static_cast<std::size_t>(std::min<std::uint64_t>(filled_ - at_, end - offset_));
+            const char* from = buffer_.data() + at_;
+            const void* lf = std::memchr(from, '\n', available);
+            const std::size_t n =
+                lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1
+                              : available;
+            line.append(from, n);
+            at_ += n;
+            offset_ += n;
+            if (lf != nullptr) return true;
         }
         return !line.empty();
     }
 
+    [[nodiscard]] bool failed() const { return error_.has_value(); }
+
+    // Reads the rest of the file; the failure that stopped the reading, or
+    // how the file differs from what its shard wrote.
+    Status Finish() {
+        while (Fill()) {
+            offset_ += filled_ - at_;
+            at_ = filled_;
+        }
+        if (error_) return *error_;
+        const ShardRecord& r = shard_->record;
+        if (read_ != r.bytes)
+            return Refuse(
+                kShardChanged, shard_->file,
+                fmt::format("changed while it was merged: {} bytes, not {}", read_, r.bytes));
+        if (hash_.Text() != r.checksum)
+            return Refuse(kShardChanged, shard_->file,
+                          "changed since its shard wrote it (its bytes do not give the checksum "
+                          "in its record); run the shard again");
+        return Ok{};
+    }
+
   private:
-    std::ifstream in_;
-    std::uint64_t left_;
+    ShardReader(const Shard& shard, Descriptor fd) : shard_(&shard), fd_(std::move(fd)) {}
+
+    // Unread bytes in the buffer, reading more when none are left.
+    bool Fill() {
+        if (at_ < filled_) return true;
+        if (error_) return false;
+        while (true) {
+            const ssize_t n = ::read(fd_.get(), buffer_.data(), buffer_.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error_ = Refuse(kShardRecordMissing, shard_->file,
+                                fmt::format("cannot be read: {}", std::strerror(errno)));
+                return false;
+            }
+            at_ = 0;
+            filled_ = static_cast<std::size_t>(n);
+            read_ += filled_;
+            hash_.Add(std::string_view(buffer_.data(), filled_));
+            return filled_ > 0;
+        }
+    }
+
+    const Shard* shard_;
+    Descriptor fd_;
+    ContentHash hash_;
     std::string buffer_ = std::string(std::size_t{1} << 20, '\0');
+    std::size_t at_ = 0;  // the unread bytes are buffer_[at_, filled_)
+    std::size_t filled_ = 0;
+    std::uint64_t offset_ = 0;  // of buffer_[at_] in the file
+    std::uint64_t read_ = 0;    // bytes read from the file
+    std::optional<Error> error_;
 };
 
-Result<std::string> ReadBytes(const std::filesystem::path& file, std::uint64_t begin,
-                              std::uint64_t count) {
-    ShardReader reader(file, begin, begin + count);
+// Reads the whole shard: its size and checksum are what its shard wrote.
+Status VerifyShard(const Shard& s) {
+    auto reader = ShardReader::Open(s);
+    if (!reader) return reader.error();
+    return reader->Finish();
+}
+
+// The shard's first `head` bytes, as its record counts them.
+Result<std::string> ReadHead(const Shard& s) {
+    auto reader = ShardReader::Open(s);
+    if (!reader) return reader.error();
     std::string out;
     while (true) {
-        const std::string_view piece = reader.Next();
+        const std::string_view piece = reader->Next(s.record.head);
         if (piece.empty()) break;
         out.append(piece);
     }
-    if (out.size() != count) return Refuse(kShardTruncated, file, "cannot be read to its end");
+    if (reader->failed()) return reader->Finish().error();
+    if (out.size() != s.record.head)
+        return Refuse(kShardTruncated, s.file, "cannot be read to its end");
     return out;
 }
 
 Result<Shard> LoadShard(const std::filesystem::path& file) {
-    const auto recordPath = ShardRecordPath(file);
-    std::ifstream in(recordPath, std::ios::binary);
-    if (!in)
-        return Refuse(kShardRecordMissing, file,
-                      fmt::format("no shard record beside it ({} cannot be read)",
-                                  recordPath.filename().string()));
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto record = ParseShardRecord(text, recordPath.string());
+    auto text = ReadRecordText(file);
+    if (!text) return text.error();
+    auto record = ParseShardRecord(*text, ShardRecordPath(file).string());
     if (!record) return record.error();
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec)
-        return Refuse(kShardRecordMissing, file, fmt::format("cannot be read: {}", ec.message()));
-    if (size < record->bytes)
-        return Refuse(
-            kShardTruncated, file,
-            fmt::format("is truncated: {} of the {} bytes its shard wrote", size, record->bytes));
-    if (size > record->bytes)
-        return Refuse(
-            kShardTruncated, file,
-            fmt::format("holds {} bytes, not the {} its shard wrote", size, record->bytes));
-    return Shard{file, std::move(*record)};
+    auto opened = OpenShardFile(file, *record);
+    if (!opened) return opened.error();
+    return Shard{file, std::move(*record), opened->st.st_dev, opened->st.st_ino};
 }
 
-// The shards of one run, each once, in shard order; the first error names a file.
+// Refuses an output that is one of the inputs, a shard file or a record: by
+// device and inode where it exists (through links and other names too),
+// else by its path.
+Status CheckOutputIsNoInput(std::span<const std::filesystem::path> files,
+                            const std::filesystem::path& output) {
+    if (output.empty()) return Ok{};
+    struct stat out {};
+    const bool exists = ::stat(output.c_str(), &out) == 0;
+    std::error_code ec;
+    const std::filesystem::path outputPath = std::filesystem::weakly_canonical(output, ec);
+    for (const auto& file : files) {
+        for (const auto& input : {file, ShardRecordPath(file)}) {
+            bool same = false;
+            if (exists) {
+                struct stat in {};
+                same = ::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
+                       in.st_ino == out.st_ino;
+            } else {
+                std::error_code inputEc;
+                const auto inputPath = std::filesystem::weakly_canonical(input, inputEc);
+                same = !ec && !inputEc && inputPath == outputPath;
+            }
+            if (!same) continue;
+            if (input == file)
+                return Refuse(kMergeOutputIsInput, output,
+                              fmt::format("the output is the shard file {}, which the merge reads",
+                                          QuotePath(file.string())));
+            return Refuse(kMergeOutputIsInput, output,
+                          fmt::format("the output is the record of the shard file {}, which the "
+                                      "merge reads",
+                                      QuotePath(file.string())));
+        }
+    }
+    return Ok{};
+}
+
+// What a record claims, held against its passes and the size of its file
+// before anything is allocated for it.
+Status CheckClaims(const Shard& s) {
+    const ShardRecord& r = s.record;
+    const PassRange expected = r.screen == "hairpin" ? HairpinShardPasses(r.primers, r.shard)
+                                                     : DimerShardPasses(r.primers, r.shard);
+    if (r.passes != expected || r.head > r.bytes || r.tail > r.bytes - r.head)
+        return Refuse(kShardMalformed, s.file, "its record does not fit its shard");
+    const std::uint64_t part = r.bytes - r.head - r.tail;
+    const std::int64_t most =
+        r.screen == "hairpin" ? r.passes.size() : DimerPairsIn(r.primers, r.passes);
+    if (r.comparisons < 0 || r.comparisons > most)
+        return Refuse(kShardMalformed, s.file,
+                      fmt::format("its record counts {} comparisons; its passes hold {}",
+                                  r.comparisons, most));
+    // A hit takes more than a byte in every format; a matrix cell stands for
+    // the pair's hits, which it does not count.
+    if (r.hits < 0 || (r.format != "matrix" && static_cast<std::uint64_t>(r.hits) > part))
+        return Refuse(kShardMalformed, s.file,
+                      fmt::format("its record counts {} hits in {} bytes", r.hits, part));
+    if (r.format == "matrix") {
+        // The head names every primer and each row has a cell for each: a
+        // tab at least.
+        const std::uint64_t width = static_cast<std::uint64_t>(r.primers) + 1;
+        if (r.head < width || part / width < static_cast<std::uint64_t>(r.passes.size()))
+            return Refuse(kShardMalformed, s.file,
+                          fmt::format("its record names {} primers, more than its {} bytes hold",
+                                      r.primers, r.bytes));
+    }
+    return Ok{};
+}
+
+// The shards of one run, each once, in shard order; the first error names a
+// file. A stream's shards are read whole here, against their checksums.
 Result<std::vector<Shard>> CheckedShards(std::span<const std::filesystem::path> files,
                                          const MergeOptions& options) {
+    if (Status st = CheckOutputIsNoInput(files, options.output); !st) return st.error();
     std::vector<Shard> shards;
     for (const auto& file : files) {
         auto shard = LoadShard(file);
@@ -121,6 +371,7 @@ Result<std::vector<Shard>> CheckedShards(std::span<const std::filesystem::path> 
     }
     if (shards.empty()) return Error{kShardSetIncomplete, "no shard files given"};
     const Shard& first = shards.front();
+    const std::string firstName = QuotePath(first.file.string());
     for (const Shard& s : shards) {
         const ShardRecord& r = s.record;
         const ShardRecord& f = first.record;
@@ -129,24 +380,20 @@ Result<std::vector<Shard>> CheckedShards(std::span<const std::filesystem::path> 
                           fmt::format("is a {} shard, not {}", r.format, options.format));
         if (r.screen != f.screen)
             return Refuse(kShardMismatch, s.file,
-                          fmt::format("is a shard of the {} screen, \"{}\" of the {} screen",
-                                      r.screen, first.file.string(), f.screen));
+                          fmt::format("is a shard of the {} screen, {} of the {} screen", r.screen,
+                                      firstName, f.screen));
         if (r.primers != f.primers || r.panelHash != f.panelHash)
             return Refuse(kShardMismatch, s.file,
-                          fmt::format("is a shard of another panel than \"{}\" ({} and {} primers)",
-                                      first.file.string(), r.primers, f.primers));
+                          fmt::format("is a shard of another panel than {} ({} and {} primers)",
+                                      firstName, r.primers, f.primers));
         if (r.settings != f.settings)
-            return Refuse(
-                kShardMismatch, s.file,
-                fmt::format("was run with other settings than \"{}\"", first.file.string()));
+            return Refuse(kShardMismatch, s.file,
+                          fmt::format("was run with other settings than {}", firstName));
         if (r.shard.count != f.shard.count)
             return Refuse(kShardMismatch, s.file,
-                          fmt::format("is shard {}/{}, \"{}\" one of {}", r.shard.index,
-                                      r.shard.count, first.file.string(), f.shard.count));
-        const PassRange expected = r.screen == "hairpin" ? HairpinShardPasses(r.primers, r.shard)
-                                                         : DimerShardPasses(r.primers, r.shard);
-        if (r.passes != expected || r.head + r.tail > r.bytes)
-            return Refuse(kShardMalformed, s.file, "its record does not fit its shard");
+                          fmt::format("is shard {}/{}, {} one of {}", r.shard.index, r.shard.count,
+                                      firstName, f.shard.count));
+        if (Status st = CheckClaims(s); !st) return st.error();
     }
     std::stable_sort(shards.begin(), shards.end(), [](const Shard& a, const Shard& b) {
         return a.record.shard.index < b.record.shard.index;
@@ -155,16 +402,19 @@ Result<std::vector<Shard>> CheckedShards(std::span<const std::filesystem::path> 
         if (shards[k].record.shard.index == shards[k + 1].record.shard.index)
             return Refuse(
                 kShardSetIncomplete, shards[k + 1].file,
-                fmt::format("is shard {}/{} again, as \"{}\" is", shards[k].record.shard.index,
-                            first.record.shard.count, shards[k].file.string()));
+                fmt::format("is shard {}/{} again, as {} is", shards[k].record.shard.index,
+                            shards[k].record.shard.count, QuotePath(shards[k].file.string())));
     }
-    const int count = first.record.shard.count;
+    const int count = shards.front().record.shard.count;
     for (int i = 1, k = 0; i <= count; ++i, ++k) {
         if (static_cast<std::size_t>(k) >= shards.size() ||
             shards[static_cast<std::size_t>(k)].record.shard.index != i)
             return Error{kShardSetIncomplete,
-                         fmt::format("shard {}/{} is missing (shards of \"{}\")", i, count,
-                                     first.file.string())};
+                         fmt::format("shard {}/{} is missing (shards of {})", i, count, firstName)};
+    }
+    if (options.output.empty()) {
+        for (const Shard& s : shards)
+            if (Status st = VerifyShard(s); !st) return st.error();
     }
     return shards;
 }
@@ -177,27 +427,25 @@ const ShardRecord& LastRead(const std::vector<Shard>& shards) {
     return shards.front().record;
 }
 
-Status CopyPart(const Shard& s, const MergeWriter& write, std::string_view skipFirst = {}) {
+// The shard's passes' part, between its head and its tail.
+Status CopyPart(const Shard& s, const MergeWriter& write) {
+    auto reader = ShardReader::Open(s);
+    if (!reader) return reader.error();
     const ShardRecord& r = s.record;
-    ShardReader reader(s.file, r.head, r.bytes - r.tail);
-    if (!reader.good()) return Refuse(kShardRecordMissing, s.file, "cannot be read");
-    bool first = true;
+    while (!reader->Next(r.head).empty()) {
+    }
     while (true) {
-        std::string_view piece = reader.Next();
+        const std::string_view piece = reader->Next(r.bytes - r.tail);
         if (piece.empty()) break;
-        if (first && !skipFirst.empty()) {
-            if (piece.substr(0, skipFirst.size()) != skipFirst)
-                return Refuse(kShardMalformed, s.file, "its hits do not start as a shard's do");
-            piece.remove_prefix(skipFirst.size());
-        }
-        first = false;
         if (Status st = write(piece); !st) return st;
     }
-    return Ok{};
+    return reader->Finish();
 }
 
 Status CheckHead(const Shard& s, std::string_view expected) {
-    auto head = ReadBytes(s.file, 0, s.record.head);
+    if (s.record.head != expected.size())
+        return Refuse(kShardMalformed, s.file, "does not start as its format does");
+    auto head = ReadHead(s);
     if (!head) return head.error();
     if (*head != expected)
         return Refuse(kShardMalformed, s.file, "does not start as its format does");
@@ -209,7 +457,7 @@ Status CheckHead(const Shard& s, std::string_view expected) {
 // the pairs of its own passes only).
 Status MergeMatrix(const std::vector<Shard>& shards, const MergeWriter& write) {
     const int n = shards.front().record.primers;
-    auto head = ReadBytes(shards.front().file, 0, shards.front().record.head);
+    auto head = ReadHead(shards.front());
     if (!head) return head.error();
     for (const Shard& s : shards)
         if (Status st = CheckHead(s, *head); !st) return st;
@@ -222,11 +470,17 @@ Status MergeMatrix(const std::vector<Shard>& shards, const MergeWriter& write) {
     std::vector<std::string_view> cells;
     for (const Shard& s : shards) {
         const ShardRecord& r = s.record;
-        ShardReader reader(s.file, r.head, r.bytes - r.tail);
+        auto reader = ShardReader::Open(s);
+        if (!reader) return reader.error();
+        while (!reader->Next(r.head).empty()) {
+        }
+        const std::uint64_t end = r.bytes - r.tail;
         for (int row = r.passes.begin; row < r.passes.end; ++row) {
-            if (!reader.Line(line) || line.back() != '\n')
-                return Refuse(kShardMalformed, s.file,
-                              fmt::format("lacks the line of matrix row {}", row + 1));
+            if (!reader->Line(line, end) || line.back() != '\n')
+                return reader->failed()
+                           ? reader->Finish()
+                           : Refuse(kShardMalformed, s.file,
+                                    fmt::format("lacks the line of matrix row {}", row + 1));
             const std::string_view text(line.data(), line.size() - 1);
             cells.clear();
             std::size_t start = 0;
@@ -262,8 +516,9 @@ Status MergeMatrix(const std::vector<Shard>& shards, const MergeWriter& write) {
             std::vector<std::pair<int, std::string>>().swap(mine);
             if (Status st = write(out); !st) return st;
         }
-        if (reader.Line(line))
+        if (reader->Line(line, end))
             return Refuse(kShardMalformed, s.file, "holds more matrix rows than its passes");
+        if (Status st = reader->Finish(); !st) return st;
     }
     return Ok{};
 }
@@ -294,7 +549,10 @@ std::string PanelHash(const PrimerList& primers) {
     return fmt::format("fnv1a64:{:016x}", h);
 }
 
-std::string ShardRecordJson(const ShardRecord& r) {
+namespace {
+
+// The record as JSON, its own checksum left empty.
+Json UnsealedRecord(const ShardRecord& r) {
     Json j;
     j["vantrel_shard"] = kRecordVersion;
     j["screen"] = r.screen;
@@ -318,18 +576,36 @@ std::string ShardRecordJson(const ShardRecord& r) {
                        {"na_molarity", r.naMolarity}};
     j["counts"] = {{"comparisons", r.comparisons}, {"hits", r.hits}};
     j["bytes"] = {{"total", r.bytes}, {"head", r.head}, {"tail", r.tail}};
+    j["checksums"] = {{"shard", r.checksum}, {"record", ""}};
+    return j;
+}
+
+std::string RecordText(const Json& j) {
     return j.dump(1) + "\n";
 }
 
+}  // namespace
+
+std::string ShardRecordJson(const ShardRecord& r) {
+    Json j = UnsealedRecord(r);
+    j["checksums"]["record"] = ContentHashText(RecordText(j));
+    return RecordText(j);
+}
+
 Result<ShardRecord> ParseShardRecord(std::string_view json, std::string_view source) {
-    const auto bad = [&](std::string_view why) {
-        return Error{kShardRecordMissing, fmt::format("\"{}\": {}", source, why)};
+    const auto bad = [&](std::string_view why, int code = kShardRecordMissing) {
+        return Error{code, fmt::format("{}: {}", QuotePath(source), why)};
     };
     const Json j = Json::parse(json, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return bad("is not a shard record (not JSON)");
     try {
-        if (j.at("vantrel_shard").get<int>() != kRecordVersion)
-            return bad("is a shard record of another version");
+        const int version = j.at("vantrel_shard").get<int>();
+        if (version < kRecordVersion || (version == kRecordVersion && !j.contains("checksums")))
+            return bad(
+                "holds no checksum of its shard (a record of an older version); run the shard "
+                "again",
+                kShardChanged);
+        if (version != kRecordVersion) return bad("is a shard record of another version");
         ShardRecord r;
         r.screen = j.at("screen").get<std::string>();
         r.format = j.at("format").get<std::string>();
@@ -342,19 +618,18 @@ Result<ShardRecord> ParseShardRecord(std::string_view json, std::string_view sou
         const Json& c = j.at("conditions");
         r.conditionsRead = c.at("read").get<bool>();
         r.thresholdText = c.at("threshold").get<std::string>();
-        r.threshold = c.at("threshold_value").get<double>();
+        // Any score's minimum, minus infinity, is no JSON number.
+        r.threshold = c.at("threshold_value").is_null() ? -std::numeric_limits<double>::infinity()
+                                                        : c.at("threshold_value").get<double>();
         for (auto [field, value] : {std::pair{"max_delta_g", &r.cutOffs.maxDeltaG},
                                     std::pair{"min_tm", &r.cutOffs.minTm}}) {
             if (!c.at(field).is_null()) *value = c.at(field).get<double>();
         }
-        // Records written before these options name none of them.
-        if (c.contains("degenerate")) {
-            const auto mode = ParseDegenerateMode(c.at("degenerate").get<std::string>());
-            if (!mode) return bad("names no degenerate mode");
-            r.degenerate = *mode;
-        }
-        if (c.contains("tail_left")) r.tails.left = c.at("tail_left").get<std::string>();
-        if (c.contains("tail_right")) r.tails.right = c.at("tail_right").get<std::string>();
+        const auto mode = ParseDegenerateMode(c.at("degenerate").get<std::string>());
+        if (!mode) return bad("names no degenerate mode");
+        r.degenerate = *mode;
+        r.tails.left = c.at("tail_left").get<std::string>();
+        r.tails.right = c.at("tail_right").get<std::string>();
         r.saltText = c.at("salt").get<std::string>();
         r.ctText = c.at("ct").get<std::string>();
         r.dgTempText = c.at("temp").get<std::string>();
@@ -364,6 +639,22 @@ Result<ShardRecord> ParseShardRecord(std::string_view json, std::string_view sou
         r.bytes = j.at("bytes").at("total").get<std::uint64_t>();
         r.head = j.at("bytes").at("head").get<std::uint64_t>();
         r.tail = j.at("bytes").at("tail").get<std::uint64_t>();
+        r.checksum = j.at("checksums").at("shard").get<std::string>();
+        // The record's own checksum covers every field as its shard wrote it.
+        if (ContentHashText(RecordText(UnsealedRecord(r))) !=
+            j.at("checksums").at("record").get<std::string>())
+            return bad(
+                "changed since its shard wrote it (its checksum does not match); run the shard "
+                "again",
+                kShardChanged);
+        // Screens and formats that messages name as they stand.
+        const auto known = [](const std::string& name,
+                              std::initializer_list<std::string_view> names) {
+            return std::find(names.begin(), names.end(), name) != names.end();
+        };
+        if (!known(r.screen, {"dimer", "hairpin", "matrix"}) ||
+            !known(r.format, {"report", "tsv", "json", "matrix"}))
+            return bad("names no screen or format of a shard");
         if (r.shard.count < 1 || r.shard.index < 1 || r.shard.index > r.shard.count ||
             r.primers < 0)
             return bad("names no shard I/N");
@@ -395,10 +686,9 @@ Result<MergeSummary> MergeShards(std::span<const std::filesystem::path> files,
     }
     if (options.format == "tsv") {
         // A same-pool run's rows carry two more columns; shards of one run agree.
-        auto first = ReadBytes(shards.front().file, 0, shards.front().record.head);
-        if (!first) return first.error();
-        const std::string_view head =
-            *first == kHitTsvPoolHeader ? kHitTsvPoolHeader : kHitTsvHeader;
+        const std::string_view head = shards.front().record.head == kHitTsvPoolHeader.size()
+                                          ? kHitTsvPoolHeader
+                                          : kHitTsvHeader;
         for (const Shard& s : shards)
             if (Status st = CheckHead(s, head); !st) return st.error();
         if (Status st = write(head); !st) return st.error();
@@ -415,7 +705,12 @@ Result<MergeSummary> MergeShards(std::span<const std::filesystem::path> files,
         // shard's hits it takes the comma that separates them.
         bool any = false;
         for (const Shard& s : shards) {
-            if (s.record.hits == 0) continue;
+            if (s.record.hits == 0) {
+                // Nothing to copy, but its file is checked all the same.
+                if (!options.output.empty())
+                    if (Status st = VerifyShard(s); !st) return st.error();
+                continue;
+            }
             if (any)
                 if (Status st = write(","); !st) return st.error();
             if (Status st = CopyPart(s, write); !st) return st.error();

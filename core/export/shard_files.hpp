@@ -48,6 +48,7 @@ struct ShardRecord {
     std::uint64_t bytes = 0;  // of the whole output file
     std::uint64_t head = 0;   // bytes before the passes' part
     std::uint64_t tail = 0;   // bytes after it
+    std::string checksum;     // of the whole output file's bytes (ContentHash)
 
     friend bool operator==(const ShardRecord&, const ShardRecord&) = default;
 };
@@ -58,13 +59,25 @@ std::filesystem::path ShardRecordPath(const std::filesystem::path& shardFile);
 // A hash of the panel's names and sequences that tells panels apart.
 std::string PanelHash(const PrimerList& primers);
 
+// The record's text, which carries a checksum of its own content: a record
+// edited by hand (a count, the passes) no longer matches it.
 std::string ShardRecordJson(const ShardRecord& record);
-// `source` names the record in messages.
+// `source` names the record in messages. A record without checksums (from
+// an older version) or whose own checksum does not match is refused.
 Result<ShardRecord> ParseShardRecord(std::string_view json, std::string_view source);
+
+// The most bytes a shard record may hold: its option texts and the primer
+// file's name, never a panel.
+inline constexpr std::uint64_t kMaxShardRecordBytes = std::uint64_t{16} << 20;
 
 // What a merge writes and how it went.
 struct MergeOptions {
     std::string format;  // report, tsv, json or matrix: the shards' format
+    // The file the merge goes to, which may be none of its inputs; empty for
+    // a stream. A stream cannot take back what it was given, so every shard
+    // is checked against its checksum before the first byte; a file is
+    // replaced only when whole, so the check goes along with the copy.
+    std::filesystem::path output;
 };
 
 struct MergeSummary {
@@ -82,8 +95,11 @@ using ReportHead = std::function<std::string(const MergeSummary&, const ShardRec
 // Joins the shards, given in any order, into the bytes one run over all
 // passes writes, handing them to `write` piece by piece. Every record is read
 // and checked against the others and its file before the first byte is
-// written. Memory holds the records, one piece of a file at a time and, for
-// the matrix, the cells that one shard's rows give to the rows of later ones.
+// written; shard files and records are read only when they are regular files,
+// and what a record claims is held against the size of its file before
+// anything is allocated for it. Memory holds the records, one piece of a file
+// at a time and, for the matrix, the cells that one shard's rows give to the
+// rows of later ones.
 Result<MergeSummary> MergeShards(std::span<const std::filesystem::path> files,
                                  const MergeOptions& options, const MergeWriter& write,
                                  const ReportHead& reportHead = {});

@@ -58,7 +58,7 @@ SaveHeader SaveHeaderOf(const OutputSettings& settings, std::int64_t hits, int p
 
 ShardRecord ShardRecordOf(const OutputSettings& settings, const PrimerList& primers,
                           const ConditionTexts& texts, const OutputCounts& counts,
-                          std::uint64_t bytes, std::uint64_t head, std::uint64_t tail) {
+                          const ShardBytes& written) {
     ShardRecord record;
     // The matrix is a screen of its own to a merge: its rows join differently.
     const bool matrix = settings.format == OutputFormat::Matrix;
@@ -82,9 +82,10 @@ ShardRecord ShardRecordOf(const OutputSettings& settings, const PrimerList& prim
     record.naMolarity = counts.naMolarity;
     record.comparisons = counts.comparisons;
     record.hits = counts.hits;
-    record.bytes = bytes;
-    record.head = head;
-    record.tail = tail;
+    record.bytes = written.bytes;
+    record.head = written.head;
+    record.tail = written.tail;
+    record.checksum = written.checksum;
     return record;
 }
 

@@ -75,10 +75,18 @@ struct OutputCounts {
     double naMolarity = 0.0;  // as the estimates last read it; 0 when none did
 };
 
-// A shard's record of a run whose output file holds `bytes`, `head` of them
-// before the passes' part and `tail` after it.
+// What a shard's output file holds: `bytes` in all, `head` of them before the
+// passes' part and `tail` after it, and the checksum of them all.
+struct ShardBytes {
+    std::uint64_t bytes = 0;
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::string checksum;
+};
+
+// A shard's record of a run whose output file holds `written`.
 ShardRecord ShardRecordOf(const OutputSettings& settings, const PrimerList& primers,
                           const ConditionTexts& texts, const OutputCounts& counts,
-                          std::uint64_t bytes, std::uint64_t head, std::uint64_t tail);
+                          const ShardBytes& written);
 
 }  // namespace vantrel

@@ -1,6 +1,7 @@
 // vantrel-cli end to end: the built binary on small fixtures, in a temporary folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -320,35 +321,47 @@ std::string SlowPanel() {
 
 TEST_F(Cli, TerminatedWhileWritingLeavesTheOldOutput) {
     std::ofstream(dir_ / "slow.txt") << SlowPanel();
-    std::ofstream(dir_ / "out.txt") << "old";
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir_.c_str()) != 0) ::_exit(127);
-        ::signal(SIGTERM, SIG_DFL);
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        ::execl(VANTREL_CLI, VANTREL_CLI, "dimer", "slow.txt", "--engine", "reference",
-                "--threshold", "0", "-o", "out.txt", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    // Once the temporary file is there, the command is writing.
-    bool writing = false;
-    for (int i = 0; i < 2000 && !writing; ++i) {
+    // Ended from outside, by the CPU time limit, by a timer, by the user.
+    for (const int signal : {SIGTERM, SIGALRM, SIGXCPU, SIGVTALRM, SIGUSR1, SIGQUIT}) {
+        SCOPED_TRACE(::strsignal(signal));
+        std::ofstream(dir_ / "out.txt") << "old";
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+            ::signal(signal, SIG_DFL);
+            sigset_t set;
+            ::sigemptyset(&set);
+            ::sigaddset(&set, signal);
+            ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::execl(VANTREL_CLI, VANTREL_CLI, "dimer", "slow.txt", "--engine", "reference",
+                    "--threshold", "0", "-o", "out.txt", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Once the temporary file is there, the command is writing.
+        bool writing = false;
+        for (int i = 0; i < 2000 && !writing; ++i) {
+            for (const auto& entry : fs::directory_iterator(dir_))
+                if (entry.path().filename().string().rfind(".vantrel-save-", 0) == 0)
+                    writing = true;
+            if (!writing) ::usleep(5000);
+        }
+        ASSERT_TRUE(writing);
+        ::kill(pid, signal);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the screen ended before the signal";
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(Slurp(dir_ / "out.txt"), "old");
         for (const auto& entry : fs::directory_iterator(dir_))
-            if (entry.path().filename().string().rfind(".vantrel-save-", 0) == 0) writing = true;
-        if (!writing) ::usleep(5000);
+            EXPECT_EQ(entry.path().filename().string().rfind(".vantrel-save-", 0),
+                      std::string::npos);
     }
-    ASSERT_TRUE(writing);
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the screen ended before the signal";
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_EQ(Slurp(dir_ / "out.txt"), "old");
-    for (const auto& entry : fs::directory_iterator(dir_))
-        EXPECT_EQ(entry.path().filename().string().rfind(".vantrel-save-", 0), std::string::npos);
 }
 
 TEST_F(Cli, OneLongPrimerAtAnyScoreWritesItsWholeReportInBoundedMemory) {

@@ -135,5 +135,32 @@ TEST_F(HostileInput, UnreadablePlaces) {
     }
 }
 
+TEST_F(HostileInput, OutputLinkOfAnotherUserInASharedFolderIsNotFollowed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a link to a second user; run the tests as root to "
+                        "check links planted in shared folders";
+    std::ofstream(dir_ / "panel.txt") << Primers(4, 12);
+    const fs::path shared = dir_ / "shared";  // as /tmp is: sticky, writable by all
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    std::ofstream(dir_ / "profile") << "precious";
+    fs::create_symlink(dir_ / "profile", shared / "out.txt");
+    ASSERT_EQ(::lchown((shared / "out.txt").c_str(), 4242, static_cast<gid_t>(-1)), 0);
+
+    std::string err;
+    EXPECT_EQ(Cli("dimer panel.txt -t 1 -o shared/out.txt", err), 1);
+    EXPECT_NE(err.find("\"shared/out.txt\": it belongs to another user in the shared folder"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(Slurp(dir_ / "profile"), "precious");
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator{}), 1);
+
+    // The user's own link there is followed, and one that points to nothing
+    // yet creates its target.
+    fs::create_symlink(dir_ / "made.txt", shared / "mine.txt");
+    EXPECT_EQ(Cli("dimer panel.txt -t 1 -o shared/mine.txt", err), 0) << err;
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "made.txt"));
+}
+
 }  // namespace
 }  // namespace vantrel

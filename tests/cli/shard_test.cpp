@@ -2,6 +2,7 @@
 // joined are the single run's bytes, and shards that do not belong together
 // are refused with the file named.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,9 @@ class Shards : public CliRunTest {
         }
         return names;
     }
+
+    // A merge ends at once whatever it is given: a FIFO must not hold it.
+    Outcome Merge(const std::string& args) { return Run("merge " + args, "timeout 60"); }
 
     std::string panel_, small_;
 };
@@ -150,6 +154,18 @@ TEST_F(Shards, MergeTakesTheShardsInAnyOrder) {
     EXPECT_TRUE(Slurp(dir_ / "merged") == Slurp(dir_ / "single"));
 }
 
+// --max-dg alone screens at any score, a minimum of minus infinity, which
+// the records carry as well.
+TEST_F(Shards, JoinedRunAtAnyScoreIsTheSingleRunsBytes) {
+    const std::string run = "dimer " + panel_ + " --max-dg=-5 --format json";
+    const Outcome single = Run(run + " -o single");
+    ASSERT_EQ(single.exitCode, 0) << single.err;
+    ASSERT_NE(Slurp(dir_ / "single").find("\"threshold\":{\"text\":\"none\""), std::string::npos);
+    const Outcome merged = Merge("json" + RunShards(run, 3) + " -o merged");
+    ASSERT_EQ(merged.exitCode, 0) << merged.err;
+    EXPECT_TRUE(Slurp(dir_ / "merged") == Slurp(dir_ / "single"));
+}
+
 TEST_F(Shards, MergeRefusesShardsThatDoNotBelongTogether) {
     const std::string run = "dimer " + panel_ + " -t 5";
     RunShards(run, 3);
@@ -163,7 +179,35 @@ TEST_F(Shards, MergeRefusesShardsThatDoNotBelongTogether) {
     fs::resize_file(dir_ / "cut.2", fs::file_size(dir_ / "s.2") - 7);
     fs::copy_file(dir_ / "s.2", dir_ / "bare.2");
     std::ofstream(dir_ / "junk.2") << "not a shard";
-    std::ofstream(dir_ / "junk.2.shard.json") << "{\"vantrel_shard\": 1}";
+    std::ofstream(dir_ / "junk.2.shard.json") << "not a record";
+    // Copies of shard 2 with something changed: one byte of the file (the
+    // same size), the hit count in the record, a record of an older version.
+    const std::string record = Slurp(dir_ / "s.2.shard.json");
+    const auto edited = [&](const std::string& name, const std::string& from,
+                            const std::string& to) {
+        std::string text = record;
+        ASSERT_NE(text.find(from), std::string::npos) << from;
+        text.replace(text.find(from), from.size(), to);
+        fs::copy_file(dir_ / "s.2", dir_ / name);
+        std::ofstream(dir_ / (name + ".shard.json")) << text;
+    };
+    std::string changed = Slurp(dir_ / "s.2");
+    changed[changed.size() / 2] = changed[changed.size() / 2] == 'A' ? 'C' : 'A';
+    std::ofstream(dir_ / "changed.2") << changed;
+    fs::copy_file(dir_ / "s.2.shard.json", dir_ / "changed.2.shard.json");
+    edited("forged.2", "\"hits\": ", "\"hits\": 1");
+    edited("old.2", "\"vantrel_shard\": 2", "\"vantrel_shard\": 1");
+    // Records and shard files that are no regular files.
+    for (const char* name : {"fifo.2", "zero.2", "folder.2"})
+        fs::copy_file(dir_ / "s.2", dir_ / name);
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.2.shard.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir_ / "zero.2.shard.json");
+    fs::create_directory(dir_ / "folder.2.shard.json");
+    for (const char* name : {"fifo-file.2", "zero-file.2", "folder-file.2"})
+        fs::copy_file(dir_ / "s.2.shard.json", dir_ / (std::string(name) + ".shard.json"));
+    ASSERT_EQ(::mkfifo((dir_ / "fifo-file.2").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir_ / "zero-file.2");
+    fs::create_directory(dir_ / "folder-file.2");
 
     struct Case {
         std::string args;
@@ -183,16 +227,71 @@ TEST_F(Shards, MergeRefusesShardsThatDoNotBelongTogether) {
              {"report s.1 bare.2 s.3", "bare.2", "no shard record"},
              {"report s.1 junk.2 s.3", "junk.2", "not a shard record"},
              {"report s.1 gone.2 s.3", "gone.2", "no shard record"},
+             {"report s.1 changed.2 s.3", "changed.2\": changed since its shard wrote it",
+              "run the shard again"},
+             {"report s.1 forged.2 s.3", "forged.2.shard.json\": changed since its shard",
+              "run the shard again"},
+             {"report s.1 old.2 s.3", "old.2.shard.json\": holds no checksum", "older version"},
+             {"report s.1 fifo.2 s.3", "fifo.2.shard.json", "is a FIFO, not a regular file"},
+             {"report s.1 zero.2 s.3", "zero.2.shard.json", "is a character device, not a"},
+             {"report s.1 folder.2 s.3", "folder.2.shard.json", "is a folder, not a shard record"},
+             {"report s.1 fifo-file.2 s.3", "fifo-file.2", "is a FIFO, not a regular file"},
+             {"report s.1 zero-file.2 s.3", "zero-file.2", "is a character device, not a"},
+             {"report s.1 folder-file.2 s.3", "folder-file.2\": is a folder, not a shard file", ""},
          }) {
         SCOPED_TRACE(c.args);
         std::ofstream(dir_ / "merged") << "kept";
-        const Outcome o = Run("merge " + c.args + " -o merged");
+        const Outcome o = Merge(c.args + " -o merged");
         EXPECT_EQ(o.exitCode, 2);
         EXPECT_NE(o.err.find("vantrel-cli: error: "), std::string::npos) << o.err;
         EXPECT_NE(o.err.find("\"" + c.named), std::string::npos) << o.err;
         EXPECT_NE(o.err.find(c.words), std::string::npos) << o.err;
+        EXPECT_LT(o.err.size(), 300u) << o.err;
         EXPECT_EQ(Slurp(dir_ / "merged"), "kept");
+        // To standard output, nothing is written before every shard is checked.
+        const Outcome toStream = Merge(c.args);
+        EXPECT_EQ(toStream.exitCode, 2);
+        EXPECT_EQ(toStream.out, "");
+        EXPECT_EQ(toStream.err, o.err);
     }
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().rfind(".vantrel-save-", 0), std::string::npos);
+}
+
+TEST_F(Shards, MergeRefusesAnOutputThatIsOneOfItsInputs) {
+    RunShards("dimer " + panel_ + " -t 5 --format tsv", 3);
+    fs::create_symlink("s.1", dir_ / "link");
+    fs::create_hard_link(dir_ / "s.2", dir_ / "hard");
+    std::vector<std::string> inputs;
+    for (const char* name : {"s.1", "s.2", "s.3"})
+        for (const std::string& file : {std::string(name), std::string(name) + ".shard.json"})
+            inputs.push_back(Slurp(dir_ / file));
+    struct Case {
+        std::string output;
+        std::string says;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"s.1", "\"s.1\": the output is the shard file \"s.1\""},
+             {"./s.3", "the output is the shard file \"s.3\""},
+             {"s.2.shard.json", "the output is the record of the shard file \"s.2\""},
+             {(dir_ / "s.3.shard.json").string(), "the record of the shard file \"s.3\""},
+             {"link", "\"link\": the output is the shard file \"s.1\""},
+             {"hard", "\"hard\": the output is the shard file \"s.2\""},
+         }) {
+        SCOPED_TRACE(c.output);
+        const Outcome o = Merge("tsv s.1 s.2 s.3 -o '" + c.output + "'");
+        EXPECT_EQ(o.exitCode, 2);
+        EXPECT_NE(o.err.find("vantrel-cli: error: 1218: "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        std::size_t k = 0;
+        for (const char* name : {"s.1", "s.2", "s.3"})
+            for (const std::string& file : {std::string(name), std::string(name) + ".shard.json"})
+                EXPECT_TRUE(Slurp(dir_ / file) == inputs[k++]) << file << " changed";
+    }
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().rfind(".vantrel-save-", 0), std::string::npos);
+    // Another name in the same folder is fine.
+    EXPECT_EQ(Merge("tsv s.1 s.2 s.3 -o merged").exitCode, 0);
 }
 
 TEST_F(Shards, ShardOptionsAreChecked) {

@@ -339,6 +339,84 @@ TEST_F(SaveTest, DanglingLinkCreatesWhatItPointsTo) {
     EXPECT_EQ(WriteFileAtomically(dir_ / "loop-a", "x").error().code, ELOOP);
 }
 
+TEST_F(SaveTest, LinkOfAnotherUserInASharedFolderIsNotFollowed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a link to a second user; run the tests as root to "
+                        "check links planted in shared folders";
+    // Users without an account: root may give a file to anyone.
+    constexpr uid_t kOther = 4242;
+    constexpr uid_t kFolderOwner = 4243;
+    struct Case {
+        const char* name;
+        fs::perms folderMode;  // with the sticky bit where asked
+        bool sticky;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool dangling;  // the link points to nothing yet
+        bool followed;
+    };
+    const auto all = fs::perms::all;
+    const auto noOthersWrite = fs::perms::all & ~fs::perms::others_write;
+    const Case cases[] = {
+        {"another user's link in /tmp's kind of folder", all, true, 0, kOther, false, false},
+        {"another user's dangling link there", all, true, 0, kOther, true, false},
+        {"the user's own dangling link there", all, true, 0, 0, true, true},
+        {"the folder owner's link", all, true, kFolderOwner, kFolderOwner, false, true},
+        {"another user's link in a folder without the sticky bit", all, false, 0, kOther, false,
+         true},
+        {"another user's link in a sticky folder others cannot write", noOthersWrite, true, 0,
+         kOther, false, true},
+    };
+    const fs::path shared = dir_ / "shared";
+    const fs::path victim = dir_ / "profile";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(shared);
+        fs::remove(victim);
+        fs::create_directory(shared);
+        fs::permissions(shared, c.folderMode | (c.sticky ? fs::perms::sticky_bit : fs::perms{}));
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, 0), 0);
+        if (!c.dangling) std::ofstream(victim) << "export PATH=/usr/bin\n";
+        const fs::path link = shared / "report.txt";
+        fs::create_symlink(victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+
+        const Status written = WriteFileAtomically(link, "report");
+        EXPECT_EQ(written.ok(), c.followed);
+        EXPECT_TRUE(fs::is_symlink(link));
+        if (c.followed) {
+            EXPECT_EQ(Slurp(victim), "report");
+        } else {
+            if (!written.ok()) {
+                EXPECT_EQ(written.error().code, EACCES);
+                EXPECT_NE(written.error().message.find("another user"), std::string::npos)
+                    << written.error().message;
+                EXPECT_NE(written.error().message.find("shared/report.txt"), std::string::npos);
+            }
+            EXPECT_EQ(fs::exists(victim), !c.dangling);
+            if (!c.dangling) {
+                EXPECT_EQ(Slurp(victim), "export PATH=/usr/bin\n");
+            }
+        }
+        // Nothing is left beside the link or its target.
+        EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator{}), 1);
+    }
+    // Reached through a link of the user's own, the planted one is refused
+    // all the same, and named.
+    fs::remove(victim);
+    std::ofstream(victim) << "kept";
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
+    ASSERT_EQ(::lchown((shared / "report.txt").c_str(), kOther, static_cast<gid_t>(-1)), 0);
+    fs::create_symlink(shared / "report.txt", dir_ / "mine.txt");
+    const Status chained = WriteFileAtomically(dir_ / "mine.txt", "report");
+    ASSERT_FALSE(chained.ok());
+    EXPECT_NE(chained.error().message.find("the link \"" + (shared / "report.txt").string()),
+              std::string::npos)
+        << chained.error().message;
+    EXPECT_EQ(Slurp(victim), "kept");
+}
+
 TEST_F(SaveTest, ReplacedFileKeepsItsGroup) {
     // A group the user may give a file: any for root, else one the user belongs to.
     gid_t group = 0;
@@ -424,11 +502,23 @@ TEST_F(SaveTest, LargeReportSavesUnderAMemoryLimit) {
 
 TEST_F(SaveTest, TerminationSignalRemovesTheTemporaryFile) {
     const fs::path target = dir_ / "report.txt";
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    // Every signal whose default action ends the process and that a handler
+    // can catch: the terminal's, the time limits', the user's, a closed
+    // pipe's, the crashes' and aborts', a real-time one.
+    for (const int signal :
+         {SIGTERM, SIGINT,  SIGHUP,  SIGQUIT, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+          SIGUSR1, SIGUSR2, SIGPIPE, SIGIO,   SIGPWR,  SIGSTKFLT, SIGABRT, SIGSEGV,
+          SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,  SIGRTMIN,  SIGRTMAX}) {
         SCOPED_TRACE(::strsignal(signal));
         std::ofstream(target) << "old";
         const int status = InChild([&] {
             ::signal(signal, SIG_DFL);  // as a program starts outside nohup
+            sigset_t set;
+            ::sigemptyset(&set);
+            ::sigaddset(&set, signal);
+            ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
             RemoveTempFilesOnSignals();
             auto file = ReplacingFile::Open(target);
             if (!file || !file->Write("half a new report").ok()) return 1;
