@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   fonts-liberation xvfb xauth poppler-utils
   help2man librsvg2-bin desktop-file-utils bash-completion man-db dpkg-dev file
-  pybind11-dev python3-dev python3-numpy python3-pytest snakemake
+  pybind11-dev python3-dev python3-numpy python3-pytest snakemake python3-jsonschema
 )
 if [ -n "${VANTREL_EXTRA_PACKAGES:-}" ]; then
   read -r -a extra <<<"$VANTREL_EXTRA_PACKAGES"
