@@ -12,7 +12,7 @@ packages=(
   fonts-liberation xvfb xauth poppler-utils
   help2man librsvg2-bin desktop-file-utils bash-completion man-db dpkg-dev file
   pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas
-  python3-venv python3-pip snakemake
+  python3-venv python3-pip snakemake python3-jsonschema
 )
 if [ -n "${VANTREL_EXTRA_PACKAGES:-}" ]; then
   read -r -a extra <<<"$VANTREL_EXTRA_PACKAGES"

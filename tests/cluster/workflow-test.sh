@@ -53,7 +53,7 @@ trap 'exit 1' INT TERM
 
 fail() {
     say "FAIL: $*"
-    for log in "$work"/*.log "$work"/{run,killed}/logs/*.log "$work"/{run,killed}/logs/slurm/*.log; do
+    for log in "$work"/*.log "$work"/{run,killed}/logs/*/*.log; do
         [[ -f $log ]] && { echo "--- $log" >&2; tail -n 30 "$log" >&2; }
     done
     exit 1
@@ -133,12 +133,13 @@ cd "$work/run" || exit 1
     fail "the single run"
 
 # snakemake_args CLI RUNTIME: the workflow's arguments, each shard's job
-# running CLI with a time limit of RUNTIME minutes.
+# running CLI with a time limit of RUNTIME minutes (on Slurm in the partition
+# the config names).
 snakemake_args() {
     args=(-s "$source_dir/workflow/Snakefile" --config "panel=$panel" "cli=$1" shards=4 threads=1
           "options=--threshold 6" header=save-data output=merged.txt "runtime=$2")
     if [[ $mode == slurm ]]; then
-        args+=(--profile "$source_dir/workflow/profiles/slurm" --latency-wait 10)
+        args+=(partition=main --profile "$source_dir/workflow/profiles/slurm" --latency-wait 10)
     else
         args+=(--cores 2)
     fi
@@ -148,8 +149,9 @@ snakemake_args "$cli" 60
 timeout -k 30 600 snakemake "${args[@]}" >"$work/snakemake.log" 2>&1 || fail "snakemake"
 cmp single.txt merged.txt || fail "the merged output differs from the single run"
 if [[ $mode == slurm ]]; then
-    jobs=$(find logs/slurm -name '*.log' | wc -l)
-    [[ $jobs -eq 5 ]] || fail "expected 5 Slurm jobs (4 shards and the merge), found $jobs logs"
+    # The merge runs here, not as a job.
+    jobs=$(find logs -name 'slurm-*.log' | wc -l)
+    [[ $jobs -eq 4 ]] || fail "expected 4 Slurm jobs (the shards), found $jobs logs"
 fi
 say "merged output of 4 shards equals the single run ($(wc -c <merged.txt) bytes)"
 [[ $mode == slurm ]] || exit 0
@@ -175,12 +177,12 @@ rc=$?
 ((rc != 0)) || fail "snakemake succeeded though Slurm killed shard 2 at its time limit"
 grep -E 'job [0-9]+ ended TIMEOUT' "$work/killed.log" >&2 ||
     fail "snakemake failed without naming the job's state, TIMEOUT"
-grep -q 'DUE TO TIME LIMIT' logs/slurm/*.log ||
+grep -q 'DUE TO TIME LIMIT' logs/*/slurm-*.log ||
     fail "no job's Slurm log says that Slurm ended it at its time limit"
 say "the shard killed at its time limit failed the workflow after $((SECONDS - start)) s"
 rm slow
 timeout -k 30 300 snakemake "${args[@]}" >"$work/rerun.log" 2>&1 || fail "the rerun after the killed shard"
 cmp ../run/single.txt merged.txt || fail "the rerun's merged output differs from the single run"
-jobs=$(find logs/slurm -name '*.log' | wc -l)
-[[ $jobs -eq 6 ]] || fail "expected 6 Slurm jobs (4 shards, shard 2 again and the merge), found $jobs logs"
+jobs=$(find logs -name 'slurm-*.log' | wc -l)
+[[ $jobs -eq 5 ]] || fail "expected 5 Slurm jobs (4 shards and shard 2 again), found $jobs logs"
 say "the rerun ran the killed shard again and completed the workflow"
