@@ -1043,12 +1043,25 @@ void MainWindow::PrintReport() {
     // Laid out for the paper the user chose: the count is known before a page is printed.
     auto printout = std::make_unique<PagedPrintout>(*printer, lines);
     const int pages = printout->pageCount();
-    if (pages > kAskBeforePrintingPages &&
-        !dialogs_->Ask(
-            this, tr("Print"),
-            tr("The report fills %1 pages. Print all %1 pages?").arg(QLocale().toString(pages)),
-            tr("&Print"))) {
+    const bool range = printer->printRange() == QPrinter::PageRange;
+    if (range) printout->ChoosePages(printer->pageRanges());
+    const QLocale locale;
+    const int chosen = printout->printCount();
+    if (chosen == 0) {
+        ShowNote(tr("The report fills %1 pages; the pages chosen (%2) hold none of them. Nothing "
+                    "was printed.")
+                     .arg(locale.toString(pages), printer->pageRanges().toString()));
         return;
+    }
+    if (chosen > kAskBeforePrintingPages) {
+        const QString question =
+            chosen == pages
+                ? tr("The report fills %1 pages. Print all %1 pages?").arg(locale.toString(pages))
+                : tr("The report fills %1 pages. Print the %2 pages chosen, %3 to %4?")
+                      .arg(locale.toString(pages), locale.toString(chosen),
+                           locale.toString(printout->firstPage()),
+                           locale.toString(printout->lastPage()));
+        if (!dialogs_->Ask(this, tr("Print"), question, tr("&Print"))) return;
     }
     printJob_ = std::make_unique<PrintJob>(std::move(printer), std::move(printout), this,
                                            [this](const Status& printed, bool /*cancelled*/) {

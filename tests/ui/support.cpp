@@ -64,6 +64,10 @@ bool ScriptedDialogs::ChoosePrinter(QWidget*, QPrinter& printer) {
     if (printTarget_.isEmpty()) return false;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(printTarget_);
+    if (!printPages_.isEmpty()) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setPageRanges(QPageRanges::fromString(printPages_));
+    }
     return true;
 }
 
