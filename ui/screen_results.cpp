@@ -37,7 +37,7 @@ std::string BlocksText(const ScreenResults& results, const std::vector<std::int6
     for (const std::int64_t i : hits) {
         if (i < 0 || i >= static_cast<std::int64_t>(results.hits.size())) continue;
         WriteBlock(blocks, results.hits[static_cast<std::size_t>(i)], *results.primers, numbers,
-                   results.degenerate);
+                   results.degenerate, TailCase::Lower);
     }
     std::string text;
     text.reserve(blocks.size());

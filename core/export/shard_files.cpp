@@ -394,11 +394,14 @@ Result<MergeSummary> MergeShards(std::span<const std::filesystem::path> files,
         return summary;
     }
     if (options.format == "tsv") {
-        // A same-pool run's rows carry two more columns; shards of one run agree.
+        // A same-pool run's rows carry two more columns, a run with tails two
+        // more again; shards of one run agree.
         auto first = ReadBytes(shards.front().file, 0, shards.front().record.head);
         if (!first) return first.error();
-        const std::string_view head =
-            *first == kHitTsvPoolHeader ? kHitTsvPoolHeader : kHitTsvHeader;
+        std::string head(kHitTsvHeader);
+        for (const bool pools : {false, true})
+            for (const bool tails : {false, true})
+                if (*first == HitTsvHeader(pools, tails)) head = *first;
         for (const Shard& s : shards)
             if (Status st = CheckHead(s, head); !st) return st.error();
         if (Status st = write(head); !st) return st.error();
