@@ -584,6 +584,10 @@ void MainWindow::ShowPoolsDialog() {
         if (poolsDialog_) delete poolsDialog_.data();
         poolsDialog_ = new PoolsDialog(primers_, primerFormat_, *dialogs_, this);
         connect(poolsDialog_, &PoolsDialog::poolsChosen, this, &MainWindow::UsePools);
+        // Ranked by free energy, the pairs are weighed at the window's conditions.
+        const auto salt = ParseNumber(NumberForCore(salt_->text()).toStdString());
+        const auto celsius = ParseNumber(NumberForCore(dgTemp_->text()).toStdString());
+        if (salt && celsius && *salt > 0) poolsDialog_->SetConditions(*salt, *celsius);
     }
     poolsDialog_->show();
     poolsDialog_->raise();
