@@ -762,7 +762,7 @@ void MainWindow::OnProgress(int passes, std::int64_t hitsWritten) {
     progress_->setValue(passes);
     // The count so far; the screen's end writes the final one.
     hits_->setText(QString::number(hitsWritten));
-    pane_->Refresh(buffer_);
+    pane_->Refresh(buffer_, true);
 }
 
 void MainWindow::OnScreenEnded(const RunEnd& end) {
@@ -781,7 +781,7 @@ void MainWindow::OnScreenEnded(const RunEnd& end) {
             tr("The report is incomplete: it holds the first %1 hits, and SAVE DATA saves "
                "those.")
                 .arg(QLocale().toString(static_cast<qlonglong>(hitCount_)));
-        pane_->appendPlainText(tr("The screen ended early: %1").arg(told));
+        pane_->AppendNote(tr("The screen ended early: %1").arg(told));
         if (error.code == kConditionNotANumber) {
             ShowNote(QString::fromStdString(error.message));
         } else {

@@ -101,7 +101,8 @@ struct TestWindow {
     void Trigger(const char* menuItem) const;
     // File/Open answered with `path`; true when the load succeeded (no box).
     bool Open(const QString& path) const;
-    // Starts a screen by its button and waits for its end.
+    // Starts a screen by its button and waits for its end, and for the report
+    // pane to hold its report.
     bool RunScreen(const char* button, int timeoutMs = 60000) const;
     QString Text(const char* lineEdit) const;
 };
