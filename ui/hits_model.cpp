@@ -452,17 +452,41 @@ PrimerSummaryModel::PrimerSummaryModel(QObject* parent) : QAbstractTableModel(pa
 void PrimerSummaryModel::SetResults(std::shared_ptr<const ScreenResults> results) {
     beginResetModel();
     results_ = std::move(results);
+    Rank();
     endResetModel();
 }
 
+void PrimerSummaryModel::SetHideTailOnly(bool hide) {
+    if (hide == hideTailOnly_) return;
+    beginResetModel();
+    hideTailOnly_ = hide;
+    Rank();
+    endResetModel();
+}
+
+void PrimerSummaryModel::Rank() {
+    ranked_.clear();
+    if (results_ == nullptr) return;
+    const bool anyTailOnly = std::any_of(results_->rows.begin(), results_->rows.end(),
+                                         [](const HitRow& row) { return row.tailOnly; });
+    if (!hideTailOnly_ || !anyTailOnly) {
+        ranked_ = results_->summary;
+        return;
+    }
+    std::vector<Hit> shown;
+    shown.reserve(results_->hits.size());
+    for (std::size_t i = 0; i < results_->hits.size() && i < results_->rows.size(); ++i)
+        if (!results_->rows[i].tailOnly) shown.push_back(results_->hits[i]);
+    ranked_ = SummarizePrimers(*results_->primers, shown);
+}
+
 int PrimerSummaryModel::PrimerAt(int row) const {
-    if (results_ == nullptr || row < 0 || row >= static_cast<int>(results_->summary.size()))
-        return -1;
-    return results_->summary[static_cast<std::size_t>(row)].primer;
+    if (row < 0 || row >= static_cast<int>(ranked_.size())) return -1;
+    return ranked_[static_cast<std::size_t>(row)].primer;
 }
 
 int PrimerSummaryModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || results_ == nullptr ? 0 : static_cast<int>(results_->summary.size());
+    return parent.isValid() ? 0 : static_cast<int>(ranked_.size());
 }
 
 int PrimerSummaryModel::columnCount(const QModelIndex& parent) const {
@@ -471,7 +495,7 @@ int PrimerSummaryModel::columnCount(const QModelIndex& parent) const {
 
 QVariant PrimerSummaryModel::data(const QModelIndex& index, int role) const {
     if (PrimerAt(index.row()) < 0) return {};
-    const PrimerSummary& s = results_->summary[static_cast<std::size_t>(index.row())];
+    const PrimerSummary& s = ranked_[static_cast<std::size_t>(index.row())];
     const int column = index.column();
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         switch (column) {

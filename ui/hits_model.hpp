@@ -113,6 +113,8 @@ class PrimerSummaryModel final : public QAbstractTableModel {
     explicit PrimerSummaryModel(QObject* parent = nullptr);
 
     void SetResults(std::shared_ptr<const ScreenResults> results);
+    // Ranks by the hits the table shows: without the tail-only ones when it hides them.
+    void SetHideTailOnly(bool hide);
     [[nodiscard]] int PrimerAt(int row) const;  // 0-based primer index, -1 outside
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -122,7 +124,12 @@ class PrimerSummaryModel final : public QAbstractTableModel {
                         int role = Qt::DisplayRole) const override;
 
   private:
+    void Rank();
+
     std::shared_ptr<const ScreenResults> results_;
+    bool hideTailOnly_ = false;
+    // The results' own ranking, or one of the hits left in view.
+    std::vector<PrimerSummary> ranked_;
     LocaleFormatter numbers_;
 };
 

@@ -241,8 +241,10 @@ HitsTab::HitsTab(QWidget* parent)
             [this](const QString& text) { Refiltered([&] { model_->SetNameFilter(text); }); });
     connect(threePrimeOnly_, &QCheckBox::toggled, this,
             [this](bool only) { Refiltered([&] { model_->SetThreePrimeOnly(only); }); });
-    connect(hideTailOnly_, &QCheckBox::toggled, this,
-            [this](bool hide) { Refiltered([&] { model_->SetHideTailOnly(hide); }); });
+    connect(hideTailOnly_, &QCheckBox::toggled, this, [this](bool hide) {
+        Refiltered([&] { model_->SetHideTailOnly(hide); });
+        summaryModel_->SetHideTailOnly(hide);
+    });
     connect(pool_, &QComboBox::activated, this, [this](int index) {
         // The user's choice, kept for the next screens that have its pool.
         poolChoice_ = {};

@@ -5,6 +5,14 @@
 
 namespace vantrel {
 
+LocaleFormatter::LocaleFormatter(QLocale locale)
+    : locale_(std::move(locale)),
+      asciiDigits_(locale_.zeroDigit() == QStringLiteral("0") &&
+                   locale_.toString(123456789).remove(locale_.groupSeparator()) ==
+                       QStringLiteral("123456789")),
+      minus_(locale_.negativeSign().toStdString()),
+      point_(locale_.decimalPoint().toStdString()) {}
+
 std::string LocaleFormatter::Fixed(double value, int decimals) const {
     // QLocale rounds an exact tie away from zero (0.25 -> "0.3") where the
     // core rounds it to even; taking the core's digits keeps both in step.
@@ -24,6 +32,18 @@ std::string LocaleFormatter::Number(std::string_view plain) const {
     const auto [end, ec] = std::from_chars(whole.data(), whole.data() + whole.size(), wholeValue);
     if (ec != std::errc{} || end != whole.data() + whole.size() || whole.empty()) {
         return std::string(plain);  // not a plain number ("inf", "nan", or too long to group)
+    }
+    if (asciiDigits_ && wholeValue < 1000 && whole.size() <= 3 &&
+        (whole.size() == 1 || whole.front() != '0')) {
+        std::string text;
+        text.reserve(plain.size() + 8);
+        if (negative) text += minus_;
+        text += whole;
+        if (point != std::string_view::npos) {
+            text += point_;
+            text += fraction;
+        }
+        return text;
     }
 
     QString text;

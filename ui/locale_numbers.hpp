@@ -15,12 +15,19 @@ namespace vantrel {
 // the locale.
 class LocaleFormatter final : public NumberFormatter {
   public:
-    explicit LocaleFormatter(QLocale locale = QLocale()) : locale_(std::move(locale)) {}
+    explicit LocaleFormatter(QLocale locale = QLocale());
     [[nodiscard]] std::string Fixed(double value, int decimals) const override;
     [[nodiscard]] std::string Number(std::string_view text) const override;
 
   private:
     QLocale locale_;
+    // A report writes two numbers a hit, millions of them on a worker thread,
+    // where every QLocale call takes a lock: a number below a thousand (which
+    // no locale groups) is written from the locale's symbols kept here, when
+    // its digits are the ASCII ones.
+    bool asciiDigits_ = false;
+    std::string minus_;
+    std::string point_;
 };
 
 // The window follows one locale, QLocale()'s (the user's regional settings

@@ -584,6 +584,10 @@ void MainWindow::ShowPoolsDialog() {
         if (poolsDialog_) delete poolsDialog_.data();
         poolsDialog_ = new PoolsDialog(primers_, primerFormat_, *dialogs_, this);
         connect(poolsDialog_, &PoolsDialog::poolsChosen, this, &MainWindow::UsePools);
+        // Ranked by free energy, the pairs are weighed at the window's conditions.
+        const auto salt = ParseNumber(NumberForCore(salt_->text()).toStdString());
+        const auto celsius = ParseNumber(NumberForCore(dgTemp_->text()).toStdString());
+        if (salt && celsius && *salt > 0) poolsDialog_->SetConditions(*salt, *celsius);
     }
     poolsDialog_->show();
     poolsDialog_->raise();
@@ -758,7 +762,7 @@ void MainWindow::OnProgress(int passes, std::int64_t hitsWritten) {
     progress_->setValue(passes);
     // The count so far; the screen's end writes the final one.
     hits_->setText(QString::number(hitsWritten));
-    pane_->Refresh(buffer_);
+    pane_->Refresh(buffer_, true);
 }
 
 void MainWindow::OnScreenEnded(const RunEnd& end) {
@@ -777,7 +781,7 @@ void MainWindow::OnScreenEnded(const RunEnd& end) {
             tr("The report is incomplete: it holds the first %1 hits, and SAVE DATA saves "
                "those.")
                 .arg(QLocale().toString(static_cast<qlonglong>(hitCount_)));
-        pane_->appendPlainText(tr("The screen ended early: %1").arg(told));
+        pane_->AppendNote(tr("The screen ended early: %1").arg(told));
         if (error.code == kConditionNotANumber) {
             ShowNote(QString::fromStdString(error.message));
         } else {
@@ -1043,12 +1047,25 @@ void MainWindow::PrintReport() {
     // Laid out for the paper the user chose: the count is known before a page is printed.
     auto printout = std::make_unique<PagedPrintout>(*printer, lines);
     const int pages = printout->pageCount();
-    if (pages > kAskBeforePrintingPages &&
-        !dialogs_->Ask(
-            this, tr("Print"),
-            tr("The report fills %1 pages. Print all %1 pages?").arg(QLocale().toString(pages)),
-            tr("&Print"))) {
+    const bool range = printer->printRange() == QPrinter::PageRange;
+    if (range) printout->ChoosePages(printer->pageRanges());
+    const QLocale locale;
+    const int chosen = printout->printCount();
+    if (chosen == 0) {
+        ShowNote(tr("The report fills %1 pages; the pages chosen (%2) hold none of them. Nothing "
+                    "was printed.")
+                     .arg(locale.toString(pages), printer->pageRanges().toString()));
         return;
+    }
+    if (chosen > kAskBeforePrintingPages) {
+        const QString question =
+            chosen == pages
+                ? tr("The report fills %1 pages. Print all %1 pages?").arg(locale.toString(pages))
+                : tr("The report fills %1 pages. Print the %2 pages chosen, %3 to %4?")
+                      .arg(locale.toString(pages), locale.toString(chosen),
+                           locale.toString(printout->firstPage()),
+                           locale.toString(printout->lastPage()));
+        if (!dialogs_->Ask(this, tr("Print"), question, tr("&Print"))) return;
     }
     printJob_ = std::make_unique<PrintJob>(std::move(printer), std::move(printout), this,
                                            [this](const Status& printed, bool /*cancelled*/) {

@@ -1,17 +1,22 @@
 #include "ui/pools_dialog.hpp"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 
 #include "core/pools/pool_table.hpp"
 #include "core/primers/reader.hpp"
@@ -40,10 +45,27 @@ class NameCell final : public QTableWidgetItem {
     }
 };
 
+// A count shown in the locale's grouping, as the window's tabs show counts,
+// that sorts as a number.
+class CountCell final : public QTableWidgetItem {
+  public:
+    explicit CountCell(qint64 value) : QTableWidgetItem(QLocale().toString(value)) {
+        setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setData(Qt::UserRole, value);
+    }
+    bool operator<(const QTableWidgetItem& other) const override {
+        return data(Qt::UserRole).toLongLong() < other.data(Qt::UserRole).toLongLong();
+    }
+};
+
 QTableWidgetItem* NumberCell(qint64 value) {
-    auto* item = Cell(QString::number(value), true);
-    item->setData(Qt::DisplayRole, value);  // sorts as a number
-    return item;
+    return new CountCell(value);
+}
+
+bool SameScreen(const PairScreenOptions& a, const PairScreenOptions& b) {
+    return a.threshold == b.threshold && a.measure == b.measure &&
+           (a.measure == PairMeasure::Score || (a.naMolar == b.naMolar && a.celsius == b.celsius));
 }
 
 }  // namespace
@@ -80,11 +102,55 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     keepPools_->setObjectName(QStringLiteral("chkKeepPools"));
     keepPools_->setEnabled(inputPools > 0);
 
+    // The pair screen's and the search's own settings start from the core's
+    // defaults, as vantrel-cli pools does without its options.
+    const PairScreenOptions screen;
+    threshold_ = new QDoubleSpinBox(this);
+    threshold_->setObjectName(QStringLiteral("spnPoolsThreshold"));
+    threshold_->setRange(-1000.0, 1000.0);
+    threshold_->setDecimals(1);
+    threshold_->setValue(screen.threshold);
+    threshold_->setToolTip(tr("Pairs of primers without a hit at this score do not count"));
+    by_ = new QComboBox(this);
+    by_->setObjectName(QStringLiteral("cboPoolsBy"));
+    by_->addItem(tr("Highest score"), static_cast<int>(PairMeasure::Score));
+    by_->addItem(tr("Lowest ΔG, in bins of 1 kcal/mol"), static_cast<int>(PairMeasure::DeltaG));
+    by_->setCurrentIndex(by_->findData(static_cast<int>(screen.measure)));
+    salt_ = new QDoubleSpinBox(this);
+    salt_->setObjectName(QStringLiteral("spnPoolsSalt"));
+    salt_->setRange(0.001, 10.0);
+    salt_->setDecimals(3);
+    salt_->setSingleStep(0.005);
+    salt_->setValue(screen.naMolar);
+    celsius_ = new QDoubleSpinBox(this);
+    celsius_->setObjectName(QStringLiteral("spnPoolsTemp"));
+    celsius_->setRange(-50.0, 150.0);
+    celsius_->setDecimals(1);
+    celsius_->setValue(screen.celsius);
+    celsius_->setSuffix(tr(" °C"));
+    seed_ = new QLineEdit(QString::number(SplitRequest{}.seed), this);
+    seed_->setObjectName(QStringLiteral("txtPoolsSeed"));
+    seed_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,20}")), seed_));
+    seed_->setToolTip(tr("The same seed and moves give the same split"));
+    const auto showConditions = [this] {
+        const bool deltaG = by_->currentData().toInt() == static_cast<int>(PairMeasure::DeltaG);
+        salt_->setEnabled(deltaG && !running());
+        celsius_->setEnabled(deltaG && !running());
+    };
+    connect(by_, &QComboBox::currentIndexChanged, this, showConditions);
+    showConditions();
+
     auto* form = new QFormLayout;
     form->addRow(tr("&Pools:"), poolCount_);
     form->addRow(tr("&Most amplicons in a pool:"), maxSize_);
     form->addRow(tr("&Time:"), seconds_);
     form->addRow(QString(), keepPools_);
+    form->addRow(tr("Minimum s&core:"), threshold_);
+    form->addRow(tr("&Rank pairs by:"), by_);
+    form->addRow(tr("&Na+ (mol/L):"), salt_);
+    form->addRow(tr("ΔG t&emperature (°C):"), celsius_);
+    form->addRow(tr("See&d:"), seed_);
 
     splitButton_ = new QPushButton(tr("&Split"), this);
     splitButton_->setObjectName(QStringLiteral("btnSplit"));
@@ -109,10 +175,10 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     progress_->setRange(0, 1000);
     progress_->setValue(0);
     progress_->setTextVisible(false);
+    const QLocale locale;
     best_ = new QLabel(tr("%1 amplicons of %2 primers, %3 overlapping pairs.")
-                           .arg(amplicons)
-                           .arg(primers_.count())
-                           .arg(overlaps_.size()),
+                           .arg(locale.toString(amplicons), locale.toString(primers_.count()),
+                                locale.toString(static_cast<qulonglong>(overlaps_.size()))),
                        this);
     best_->setObjectName(QStringLiteral("lblPoolsBest"));
     best_->setWordWrap(true);
@@ -129,6 +195,8 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     amplicons_->setHorizontalHeaderLabels({tr("Amplicon"), tr("Primers"), tr("Pool")});
     amplicons_->verticalHeader()->hide();
     amplicons_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // Ascending natural order until the user sorts otherwise.
+    amplicons_->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     amplicons_->setSortingEnabled(true);
 
     auto* layout = new QVBoxLayout(this);
@@ -149,6 +217,7 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
         for (std::size_t i = 0; i < pools.size(); ++i)
             pools[i] =
                 std::to_string(split_->poolOf[static_cast<std::size_t>(set_.ampliconOf[i])] + 1);
+        kept_ = true;
         emit poolsChosen(pools);
     });
 }
@@ -157,9 +226,75 @@ PoolsDialog::~PoolsDialog() {
     stop_.request_stop();
 }
 
+void PoolsDialog::SetConditions(double naMolar, double celsius) {
+    salt_->setValue(naMolar);
+    celsius_->setValue(celsius);
+}
+
+void PoolsDialog::reject() {
+    // A split under way goes on behind the closed dialog and is there when it opens again.
+    if (split_ && !kept_ && !running() &&
+        !dialogs_.Ask(this, tr("Split into Pools"),
+                      tr("This split has been neither saved nor used in the window. Close the "
+                         "dialog and lose it?"),
+                      tr("&Close"))) {
+        return;
+    }
+    QDialog::reject();
+}
+
+std::optional<PairScreenOptions> PoolsDialog::ScreenOptions() {
+    PairScreenOptions options;
+    options.threshold = threshold_->value();
+    options.measure = static_cast<PairMeasure>(by_->currentData().toInt());
+    options.naMolar = salt_->value();
+    options.celsius = celsius_->value();
+    return options;
+}
+
+std::optional<std::uint64_t> PoolsDialog::Seed() {
+    bool ok = false;
+    const qulonglong seed = seed_->text().trimmed().toULongLong(&ok);
+    if (!ok) {
+        dialogs_.Message(this, MessageKind::Note, tr("Split into Pools"),
+                         tr("The seed is a whole number from 0 to %1.")
+                             .arg(QLocale().toString(std::numeric_limits<qulonglong>::max())));
+        seed_->setFocus();
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(seed);
+}
+
+QString PoolsDialog::ObjectiveLabel(const SplitObjective& objective, int levels) const {
+    const QLocale locale;
+    QString out;
+    if (objective.overlaps > 0) {
+        out = (objective.overlaps == 1 ? tr("%1 overlapping amplicon pair in one pool; ")
+                                       : tr("%1 overlapping amplicon pairs in one pool; "))
+                  .arg(locale.toString(static_cast<qlonglong>(objective.overlaps)));
+    }
+    const int worst = objective.worstLevel();
+    if (worst < 0) return out + tr("no pair of amplicons in one pool interacts");
+    out += pairs_->measure() == PairMeasure::Score ? tr("worst score ")
+                                                   : tr("lowest ΔG bin (kcal/mol) ");
+    for (int l = worst, shown = 0; l >= 0 && shown < levels; --l, ++shown) {
+        const auto count = static_cast<qlonglong>(objective.counts[static_cast<std::size_t>(l)]);
+        if (shown > 0) out += QStringLiteral(", ");
+        out += (count == 1 ? tr("%1: %2 pair") : tr("%1: %2 pairs"))
+                   .arg(locale.toString(pairs_->LevelValue(l)), locale.toString(count));
+    }
+    return out;
+}
+
 void PoolsDialog::Start() {
     if (running()) return;
+    const auto screen = ScreenOptions();
+    const auto seed = Seed();
+    if (!screen || !seed) return;
     if (thread_.joinable()) thread_.join();
+    // Other screen settings ask for another pair screen.
+    if (pairs_ && !SameScreen(*screen, pairsScreened_)) pairs_.reset();
+    pairsScreened_ = *screen;
     stop_ = std::stop_source();
     ended_ = false;
     SplitRequest request;
@@ -168,36 +303,39 @@ void PoolsDialog::Start() {
     request.keepPools = keepPools_->isChecked();
     request.seconds = seconds_->value();
     request.iterations = iterations_;
+    request.seed = *seed;
     pools_ = request.pools;
     for (QWidget* w : std::initializer_list<QWidget*>{splitButton_, saveButton_, useButton_,
-                                                      poolCount_, maxSize_, seconds_, keepPools_})
+                                                      poolCount_, maxSize_, seconds_, keepPools_,
+                                                      threshold_, by_, salt_, celsius_, seed_})
         w->setEnabled(false);
     stopButton_->setEnabled(true);
     progress_->setValue(0);
     best_->setText(pairs_ ? tr("Splitting...") : tr("Screening every pair of primers..."));
 
-    thread_ = std::jthread([this, request, pairs = pairs_, stop = stop_.get_token()]() mutable {
-        if (!pairs) {
-            auto screened = ScreenAmpliconPairs(primers_, set_, PairScreenOptions{}, stop);
-            if (!screened) {
+    thread_ = std::jthread(
+        [this, request, screen = *screen, pairs = pairs_, stop = stop_.get_token()]() mutable {
+            if (!pairs) {
+                auto screened = ScreenAmpliconPairs(primers_, set_, screen, stop);
+                if (!screened) {
+                    QMetaObject::invokeMethod(
+                        this, [this, error = screened.error()] { OnEnded(error); },
+                        Qt::QueuedConnection);
+                    return;
+                }
+                pairs = std::make_shared<const AmpliconPairs>(std::move(*screened));
                 QMetaObject::invokeMethod(
-                    this, [this, error = screened.error()] { OnEnded(error); },
-                    Qt::QueuedConnection);
-                return;
+                    this, [this, pairs] { pairs_ = pairs; }, Qt::QueuedConnection);
             }
-            pairs = std::make_shared<const AmpliconPairs>(std::move(*screened));
+            auto progress = [this](const SplitProgress& p) {
+                QMetaObject::invokeMethod(
+                    this, [this, p] { OnProgress(p); }, Qt::QueuedConnection);
+            };
+            auto result = SplitIntoPools(set_, *pairs, overlaps_, request, progress, stop);
             QMetaObject::invokeMethod(
-                this, [this, pairs] { pairs_ = pairs; }, Qt::QueuedConnection);
-        }
-        auto progress = [this](const SplitProgress& p) {
-            QMetaObject::invokeMethod(
-                this, [this, p] { OnProgress(p); }, Qt::QueuedConnection);
-        };
-        auto result = SplitIntoPools(set_, *pairs, overlaps_, request, progress, stop);
-        QMetaObject::invokeMethod(
-            this, [this, result = std::move(result)]() mutable { OnEnded(std::move(result)); },
-            Qt::QueuedConnection);
-    });
+                this, [this, result = std::move(result)]() mutable { OnEnded(std::move(result)); },
+                Qt::QueuedConnection);
+        });
 }
 
 void PoolsDialog::Stop() {
@@ -209,14 +347,17 @@ void PoolsDialog::OnProgress(const SplitProgress& p) {
     const double total = seconds_->value();
     progress_->setValue(static_cast<int>(std::min(1.0, p.seconds / total) * 1000));
     best_->setText(tr("%1 s, best so far: %2")
-                       .arg(p.seconds, 0, 'f', 1)
-                       .arg(QString::fromStdString(ObjectiveText(p.best, *pairs_, 3))));
+                       .arg(QLocale().toString(p.seconds, 'f', 1), ObjectiveLabel(p.best, 3)));
 }
 
 void PoolsDialog::OnEnded(Result<SplitResult> result) {
     ended_ = true;
-    for (QWidget* w : std::initializer_list<QWidget*>{splitButton_, poolCount_, maxSize_, seconds_})
+    for (QWidget* w : std::initializer_list<QWidget*>{splitButton_, poolCount_, maxSize_, seconds_,
+                                                      threshold_, by_, seed_})
         w->setEnabled(true);
+    const bool deltaG = by_->currentData().toInt() == static_cast<int>(PairMeasure::DeltaG);
+    salt_->setEnabled(deltaG);
+    celsius_->setEnabled(deltaG);
     keepPools_->setEnabled(!PoolLabels(primers_).empty());
     stopButton_->setEnabled(false);
     progress_->setValue(1000);
@@ -230,6 +371,7 @@ void PoolsDialog::OnEnded(Result<SplitResult> result) {
         return;
     }
     split_ = std::move(*result);
+    kept_ = false;
     ShowSplit();
     saveButton_->setEnabled(true);
     useButton_->setEnabled(true);
@@ -243,11 +385,12 @@ void PoolsDialog::ShowFailure(const QString& text) {
 
 void PoolsDialog::ShowSplit() {
     const auto& pairs = *pairs_;
+    const QLocale locale;
     best_->setText(tr("%1%2 (%3 s, %4 moves)")
-                       .arg(QString::fromStdString(ObjectiveText(split_->objective, pairs, 6)))
-                       .arg(split_->optimal ? tr("; no better split exists") : QString())
-                       .arg(split_->seconds, 0, 'f', 1)
-                       .arg(split_->iterations));
+                       .arg(ObjectiveLabel(split_->objective, 6),
+                            split_->optimal ? tr("; no better split exists") : QString(),
+                            locale.toString(split_->seconds, 'f', 1),
+                            locale.toString(static_cast<qlonglong>(split_->iterations))));
     const auto summaries = SummarizePools(set_, pairs, split_->poolOf, pools_);
     summary_->setRowCount(static_cast<int>(summaries.size()));
     for (int p = 0; p < static_cast<int>(summaries.size()); ++p) {
@@ -290,8 +433,11 @@ void PoolsDialog::SavePools() {
         return;
     }
     const std::string table = TableWithPools(*text, format_, primers_, set_, split_->poolOf);
-    if (Status s = WriteFileAtomically(chosen.toStdString(), table); !s)
+    if (Status s = WriteFileAtomically(chosen.toStdString(), table); !s) {
         ShowFailure(QString::fromStdString(s.error().Text()));
+        return;
+    }
+    kept_ = true;
 }
 
 }  // namespace vantrel

@@ -15,8 +15,10 @@
 #include "core/primers/table_reader.hpp"
 
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -27,10 +29,13 @@ namespace vantrel {
 class UserDialogs;
 
 // Split into Pools: asks the number of pools, the most amplicons a pool may
-// hold and the time, splits the loaded panel on a thread of its own with
+// hold, the time, the minimum score of a pair that counts, what ranks the
+// pairs (score or free energy, with its conditions) and the search's seed, as
+// vantrel-cli pools does; splits the loaded panel on a thread of its own with
 // progress and a Stop button, and shows the split as a table of amplicons and
 // a summary per pool. "Save Pools..." writes the primer file with the pools
 // as vantrel-cli pools does; "Use These Pools" hands them to the window.
+// Closing the dialog with a split neither saved nor used asks first.
 class PoolsDialog final : public QDialog {
     Q_OBJECT
 
@@ -44,6 +49,10 @@ class PoolsDialog final : public QDialog {
     [[nodiscard]] bool running() const { return thread_.joinable() && !ended_; }
     // Bounds the search by moves per thread as well, for a split that repeats.
     void SetIterations(std::int64_t iterations) { iterations_ = iterations; }
+    // The free energy's conditions offered first (the window's own boxes).
+    void SetConditions(double naMolar, double celsius);
+
+    void reject() override;
 
   signals:
     // Per primer, its pool's number (1-based) as text.
@@ -58,14 +67,22 @@ class PoolsDialog final : public QDialog {
     void ShowSplit();
     void SavePools();
     void ShowFailure(const QString& text);
+    // The pair screen the boxes ask for, or nothing after saying what is wrong.
+    std::optional<PairScreenOptions> ScreenOptions();
+    // The seed box's number, or nothing after saying what is wrong.
+    std::optional<std::uint64_t> Seed();
+    // "worst score 7: 37 pairs, ..." with the counts in the locale's grouping.
+    QString ObjectiveLabel(const SplitObjective& objective, int levels) const;
 
     PrimerList primers_;
     PrimerFileFormat format_;
     UserDialogs& dialogs_;
     AmpliconSet set_;
     std::vector<std::pair<int, int>> overlaps_;
-    std::shared_ptr<const AmpliconPairs> pairs_;  // screened once, on the first split
+    std::shared_ptr<const AmpliconPairs> pairs_;  // screened once per set of screen options
+    PairScreenOptions pairsScreened_;             // what pairs_ was screened with
     std::optional<SplitResult> split_;
+    bool kept_ = false;  // the shown split was saved or used
     std::int64_t iterations_ = 0;
     int pools_ = 0;  // of the shown split
 
@@ -73,6 +90,11 @@ class PoolsDialog final : public QDialog {
     QSpinBox* maxSize_ = nullptr;
     QDoubleSpinBox* seconds_ = nullptr;
     QCheckBox* keepPools_ = nullptr;
+    QDoubleSpinBox* threshold_ = nullptr;
+    QComboBox* by_ = nullptr;
+    QDoubleSpinBox* salt_ = nullptr;
+    QDoubleSpinBox* celsius_ = nullptr;
+    QLineEdit* seed_ = nullptr;
     QPushButton* splitButton_ = nullptr;
     QPushButton* stopButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;

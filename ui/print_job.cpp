@@ -22,7 +22,7 @@ PrintJob::PrintJob(std::unique_ptr<QPrinter> printer, std::unique_ptr<PagedPrint
       printer_(std::move(printer)),
       printout_(std::move(printout)),
       ended_(std::move(ended)) {
-    const int pages = printout_->pageCount();
+    const int pages = printout_->printCount();
     progress_ = new QProgressDialog(tr("Printing %1 pages...").arg(QLocale().toString(pages)),
                                     tr("Cancel"), 0, pages, window);
     progress_->setObjectName(QStringLiteral("dlgPrinting"));
@@ -74,9 +74,9 @@ void PrintJob::Slice() {
         }
     } while (!printout_->done() && clock.elapsed() < kSliceMs);
     const QLocale locale;
-    progress_->setLabelText(
-        tr("Printing page %1 of %2...")
-            .arg(locale.toString(printout_->pagesDone()), locale.toString(printout_->pageCount())));
+    progress_->setLabelText(tr("Printing page %1 of %2...")
+                                .arg(locale.toString(printout_->pagesDone()),
+                                     locale.toString(printout_->printCount())));
     progress_->setValue(printout_->pagesDone());
     if (printout_->done()) End(printout_->Finish(), false);
 }

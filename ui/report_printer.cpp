@@ -66,6 +66,22 @@ PagedPrintout::PagedPrintout(QPrinter& printer, const QStringList& lines)
     // A page holds the lines whose descent still ends above its bottom.
     const int room = printer.height() - metrics.ascent() - metrics.descent();
     linesPerPage_ = std::max(1, room / std::max(1, metrics.lineSpacing()) + 1);
+    ChoosePages({});
+}
+
+void PagedPrintout::ChoosePages(const QPageRanges& ranges) {
+    const int pages = pageCount();
+    pages_.clear();
+    if (ranges.isEmpty()) {
+        pages_.resize(static_cast<std::size_t>(pages));
+        for (int page = 1; page <= pages; ++page) pages_[static_cast<std::size_t>(page - 1)] = page;
+        return;
+    }
+    // QPageRanges keeps its ranges sorted and merged, so the pages come out ascending.
+    for (const QPageRanges::Range& range : ranges.toRangeList()) {
+        for (int page = std::max(1, range.from); page <= std::min(pages, range.to); ++page)
+            pages_.push_back(page);
+    }
 }
 
 PagedPrintout::~PagedPrintout() {
@@ -91,10 +107,13 @@ Status PagedPrintout::PrintPage() {
         return Error{kPrintFailed,
                      QStringLiteral("Cannot start a new page on %1").arg(where_).toStdString()};
     }
+    if (done()) return Ok{};
     const QFontMetrics metrics = painter_.fontMetrics();
     int baseline = metrics.ascent();
-    for (int k = 0; k < linesPerPage_ && next_ < lines_.size(); ++k, ++next_) {
-        const QString& line = lines_.at(next_);
+    qsizetype next =
+        static_cast<qsizetype>(pages_[static_cast<std::size_t>(pagesDone_)] - 1) * linesPerPage_;
+    for (int k = 0; k < linesPerPage_ && next < lines_.size(); ++k, ++next) {
+        const QString& line = lines_.at(next);
         if (!line.isEmpty()) painter_.drawText(0, baseline, line);
         baseline += metrics.lineSpacing();
     }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QPageRanges>
 #include <QPainter>
 #include <QString>
 #include <QStringList>
 #include <string_view>
+#include <vector>
 
 #include "core/common/error_codes.hpp"
 #include "core/common/result.hpp"
@@ -34,9 +36,17 @@ class PagedPrintout {
     PagedPrintout& operator=(const PagedPrintout&) = delete;
     ~PagedPrintout();
 
+    // The pages of the whole report as laid out.
     [[nodiscard]] int pageCount() const;
+    // Prints only the pages of the report that lie in `ranges` (1-based, as a
+    // print dialog gives them), in ascending order; empty ranges: every page.
+    void ChoosePages(const QPageRanges& ranges);
+    // The pages that will be printed, and how many of them are.
+    [[nodiscard]] int printCount() const { return static_cast<int>(pages_.size()); }
+    [[nodiscard]] int firstPage() const { return pages_.empty() ? 0 : pages_.front(); }
+    [[nodiscard]] int lastPage() const { return pages_.empty() ? 0 : pages_.back(); }
     [[nodiscard]] int pagesDone() const { return pagesDone_; }
-    [[nodiscard]] bool done() const { return next_ >= lines_.size() && pagesDone_ > 0; }
+    [[nodiscard]] bool done() const { return pagesDone_ >= printCount(); }
 
     // Each step fails with kPrintFailed and a message naming the printer or file.
     Status Begin();
@@ -49,8 +59,8 @@ class PagedPrintout {
     QPrinter& printer_;
     QStringList lines_;  // fitted to the page's width
     int linesPerPage_ = 1;
-    qsizetype next_ = 0;  // the first line not printed
-    int pagesDone_ = 0;
+    std::vector<int> pages_;  // 1-based, ascending: the pages to print
+    int pagesDone_ = 0;       // of pages_
     QPainter painter_;
     QString where_;
 };

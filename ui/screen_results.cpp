@@ -1,6 +1,8 @@
 #include "ui/screen_results.hpp"
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 
 #include "core/screens/report_lines.hpp"
 
@@ -8,13 +10,28 @@ namespace vantrel {
 
 void CompleteResults(ScreenResults& results) {
     const PrimerList& primers = *results.primers;
+    results.matrix.reset();
+    // A matrix of only the first hits would show most pairs as free of hits.
+    const bool matrix = results.kind == ScreenKind::Dimer && results.complete();
+    // The window waits for all of it before it shows the screen's end, so the
+    // matrix is built on a thread of its own beside the rows and the ranking.
+    std::future<InteractionMatrix> built;
+    if (matrix && results.hits.size() >= 10'000) {
+        try {
+            built = std::async(std::launch::async, [&results, count = primers.count()] {
+                return BuildInteractionMatrix(count, results.hits);
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: built below, on this one.
+        }
+    }
     results.rows.clear();
     results.rows.reserve(results.hits.size());
     for (const Hit& hit : results.hits) results.rows.push_back(MakeHitRow(hit, primers));
     results.summary = SummarizePrimers(primers, results.hits);
-    results.matrix.reset();
-    // A matrix of only the first hits would show most pairs as free of hits.
-    if (results.kind == ScreenKind::Dimer && results.complete()) {
+    if (built.valid()) {
+        results.matrix = built.get();
+    } else if (matrix) {
         results.matrix = BuildInteractionMatrix(primers.count(), results.hits);
     }
 }
@@ -37,7 +54,7 @@ std::string BlocksText(const ScreenResults& results, const std::vector<std::int6
     for (const std::int64_t i : hits) {
         if (i < 0 || i >= static_cast<std::int64_t>(results.hits.size())) continue;
         WriteBlock(blocks, results.hits[static_cast<std::size_t>(i)], *results.primers, numbers,
-                   results.degenerate);
+                   results.degenerate, TailCase::Lower);
     }
     std::string text;
     text.reserve(blocks.size());

@@ -52,7 +52,8 @@ void CompleteResults(ScreenResults& results);
 std::vector<std::int64_t> HitsOfPair(const ScreenResults& results, int a, int b);
 
 // The report's blocks of the given hits, one after the other, with LF line
-// ends: what the report pane shows of them.
+// ends: what the report pane shows of them, but for the drawing's tail bases,
+// which are in lower case so that it shows where each tail ends.
 std::string BlocksText(const ScreenResults& results, const std::vector<std::int64_t>& hits,
                        const NumberFormatter& numbers);
 

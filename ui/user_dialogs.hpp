@@ -40,7 +40,8 @@ class UserDialogs {
     virtual std::optional<int> AskNumber(QWidget* parent, const QString& title,
                                          const QString& label, int value, int minimum,
                                          int maximum) = 0;
-    // Lets the user set up `printer` (a printer, or a PDF file); false when cancelled.
+    // Lets the user set up `printer` (a printer, or a PDF file, and the pages:
+    // all or a range, which the printer records); false when cancelled.
     virtual bool ChoosePrinter(QWidget* parent, QPrinter& printer) = 0;
 };
 

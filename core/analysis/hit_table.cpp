@@ -1,5 +1,6 @@
 #include "core/analysis/hit_table.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace vantrel {
@@ -96,6 +97,27 @@ bool InTailsOnly(const Hit& hit, const PrimerList& primers) {
     return paired;
 }
 
+TailPairs PairedInTails(const Hit& hit, const PrimerList& primers) {
+    const auto tail = [&](int primer) {
+        const auto u = static_cast<std::size_t>(primer);
+        return u < primers.tailLengths.size() ? primers.tailLengths[u] : 0;
+    };
+    TailPairs pairs;
+    const int firstTail = tail(hit.first);
+    const int secondTail = tail(hit.second);
+    if (firstTail <= 0 && secondTail <= 0) return pairs;
+    const auto facing =
+        FacingPositions(hit, LengthOf(primers, hit.first), LengthOf(primers, hit.second));
+    for (std::size_t w = 0; w < facing.size(); ++w) {
+        if (hit.marker[w] != '|') continue;
+        if (facing[w].first <= firstTail) pairs.first.push_back(facing[w].first);
+        if (facing[w].second <= secondTail) pairs.second.push_back(facing[w].second);
+    }
+    std::sort(pairs.first.begin(), pairs.first.end());
+    std::sort(pairs.second.begin(), pairs.second.end());
+    return pairs;
+}
+
 HitRow MakeHitRow(const Hit& hit, const PrimerList& primers) {
     HitRow row;
     row.first = hit.first;
@@ -124,6 +146,11 @@ HitRow MakeHitRowWithPools(const Hit& hit, const PrimerList& primers) {
     row.firstPool = pool(hit.first);
     row.secondPool = pool(hit.second);
     return row;
+}
+
+void AddTailPairs(HitRow& row, const Hit& hit, const PrimerList& primers) {
+    row.withTails = true;
+    row.tailPairs = PairedInTails(hit, primers);
 }
 
 }  // namespace vantrel

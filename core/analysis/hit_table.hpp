@@ -43,6 +43,17 @@ bool TouchesThreePrimeEnd(const Hit& hit, const PrimerList& primers);
 // for a hit without a paired position.
 bool InTailsOnly(const Hit& hit, const PrimerList& primers);
 
+// The paired positions of the hit that lie in the added 5' tails
+// (`primers.tailLengths`): for each side of the pairing, as FacingBases
+// numbers it (1-based from the tailed sequence's 5' end), ascending. Empty
+// without tails.
+struct TailPairs {
+    std::vector<int> first;
+    std::vector<int> second;
+    friend bool operator==(const TailPairs&, const TailPairs&) = default;
+};
+TailPairs PairedInTails(const Hit& hit, const PrimerList& primers);
+
 // One row of the hits table: a hit with its primers' names and the flag.
 struct HitRow {
     int first = 0;   // 0-based index of the primer that gave S, or of the folded primer
@@ -62,6 +73,9 @@ struct HitRow {
     bool withPools = false;
     std::string firstPool = {};
     std::string secondPool = {};
+    // A screen with tails also says which paired positions lie in them.
+    bool withTails = false;
+    TailPairs tailPairs = {};
 
     friend bool operator==(const HitRow&, const HitRow&) = default;
 };
@@ -69,5 +83,7 @@ struct HitRow {
 HitRow MakeHitRow(const Hit& hit, const PrimerList& primers);
 // The row with its primers' pools (empty where the list has none).
 HitRow MakeHitRowWithPools(const Hit& hit, const PrimerList& primers);
+// Fills the row's tail pairs: `withTails` and PairedInTails.
+void AddTailPairs(HitRow& row, const Hit& hit, const PrimerList& primers);
 
 }  // namespace vantrel

@@ -1,6 +1,7 @@
 #include "core/export/hit_export.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -94,6 +95,20 @@ std::string TsvUnescape(std::string_view field) {
     return out;
 }
 
+std::string HitTsvHeader(bool pools, bool tails) {
+    std::string header(pools ? kHitTsvPoolHeader : kHitTsvHeader);
+    if (tails) header.insert(header.size() - 1, kHitTsvTailColumns);
+    return header;
+}
+
+namespace {
+
+std::string PositionList(const std::vector<int>& positions) {
+    return fmt::format("{}", fmt::join(positions, ","));
+}
+
+}  // namespace
+
 void AppendHitTsvRow(std::string& out, const HitRow& row) {
     out += fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}", row.first + 1,
                        TsvField(row.firstName), row.second + 1, TsvField(row.secondName),
@@ -102,6 +117,9 @@ void AppendHitTsvRow(std::string& out, const HitRow& row) {
                        row.threePrimeEnd ? "true" : "false");
     if (row.withPools)
         out += fmt::format("\t{}\t{}", TsvField(row.firstPool), TsvField(row.secondPool));
+    if (row.withTails)
+        out += fmt::format("\t{}\t{}", PositionList(row.tailPairs.first),
+                           PositionList(row.tailPairs.second));
     out += '\n';
 }
 
@@ -132,6 +150,10 @@ void JsonHitsWriter::Append(std::string& out, const HitRow& row) {
     if (row.withPools) {
         h["first_pool"] = Utf8Text(row.firstPool);
         h["second_pool"] = Utf8Text(row.secondPool);
+    }
+    if (row.withTails) {
+        h["first_tail_paired"] = row.tailPairs.first;
+        h["second_tail_paired"] = row.tailPairs.second;
     }
     out += any_ ? ",\n" : "\n";
     out += Dump(h);

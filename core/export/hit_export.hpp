@@ -28,11 +28,21 @@ inline constexpr std::string_view kHitTsvPoolHeader =
     "first_index\tfirst_name\tsecond_index\tsecond_name\tkind\toffset\tmatches\tscore\ttm\t"
     "delta_g\tpaired\tthree_prime_end\tfirst_pool\tsecond_pool\n";
 
+// The header of a screen with tails: after every other column, the paired
+// positions that lie in the tails of the first and the second primer (1-based
+// from the 5' end of the tailed sequence, comma-separated, empty where none).
+inline constexpr std::string_view kHitTsvTailColumns = "\tfirst_tail_paired\tsecond_tail_paired";
+
+// The header line for rows with pools and/or tails.
+std::string HitTsvHeader(bool pools, bool tails);
+
 // The escaped form of one field, and its inverse (an unknown escape stays as written).
 std::string TsvField(std::string_view text);
 std::string TsvUnescape(std::string_view field);
 
 // Appends one line; primer indices are written 1-based, as the report counts.
+// A row with tails ends with the tail columns, a JSON hit with the keys
+// "first_tail_paired" and "second_tail_paired" (arrays of positions).
 void AppendHitTsvRow(std::string& out, const HitRow& row);
 
 // The header and a row per hit, in the order given.

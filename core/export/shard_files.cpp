@@ -685,10 +685,14 @@ Result<MergeSummary> MergeShards(std::span<const std::filesystem::path> files,
         return summary;
     }
     if (options.format == "tsv") {
-        // A same-pool run's rows carry two more columns; shards of one run agree.
-        const std::string_view head = shards.front().record.head == kHitTsvPoolHeader.size()
-                                          ? kHitTsvPoolHeader
-                                          : kHitTsvHeader;
+        // A same-pool run's rows carry two more columns, a run with tails two
+        // more again; the four headers differ in length, and CheckHead then
+        // holds every shard to the one chosen.
+        std::string head(kHitTsvHeader);
+        for (const bool pools : {false, true})
+            for (const bool tails : {false, true})
+                if (HitTsvHeader(pools, tails).size() == shards.front().record.head)
+                    head = HitTsvHeader(pools, tails);
         for (const Shard& s : shards)
             if (Status st = CheckHead(s, head); !st) return st.error();
         if (Status st = write(head); !st) return st.error();

@@ -8,6 +8,7 @@ HitText::HitText(const OutputSettings& settings, const PrimerList& primers,
                  const NumberFormatter& numbers)
     : format_(settings.format),
       poolColumns_(settings.poolColumns),
+      tailColumns_(!primers.tailLengths.empty()),
       degenerate_(settings.run.degenerate),
       primers_(primers),
       numbers_(numbers) {}
@@ -15,7 +16,7 @@ HitText::HitText(const OutputSettings& settings, const PrimerList& primers,
 std::string HitText::Head() const {
     switch (format_) {
         case OutputFormat::Tsv:
-            return std::string(poolColumns_ ? kHitTsvPoolHeader : kHitTsvHeader);
+            return HitTsvHeader(poolColumns_, tailColumns_);
         case OutputFormat::Json:
             return JsonHitsWriter::Head();
         case OutputFormat::Report:
@@ -26,7 +27,9 @@ std::string HitText::Head() const {
 }
 
 HitRow HitText::RowOf(const Hit& hit) const {
-    return poolColumns_ ? MakeHitRowWithPools(hit, primers_) : MakeHitRow(hit, primers_);
+    HitRow row = poolColumns_ ? MakeHitRowWithPools(hit, primers_) : MakeHitRow(hit, primers_);
+    if (tailColumns_) AddTailPairs(row, hit, primers_);
+    return row;
 }
 
 void HitText::Append(std::string& out, std::span<const Hit> hits) {

@@ -12,7 +12,8 @@
 namespace vantrel {
 
 // A run's hits as the text of its format: the report's blocks, a TSV row or a
-// JSON object per hit (with each primer's pool on a same-pool run). The
+// JSON object per hit (with each primer's pool on a same-pool run, and the
+// paired positions in the tails when tails were added). The
 // matrix has no text per hit; it is written from the whole matrix.
 class HitText {
   public:
@@ -32,6 +33,7 @@ class HitText {
 
     OutputFormat format_;
     bool poolColumns_;
+    bool tailColumns_;           // the primers carry added tails
     DegenerateMode degenerate_;  // how the blocks draw the codes
     const PrimerList& primers_;
     const NumberFormatter& numbers_;

@@ -28,11 +28,12 @@ struct Tails {
 // Checks a tail given by the user: letters only (IUPAC codes and U allowed).
 Status CheckTail(std::string_view tail, std::string_view what);
 
-// Puts each primer's tail in front of its 5' end, in lower case so that the
-// report shows where the tail ends: the tail of its row in a table with a
-// tail column, else `tails.left` or `tails.right` by its direction. A primer
-// of unknown direction and without a tail of its own stays as it is. Records
-// the tail lengths in `primers.tailLengths`.
+// Puts each primer's tail in front of its 5' end: the tail of its row in a
+// table with a tail column, else `tails.left` or `tails.right` by its
+// direction. A primer of unknown direction and without a tail of its own
+// stays as it is. Records the tail lengths in `primers.tailLengths`, which
+// is how the exports and the window's drawings know where a tail ends (the
+// report prints every sequence in upper case).
 void AddTails(PrimerList& primers, const Tails& tails);
 
 }  // namespace vantrel

@@ -151,6 +151,55 @@ TEST(HairpinBlock, FourAndFiveBaseLoops) {
               (std::vector<std::string>{" AACGCG-5'", "a  ||||", " AAGCGC-3'", ""}));
 }
 
+// The window's drawing of a block may show the added tails in lower case;
+// the report's own blocks stay as they are, and so do the lines above the drawing.
+TEST(Blocks, DrawTailBasesInLowerCaseWhenAsked) {
+    PrimerList pair{{"fwd1", "rev1"}, {"AGCTTAGGCA", "CGATGCCTTA"}, ""};
+    pair.tailLengths = {3, 2};
+    PairComparison pc = ComparePair(pair.sequences[0], pair.sequences[1], 5);
+    ASSERT_EQ(pc.hits.size(), 1u);
+    Hit hit = pc.hits[0];
+    hit.first = 0;
+    hit.second = 1;
+    hit.dgTempText = "37";
+    std::string upper;
+    std::string lower;
+    WriteBlock(upper, hit, pair, CLocaleFormatter{});
+    WriteBlock(lower, hit, pair, CLocaleFormatter{}, DegenerateMode::Off, TailCase::Lower);
+    const auto upperLines = Lines(upper);
+    const auto lowerLines = Lines(lower);
+    EXPECT_EQ(upperLines[7], "          3'-ATTCCGTAGC-5'");
+    EXPECT_EQ(std::vector<std::string>(lowerLines.begin() + 7, lowerLines.end()),
+              (std::vector<std::string>{"          3'-ATTCCGTAgc-5'", "             |x|||||",
+                                        "       5'-agcTTAGGCA-3'", ""}));
+    EXPECT_EQ(std::vector<std::string>(lowerLines.begin(), lowerLines.begin() + 7),
+              std::vector<std::string>(upperLines.begin(), upperLines.begin() + 7));
+
+    // A hairpin: the 5' arm drawn reversed, the loop's base, the 3' arm.
+    const struct {
+        std::string sequence;
+        int tail;
+        std::vector<std::string> drawing;
+    } folds[] = {
+        {"GCGCAAAAGCGC", 7, {" aacgcg-5'", "{  ||||", " aAGCGC-3'"}},
+        {"GCGCAAAAGCGC", 2, {" AACGcg-5'", "{  ||||", " AAGCGC-3'"}},
+        {"GCGCAAAAAGCGC", 7, {" aacgcg-5'", "a  ||||", " AAGCGC-3'"}},
+        {"GCGCAAAAAGCGC", 8, {" aacgcg-5'", "a  ||||", " aAGCGC-3'"}},
+    };
+    for (const auto& fold : folds) {
+        PrimerList one{{"hp"}, {fold.sequence}, ""};
+        one.tailLengths = {fold.tail};
+        const auto scanned = ScanFolds(one.sequences[0], 4);
+        ASSERT_FALSE(scanned.empty());
+        std::string out;
+        WriteBlock(out, scanned.front(), one, CLocaleFormatter{}, DegenerateMode::Off,
+                   TailCase::Lower);
+        const auto lines = Lines(out);
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.begin() + 10), fold.drawing)
+            << fold.sequence << " tail " << fold.tail;
+    }
+}
+
 TEST(HairpinBlock, WordingWithoutValues) {
     const PrimerList primers{{"x"}, {"GCGCAAAAGCGC"}, ""};
     Hit hit{HitKind::HairpinLoop4, 0, 0, 6, 4, 4, "  ||||", "GCGC", 0.0f, 0.0f, "37"};

@@ -12,6 +12,7 @@
 
 #include "core/common/number_text.hpp"
 #include "core/common/utf8_text.hpp"
+#include "core/output/hit_text.hpp"
 #include "tests/support/export_fixtures.hpp"
 
 namespace vantrel {
@@ -140,6 +141,92 @@ TEST(HitsJson, ParsesBackAsTheHits) {
         EXPECT_EQ(doc["settings"]["ct"]["text"], "1.0");
         EXPECT_EQ(doc["settings"]["temp"]["value"], 37.0);
     }
+}
+
+// Two primers whose 3' ends pair (the report draws them as
+//           3'-ATTCCGTAgc-5'      rev1, tail "CGATGC" (6 bases)
+//              |x|||||
+//        5'-agctTAGGCA-3'         fwd1, tail "AGCTT" (5 bases)
+// so fwd1's base 4 and rev1's bases 4, 5 and 6 pair inside the tails.
+PrimerList TailedPair() {
+    PrimerList primers{{"fwd1", "rev1"}, {"AGCTTAGGCA", "CGATGCCTTA"}, ""};
+    primers.tailLengths = {5, 6};
+    return primers;
+}
+
+// The hits between the two primers, not of either with itself.
+std::vector<Hit> PairHits(const PrimerList& primers) {
+    std::vector<Hit> hits;
+    for (const Hit& hit : Screen(primers, 5, true))
+        if (hit.first != hit.second) hits.push_back(hit);
+    return hits;
+}
+
+TEST(HitText, RowsOfARunWithTailsSayWhichPairedPositionsLieInThem) {
+    const PrimerList primers = TailedPair();
+    const auto hits = PairHits(primers);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(PairedInTails(hits[0], primers), (TailPairs{{4}, {4, 5, 6}}));
+
+    OutputSettings settings;
+    settings.format = OutputFormat::Tsv;
+    const auto lines = Lines(HitsExport(settings, Settings(), {}, hits, primers));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0] + "\n", HitTsvHeader(false, true));
+    EXPECT_EQ(lines[0].substr(0, kHitTsvHeader.size() - 1),
+              kHitTsvHeader.substr(0, kHitTsvHeader.size() - 1));  // existing columns first
+    const auto fields = Split(lines[1], '\t');
+    ASSERT_EQ(fields.size(), 14u);
+    EXPECT_EQ(fields[12], "4");
+    EXPECT_EQ(fields[13], "4,5,6");
+
+    // After the pool columns of a same-pool run.
+    settings.poolColumns = true;
+    const auto pooled = Lines(HitsExport(settings, Settings(), {}, hits, primers));
+    EXPECT_EQ(pooled[0] + "\n",
+              std::string(kHitTsvPoolHeader.substr(0, kHitTsvPoolHeader.size() - 1)) +
+                  std::string(kHitTsvTailColumns) + "\n");
+    EXPECT_EQ(Split(pooled[1], '\t').size(), 16u);
+
+    settings.poolColumns = false;
+    settings.format = OutputFormat::Json;
+    const auto doc =
+        nlohmann::ordered_json::parse(HitsExport(settings, Settings(), {}, hits, primers));
+    const auto& hit = doc.at("hits").at(0);
+    EXPECT_EQ(hit.at("first_tail_paired"), nlohmann::ordered_json::array({4}));
+    EXPECT_EQ(hit.at("second_tail_paired"), nlohmann::ordered_json::array({4, 5, 6}));
+    // The new keys come last, after the ones readers know.
+    std::vector<std::string> keys;
+    for (auto it = hit.begin(); it != hit.end(); ++it) keys.push_back(it.key());
+    ASSERT_GE(keys.size(), 3u);
+    EXPECT_EQ(
+        std::vector<std::string>(keys.end() - 3, keys.end()),
+        (std::vector<std::string>{"three_prime_end", "first_tail_paired", "second_tail_paired"}));
+}
+
+TEST(HitText, ARunWithoutTailsKeepsItsColumnsAndKeys) {
+    PrimerList primers = TailedPair();
+    const auto hits = PairHits(primers);
+    primers.tailLengths.clear();
+    OutputSettings settings;
+    for (const OutputFormat format : {OutputFormat::Tsv, OutputFormat::Json}) {
+        settings.format = format;
+        const std::string text = HitsExport(settings, Settings(), {}, hits, primers);
+        EXPECT_EQ(text.find("tail_paired"), std::string::npos) << text;
+    }
+    settings.format = OutputFormat::Tsv;
+    EXPECT_EQ(HitsExport(settings, Settings(), {}, hits, primers), HitsTsv(hits, primers));
+    EXPECT_EQ(HitTsvHeader(false, false), kHitTsvHeader);
+    EXPECT_EQ(HitTsvHeader(true, false), kHitTsvPoolHeader);
+
+    // Tails added to some primers only: a hit between the others has empty fields.
+    primers.tailLengths = {0, 0};
+    settings.format = OutputFormat::Tsv;
+    const auto lines = Lines(HitsExport(settings, Settings(), {}, hits, primers));
+    const auto fields = Split(lines.at(1), '\t');
+    ASSERT_EQ(fields.size(), 14u);
+    EXPECT_EQ(fields[12], "");
+    EXPECT_EQ(fields[13], "");
 }
 
 TEST(HitsJson, NoHitsIsStillOneDocument) {

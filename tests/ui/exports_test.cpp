@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -217,23 +218,33 @@ void ExportsTest::FailedOrCancelledExportWritesNothing() {
 
 void ExportsTest::ExportsAreTheCommandLinesBytes_data() {
     QTest::addColumn<bool>("samePool");
+    QTest::addColumn<bool>("tails");
     QTest::addColumn<QString>("format");
-    // A same-pool screen's rows name each primer's pool, as --within-pools writes them.
+    // A same-pool screen's rows name each primer's pool, as --within-pools
+    // writes them; a screen with tails says which paired positions lie in them.
     for (const bool samePool : {false, true})
-        for (const char* format : {"tsv", "json"})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(
-                samePool ? QStringLiteral("same pool") : QStringLiteral("all pairs"),
-                QLatin1String(format))))
-                << samePool << QString::fromLatin1(format);
+        for (const bool tails : {false, true})
+            for (const char* format : {"tsv", "json"})
+                QTest::newRow(qPrintable(QStringLiteral("%1%2 %3").arg(
+                    samePool ? QStringLiteral("same pool") : QStringLiteral("all pairs"),
+                    tails ? QStringLiteral(" with tails") : QString(), QLatin1String(format))))
+                    << samePool << tails << QString::fromLatin1(format);
 }
 
 void ExportsTest::ExportsAreTheCommandLinesBytes() {
     QFETCH(bool, samePool);
+    QFETCH(bool, tails);
     QFETCH(QString, format);
     const QString table = FixturePath(QStringLiteral("../pools/mpox_60.bed"));
     TestWindow t(BufferPath());
     QVERIFY(t.Open(table));
     t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("5"));
+    const QString left = QStringLiteral("ACACTCTTTCCCTACACGAC");
+    const QString right = QStringLiteral("GTGACTGGAGTTCAGACGTG");
+    if (tails) {
+        t.Find<QLineEdit>("txtTailLeft")->setText(left);
+        t.Find<QLineEdit>("txtTailRight")->setText(right);
+    }
     auto* samePoolBox = t.Find<QCheckBox>("chkSamePool");
     QVERIFY(samePoolBox->isVisibleTo(t.window.get()));
     samePoolBox->setChecked(samePool);
@@ -246,9 +257,20 @@ void ExportsTest::ExportsAreTheCommandLinesBytes() {
                           QStringLiteral("-t"),       QStringLiteral("5"),
                           QStringLiteral("--format"), format};
     if (samePool) arguments << QStringLiteral("--within-pools");
+    if (tails)
+        arguments << QStringLiteral("--tail-left") << left << QStringLiteral("--tail-right")
+                  << right;
     const QByteArray written = ReadBytes(target);
     QCOMPARE(written, RunCli(arguments));
     QCOMPARE(written.contains("first_pool"), samePool);
+    QCOMPARE(written.contains("first_tail_paired"), tails);
+    // Some hit pairs bases of a tail.
+    if (tails) {
+        const QRegularExpression inTail(format == QStringLiteral("tsv")
+                                            ? QStringLiteral("\t\\d[\\d,]*\n")
+                                            : QStringLiteral("\"second_tail_paired\":\\[\\d"));
+        QVERIFY(inTail.match(QString::fromUtf8(written)).hasMatch());
+    }
 }
 
 VANTREL_UI_TEST_MAIN(ExportsTest)

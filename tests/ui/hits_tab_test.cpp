@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <tuple>
 
 #include "core/analysis/hit_table.hpp"
 #include "core/analysis/interaction_matrix.hpp"
@@ -36,6 +37,7 @@
 
 using vantrel::HitRow;
 using vantrel::HitsModel;
+using vantrel::PrimerSummaryModel;
 using vantrel::ScreenResults;
 using vantrel::test::CoreHits;
 using vantrel::test::FixturePath;
@@ -118,6 +120,8 @@ class HitsTabTest : public QObject {
     void KeyboardReachesTheTabs();
     void PoolColumnAndFilter();
     void HidesHitsInTheTailsOnly();
+    void RankingFollowsTheHiddenTailHits();
+    void BlockShowsWhereTheTailsEnd();
     void BlockLeavesWithItsRow();
     void EstimatesAreSpokenAsShown();
     void CopiesTheChosenRows();
@@ -695,6 +699,93 @@ void HitsTabTest::HidesHitsInTheTailsOnly() {
     QVERIFY(!windowHide->isHidden());
     windowHide->setChecked(true);
     QVERIFY(ShownHits(t.Find<vantrel::HitsTab>("HitsTab")->model()) == kept);
+}
+
+void HitsTabTest::RankingFollowsTheHiddenTailHits() {
+    auto primers = vantrel::ReadAnyPrimerFile(Scheme().toStdString(), std::nullopt);
+    QVERIFY(primers.ok());
+    vantrel::AddTails(*primers, {"gcgcgcgcat", "atgcgcgcgc"});
+    auto tailed = ResultsOf(*primers, 7);
+    std::vector<vantrel::Hit> own;
+    for (std::size_t i = 0; i < tailed->hits.size(); ++i)
+        if (!tailed->rows[i].tailOnly) own.push_back(tailed->hits[i]);
+    const auto ownRanking = vantrel::SummarizePrimers(*tailed->primers, own);
+    QVERIFY(ownRanking != tailed->summary);
+
+    vantrel::HitsTab tab;
+    tab.SetResults(tailed);
+    auto* hide = tab.findChild<QCheckBox*>(QStringLiteral("chkHideTailOnly"));
+    auto* summary = tab.findChild<QTableView*>(QStringLiteral("tblPrimerSummary"));
+    const auto* ranking = summary->model();
+    // The ranking as the table shows it: primer, hits and worst score per row.
+    const auto shown = [&] {
+        std::vector<std::tuple<QString, QString, QString>> rows;
+        for (int r = 0; r < ranking->rowCount(); ++r)
+            rows.emplace_back(ranking->index(r, PrimerSummaryModel::Primer).data().toString(),
+                              ranking->index(r, PrimerSummaryModel::Hits).data().toString(),
+                              ranking->index(r, PrimerSummaryModel::WorstScore).data().toString());
+        return rows;
+    };
+    const auto expected = [&](const std::vector<vantrel::PrimerSummary>& summaries) {
+        std::vector<std::tuple<QString, QString, QString>> rows;
+        for (const auto& s : summaries)
+            rows.emplace_back(vantrel::PrimerName(*tailed->primers, s.primer),
+                              QString::number(s.hits),
+                              s.worstScore ? QString::number(*s.worstScore) : QString());
+        return rows;
+    };
+    QVERIFY(shown() == expected(tailed->summary));
+    hide->setChecked(true);
+    QVERIFY(shown() == expected(ownRanking));
+    // A click on the top primer filters the table to the rows it was ranked by.
+    summary->setCurrentIndex(ranking->index(0, PrimerSummaryModel::Primer));
+    QTest::keyClick(summary, Qt::Key_Return);
+    QCOMPARE(tab.model()->rowCount(), ownRanking.front().hits);
+    // The next results are ranked the same way while the box stays checked.
+    tab.SetResults(tailed);
+    QVERIFY(shown() == expected(ownRanking));
+    hide->setChecked(false);
+    QVERIFY(shown() == expected(tailed->summary));
+}
+
+// The report prints every base in upper case; the tab's block draws the
+// tails' bases in lower case and is otherwise the report's block.
+void HitsTabTest::BlockShowsWhereTheTailsEnd() {
+    auto primers = vantrel::ReadAnyPrimerFile(Scheme().toStdString(), std::nullopt);
+    QVERIFY(primers.ok());
+    vantrel::AddTails(*primers, {"gcgcgcgcat", "atgcgcgcgc"});
+    auto tailed = ResultsOf(*primers, 7);
+    vantrel::HitsTab tab;
+    tab.SetResults(tailed);
+    auto* table = tab.findChild<QTableView*>(QStringLiteral("tblHits"));
+    auto* block = tab.findChild<QPlainTextEdit*>(QStringLiteral("txtHitBlock"));
+    const vantrel::CLocaleFormatter numbers;
+    int checked = 0;
+    for (const bool tailOnly : {true, false}) {
+        const auto hits =
+            HitsWhere(tailed->rows, [&](const HitRow& r) { return r.tailOnly == tailOnly; });
+        QVERIFY(!hits.empty());
+        const vantrel::Hit& hit = tailed->hits[static_cast<std::size_t>(hits.front())];
+        table->selectRow(tab.model()->RowOf(hits.front()));
+        const QStringList shown = block->toPlainText().split(QLatin1Char('\n'));
+        std::string report;
+        vantrel::WriteBlock(report, hit, *tailed->primers, numbers);
+        const QStringList upper =
+            QString::fromStdString(report).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+        QCOMPARE(shown.size(), upper.size());
+        QCOMPARE(shown.mid(0, 7), upper.mid(0, 7));
+        // The drawing's strands: each primer's tail bases, and only they, in lower case.
+        for (const int line : {7, 9}) {
+            QCOMPARE(shown[line].toUpper(), upper[line]);
+            const int primer = line == 7 ? hit.second : hit.first;
+            const int tail = tailed->primers->tailLengths[static_cast<std::size_t>(primer)];
+            QCOMPARE(static_cast<int>(std::count_if(shown[line].begin(), shown[line].end(),
+                                                    [](QChar c) { return c.isLower(); })),
+                     tail);
+        }
+        ++checked;
+    }
+    QCOMPARE(checked, 2);
 }
 
 void HitsTabTest::BlockLeavesWithItsRow() {

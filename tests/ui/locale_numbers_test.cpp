@@ -68,6 +68,12 @@ void LocaleNumbersTest::RegionalSettings_data() {
     QTest::newRow("English negative") << english << -0.04 << 1 << "-0.0";
     QTest::newRow("not a number stays")
         << german << std::numeric_limits<double>::infinity() << 1 << "inf";
+    // Digits of other shapes, below and above a thousand.
+    const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+    QTest::newRow("Arabic digits") << arabic << -23.84 << 1 << arabic.toString(-23.84, 'f', 1);
+    QTest::newRow("Arabic grouping") << arabic << 1234.5 << 1 << arabic.toString(1234.5, 'f', 1);
+    QTest::newRow("zero") << german << 0.0 << 2 << "0,00";
+    QTest::newRow("hundreds") << english << -999.5 << 1 << "-999.5";
 }
 
 void LocaleNumbersTest::RegionalSettings() {

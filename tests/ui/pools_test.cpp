@@ -1,10 +1,14 @@
 // Pools in the window: the "Same pool only" screen and Tools/Split into Pools.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QObject>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -12,6 +16,8 @@
 #include <QTest>
 #include <algorithm>
 
+#include "core/pools/amplicon_pairs.hpp"
+#include "core/pools/pool_split.hpp"
 #include "core/primers/table_reader.hpp"
 #include "tests/ui/support.hpp"
 #include "ui/hits_model.hpp"
@@ -38,6 +44,9 @@ class PoolsTest : public QObject {
     void PoolCountStartsFromTheFile_data();
     void PoolCountStartsFromTheFile();
     void AmpliconsSortNaturally();
+    void OffersTheCommandLinesSettings();
+    void ClosingAsksAboutASplitNotKept();
+    void CountersFollowTheLocale();
 
   private:
     std::filesystem::path BufferPath() const {
@@ -182,6 +191,13 @@ void PoolsTest::AmpliconsSortNaturally() {
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnSplit")), Qt::LeftButton);
     QVERIFY(ended.wait(60000));
     auto* amplicons = dialog->findChild<QTableWidget*>(QStringLiteral("tblPoolAmplicons"));
+    // As first shown: ascending.
+    QStringList first;
+    for (int r = 0; r < amplicons->rowCount(); ++r) first << amplicons->item(r, 0)->text();
+    QVERIFY(std::is_sorted(first.begin(), first.end(), [](const QString& a, const QString& b) {
+        return vantrel::NaturalCompare(a, b) < 0;
+    }));
+    QCOMPARE(first.front(), QStringLiteral("WNVUS1_1"));
     for (const int column : {0, 1}) {
         for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
             amplicons->sortByColumn(column, order);
@@ -200,6 +216,177 @@ void PoolsTest::AmpliconsSortNaturally() {
     amplicons->sortByColumn(0, Qt::AscendingOrder);
     QCOMPARE(amplicons->item(8, 0)->text(), QStringLiteral("WNVUS1_9"));
     QCOMPARE(amplicons->item(9, 0)->text(), QStringLiteral("WNVUS1_10"));
+}
+
+// The minimum score, the ranking (with its conditions) and the seed are
+// vantrel-cli pools's, from the same defaults, and give its split.
+void PoolsTest::OffersTheCommandLinesSettings() {
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(Scheme()));
+    vantrel::PoolsDialog* dialog = OpenDialog(t);
+    auto* threshold = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("spnPoolsThreshold"));
+    auto* by = dialog->findChild<QComboBox*>(QStringLiteral("cboPoolsBy"));
+    auto* salt = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("spnPoolsSalt"));
+    auto* temp = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("spnPoolsTemp"));
+    auto* seed = dialog->findChild<QLineEdit*>(QStringLiteral("txtPoolsSeed"));
+    QVERIFY(threshold && by && salt && temp && seed);
+    const vantrel::PairScreenOptions screen;
+    QCOMPARE(threshold->value(), screen.threshold);
+    QCOMPARE(by->currentData().toInt(), static_cast<int>(vantrel::PairMeasure::Score));
+    QCOMPARE(seed->text(), QString::number(vantrel::SplitRequest{}.seed));
+    QCOMPARE(salt->value(), screen.naMolar);
+    QCOMPARE(temp->value(), screen.celsius);
+    QVERIFY(!salt->isEnabled() && !temp->isEnabled());  // they weigh free energies only
+    // The new labels give the temperature in degrees Celsius.
+    auto* form = dialog->findChild<QFormLayout*>();
+    QVERIFY(form != nullptr);
+    auto* tempLabel = qobject_cast<QLabel*>(form->labelForField(temp));
+    QVERIFY(tempLabel != nullptr && tempLabel->text().contains(QStringLiteral("°C")));
+
+    struct Case {
+        double threshold;
+        bool deltaG;
+        QString seed;
+    };
+    for (const Case& c :
+         {Case{5, false, QStringLiteral("7")}, Case{4, true, QStringLiteral("3")}}) {
+        threshold->setValue(c.threshold);
+        by->setCurrentIndex(by->findData(static_cast<int>(c.deltaG ? vantrel::PairMeasure::DeltaG
+                                                                   : vantrel::PairMeasure::Score)));
+        QCOMPARE(salt->isEnabled(), c.deltaG);
+        seed->setText(c.seed);
+        dialog->SetIterations(2000);
+        QSignalSpy ended(dialog, &vantrel::PoolsDialog::splitEnded);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnSplit")),
+                          Qt::LeftButton);
+        QVERIFY(ended.wait(60000));
+        QVERIFY(t.dialogs->boxes().empty());
+        const QString best = dialog->findChild<QLabel*>(QStringLiteral("lblPoolsBest"))->text();
+        QVERIFY2(best.startsWith(c.deltaG ? QStringLiteral("lowest ΔG bin")
+                                          : QStringLiteral("worst score")) ||
+                     best.startsWith(QStringLiteral("no pair")),
+                 qPrintable(best));
+        const QString saved = dir_->filePath(QStringLiteral("split.bed"));
+        t.dialogs->SetNextFileName(saved);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnSavePools")),
+                          Qt::LeftButton);
+        QCOMPARE(
+            vantrel::test::ReadBytes(saved),
+            vantrel::test::RunCli({QStringLiteral("pools"), Scheme(), QStringLiteral("--pools"),
+                                   QStringLiteral("2"), QStringLiteral("--iterations"),
+                                   QStringLiteral("2000"), QStringLiteral("--threshold"),
+                                   QString::number(c.threshold), QStringLiteral("--by"),
+                                   c.deltaG ? QStringLiteral("dg") : QStringLiteral("score"),
+                                   QStringLiteral("--seed"), c.seed}));
+    }
+
+    // A seed that is no whole number is refused before anything runs.
+    seed->setText(QString());
+    t.dialogs->ClearBoxes();
+    QSignalSpy ended(dialog, &vantrel::PoolsDialog::splitEnded);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnSplit")), Qt::LeftButton);
+    QCOMPARE(t.dialogs->boxes().size(), std::size_t{1});
+    QVERIFY(!dialog->running());
+}
+
+void PoolsTest::ClosingAsksAboutASplitNotKept() {
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(Scheme()));
+    vantrel::PoolsDialog* dialog = OpenDialog(t);
+    // Nothing split yet: it closes without a question.
+    dialog->close();
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(t.dialogs->questions().empty());
+
+    dialog = OpenDialog(t);
+    dialog->SetIterations(200);
+    const auto split = [&] {
+        QSignalSpy ended(dialog, &vantrel::PoolsDialog::splitEnded);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnSplit")),
+                          Qt::LeftButton);
+        return ended.wait(60000);
+    };
+    QVERIFY(split());
+    // Declined: the dialog and its split stay; Escape asks the same.
+    dialog->close();
+    QCOMPARE(t.dialogs->questions().size(), 1);
+    QVERIFY(dialog->isVisible());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QCOMPARE(t.dialogs->questions().size(), 2);
+    QVERIFY(dialog->isVisible());
+    t.dialogs->SetNextAnswer(true);
+    dialog->close();
+    QCOMPARE(t.dialogs->questions().size(), 3);
+    QVERIFY(!dialog->isVisible());
+
+    // Saved or used: closing asks nothing, until the next split.
+    for (const char* keep : {"btnSavePools", "btnUsePools"}) {
+        dialog = OpenDialog(t);
+        dialog->SetIterations(200);
+        QVERIFY(split());
+        t.dialogs->SetNextFileName(dir_->filePath(QStringLiteral("kept.bed")));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(keep)),
+                          Qt::LeftButton);
+        t.dialogs->ClearQuestions();
+        dialog->close();
+        QVERIFY(t.dialogs->questions().empty());
+        QVERIFY(!dialog->isVisible());
+    }
+    dialog->show();
+    QVERIFY(split());
+    dialog->close();
+    QCOMPARE(t.dialogs->questions().size(), 1);
+    QVERIFY(dialog->isVisible());
+}
+
+// The counters in the locale's grouping, as the window's tabs write them.
+void PoolsTest::CountersFollowTheLocale() {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    // 1200 random primers, two to an amplicon.
+    const QByteArray random = vantrel::test::RandomPanel(1200, 20, 11);
+    QByteArray panel;
+    int primer = 0;
+    for (const QByteArray& line : random.split('\n')) {
+        if (line.trimmed().isEmpty() || line.startsWith('>') || line.startsWith('#')) continue;
+        panel += QStringLiteral(">amp_%1_%2\n")
+                     .arg(primer / 2 + 1)
+                     .arg(primer % 2 == 0 ? QStringLiteral("LEFT") : QStringLiteral("RIGHT"))
+                     .toLatin1() +
+                 line.trimmed() + '\n';
+        ++primer;
+    }
+    QCOMPARE(primer, 1200);
+    const QString file = dir_->filePath(QStringLiteral("amplicons.txt"));
+    vantrel::test::WriteBytes(file, panel);
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(file));
+    vantrel::PoolsDialog* dialog = OpenDialog(t);
+    auto* best = dialog->findChild<QLabel*>(QStringLiteral("lblPoolsBest"));
+    QVERIFY2(best->text().startsWith(QStringLiteral("600 amplicons of 1.200 primers")),
+             qPrintable(best->text()));
+    // One pool holds all 1200 primers.
+    dialog->findChild<QSpinBox*>(QStringLiteral("spnPools"))->setValue(1);
+    dialog->SetIterations(100);
+    QSignalSpy ended(dialog, &vantrel::PoolsDialog::splitEnded);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnSplit")), Qt::LeftButton);
+    QVERIFY(ended.wait(120000));
+    auto* summary = dialog->findChild<QTableWidget*>(QStringLiteral("tblPoolSummary"));
+    bool grouped = false;
+    for (int r = 0; r < summary->rowCount(); ++r) {
+        for (int c = 0; c < summary->columnCount(); ++c) {
+            const QTableWidgetItem* item = summary->item(r, c);
+            const QVariant value = item->data(Qt::UserRole);
+            if (!value.isValid()) continue;
+            QCOMPARE(item->text(), QLocale().toString(value.toLongLong()));
+            grouped = grouped || item->text().contains(QLatin1Char('.'));
+        }
+    }
+    QVERIFY(grouped);
+    // No count of four digits or more goes ungrouped.
+    QVERIFY2(!QRegularExpression(QStringLiteral("\\d{4}")).match(best->text()).hasMatch(),
+             qPrintable(best->text()));
+    QLocale::setDefault(before);
 }
 
 VANTREL_UI_TEST_MAIN(PoolsTest)

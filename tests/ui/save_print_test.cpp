@@ -94,6 +94,8 @@ class SavePrintTest : public QObject {
     void LargePrintoutAsksFirst_data();
     void LargePrintoutAsksFirst();
     void PrintoutCanBeCancelled();
+    void PrintsThePagesChosen_data();
+    void PrintsThePagesChosen();
 
   private:
     QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -351,6 +353,66 @@ void SavePrintTest::PrintoutCanBeCancelled() {
     t.dialogs->SetNextAnswer(true);
     QVERIFY(Print(t));
     QVERIFY(PdfPages(pdf) > vantrel::MainWindow::kAskBeforePrintingPages);
+}
+
+void SavePrintTest::PrintsThePagesChosen_data() {
+    QTest::addColumn<QString>("ranges");
+    QTest::addColumn<QList<int>>("pages");  // empty: a question that is answered yes
+    QTest::newRow("three pages") << QStringLiteral("3-5") << QList<int>{3, 4, 5};
+    QTest::newRow("pages apart") << QStringLiteral("8,2,6-7") << QList<int>{2, 6, 7, 8};
+    QTest::newRow("over the end") << QStringLiteral("1-1,99999-999999") << QList<int>{1};
+    QTest::newRow("past the end") << QStringLiteral("99999-999999") << QList<int>{};
+    QTest::newRow("many pages") << QStringLiteral("2-102") << QList<int>{};
+}
+
+// A page range prints those pages of the report as the whole printout has
+// them, and the question before a long printout counts the pages chosen.
+void SavePrintTest::PrintsThePagesChosen() {
+    QFETCH(QString, ranges);
+    QFETCH(QList<int>, pages);
+    const QString panel = Path(QStringLiteral("panel.txt"));
+    WriteBytes(panel, vantrel::test::RandomPanel(120, 30, 5));
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(panel));
+    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("4"));
+    QVERIFY(t.RunScreen("Vantrel_Check"));
+    const QString whole = Path(QStringLiteral("whole.pdf"));
+    t.dialogs->SetPrintTarget(whole);
+    t.dialogs->SetNextAnswer(true);
+    QVERIFY(Print(t));
+    const QStringList wholePages = PdfText(whole).split(QLatin1Char('\f'));
+    const int total = static_cast<int>(wholePages.size()) - 1;  // after the last \f: nothing
+    QVERIFY2(total > 102, qPrintable(QString::number(total)));
+    t.dialogs->ClearQuestions();
+
+    const QString pdf = Path(QStringLiteral("range.pdf"));
+    t.dialogs->SetPrintTarget(pdf);
+    t.dialogs->SetPrintPages(ranges);
+    t.dialogs->SetNextAnswer(true);
+    QVERIFY(Print(t));
+    if (ranges == QStringLiteral("99999-999999")) {
+        QCOMPARE(t.dialogs->boxes().size(), std::size_t{1});
+        QVERIFY2(t.dialogs->boxes().front().text.contains(
+                     QStringLiteral("fills %1 pages; the pages chosen (99999-999999) hold none")
+                         .arg(total)),
+                 qPrintable(t.dialogs->boxes().front().text));
+        QVERIFY(!QFile::exists(pdf));
+        return;
+    }
+    QVERIFY(t.dialogs->boxes().empty());
+    if (pages.isEmpty()) {
+        // 101 pages: more than the window prints without asking.
+        QCOMPARE(t.dialogs->questions(),
+                 QStringList{QStringLiteral("The report fills %1 pages. Print the 101 pages "
+                                            "chosen, 2 to 102?")
+                                 .arg(total)});
+        for (int page = 2; page <= 102; ++page) pages.append(page);
+    } else {
+        QVERIFY(t.dialogs->questions().empty());
+    }
+    const QStringList printed = PdfText(pdf).split(QLatin1Char('\f'));
+    QCOMPARE(printed.size() - 1, pages.size());
+    for (int i = 0; i < pages.size(); ++i) QCOMPARE(printed.at(i), wholePages.at(pages.at(i) - 1));
 }
 
 VANTREL_UI_TEST_MAIN(SavePrintTest)

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
 #include "tests/ui/support.hpp"
+#include "ui/report_pane.hpp"
 
 using vantrel::MessageKind;
 using vantrel::test::AsPaneText;
@@ -94,6 +96,7 @@ class ScreensTest : public QObject {
     void ReportIsTheCliReport_data();
     void ReportIsTheCliReport();
     void PaneAndProgressMoveDuringTheRun();
+    void PaneTakesTheRestOfALongReportAfterTheEnd();
     void EndRunKeepsTheHitsSoFar();
     void ContinueChangesNothing();
     void EndRunWithoutAScreenChangesNothing();
@@ -202,6 +205,35 @@ void ScreensTest::PaneAndProgressMoveDuringTheRun() {
     // The refreshes appended exactly the file.
     QCOMPARE(pane->toPlainText(), AsPaneText(ReadBytes(t.window->bufferPath())));
     QCOMPARE(ReadBytes(t.window->bufferPath()), RunCli({"dimer", panel, "--threshold", "5"}));
+}
+
+// While a screen runs the pane takes only the report's start, so that the
+// screen keeps the cores; the rest comes in slices once it has ended.
+void ScreensTest::PaneTakesTheRestOfALongReportAfterTheEnd() {
+    const QString panel = WritePanel(RandomPanel(300, 40, 7));
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(panel));
+    t.window->SetEngine(vantrel::Engine::Reference, 1);
+    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("5"));
+    auto* pane = t.window->findChild<vantrel::ReportPane*>(QStringLiteral("RichTextBox1"));
+    QVERIFY(pane != nullptr);
+    QSignalSpy ended(t.window.get(), &vantrel::MainWindow::screenEnded);
+    t.Click("Vantrel_Check");
+    std::int64_t most = 0;
+    while (ended.isEmpty()) {
+        most = std::max(most, pane->bytesShown());
+        QVERIFY(pane->bytesShown() <= vantrel::ReportPane::kRunningBytes);
+        QTest::qWait(20);
+    }
+    QVERIFY(most > 0);  // the report's start showed while the screen ran
+    const QByteArray report = ReadBytes(t.window->bufferPath());
+    QVERIFY2(report.size() > vantrel::ReportPane::kRunningBytes,
+             qPrintable(QString::number(report.size())));
+    QTRY_VERIFY_WITH_TIMEOUT(pane->caughtUp(), 30000);
+    QCOMPARE(pane->bytesShown(), static_cast<std::int64_t>(report.size()));
+    QCOMPARE(pane->toPlainText(), AsPaneText(report));
+    // A block past what the pane held at the end is shown as any other.
+    QVERIFY(pane->ShowHits(t.window->results()->written - 1, t.window->results()->written - 1));
 }
 
 void ScreensTest::EndRunKeepsTheHitsSoFar() {

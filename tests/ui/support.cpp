@@ -1,6 +1,7 @@
 #include "tests/ui/support.hpp"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPrinter>
@@ -15,6 +16,7 @@
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
+#include "ui/report_pane.hpp"
 
 namespace vantrel::test {
 
@@ -64,6 +66,10 @@ bool ScriptedDialogs::ChoosePrinter(QWidget*, QPrinter& printer) {
     if (printTarget_.isEmpty()) return false;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(printTarget_);
+    if (!printPages_.isEmpty()) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setPageRanges(QPageRanges::fromString(printPages_));
+    }
     return true;
 }
 
@@ -103,7 +109,14 @@ bool TestWindow::RunScreen(const char* button, int timeoutMs) const {
     QSignalSpy ended(window.get(), &MainWindow::screenEnded);
     Click(button);
     if (!window->running()) return false;
-    return ended.wait(timeoutMs);
+    if (!ended.wait(timeoutMs)) return false;
+    // The pane takes the rest of a long report in slices after the screen's end.
+    auto* pane = window->findChild<ReportPane*>(QStringLiteral("RichTextBox1"));
+    if (pane == nullptr) return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!pane->caughtUp() && clock.elapsed() < timeoutMs) QTest::qWait(10);
+    return pane->caughtUp();
 }
 
 QString TestWindow::Text(const char* lineEdit) const {

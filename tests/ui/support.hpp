@@ -37,6 +37,8 @@ class ScriptedDialogs final : public UserDialogs {
     void SetNextOpenFilter(const QString& filter) { openFilter_ = filter; }
     // The PDF file the print dialog picks; empty: the dialog is cancelled.
     void SetPrintTarget(const QString& pdf) { printTarget_ = pdf; }
+    // The pages the print dialog chooses ("3-5,9"); empty: all of them.
+    void SetPrintPages(const QString& ranges) { printPages_ = ranges; }
     // The answers of the next questions, in order; a question past them is answered No.
     void SetNextAnswer(bool yes) { yesNo_.push_back(yes); }
     // The number the next AskNumber returns; nothing: it is cancelled.
@@ -44,6 +46,7 @@ class ScriptedDialogs final : public UserDialogs {
 
     const std::vector<Box>& boxes() const { return boxes_; }
     void ClearBoxes() { boxes_.clear(); }
+    void ClearQuestions() { questions_.clear(); }
     const QStringList& filters() const { return filters_; }
     const QStringList& saveSuggestions() const { return saveSuggestions_; }
     const QStringList& openFolders() const { return openFolders_; }
@@ -68,6 +71,7 @@ class ScriptedDialogs final : public UserDialogs {
 
     std::deque<QString> answers_;
     QString printTarget_;
+    QString printPages_;
     QString openFilter_;
     std::vector<Box> boxes_;
     QStringList filters_;
@@ -97,7 +101,8 @@ struct TestWindow {
     void Trigger(const char* menuItem) const;
     // File/Open answered with `path`; true when the load succeeded (no box).
     bool Open(const QString& path) const;
-    // Starts a screen by its button and waits for its end.
+    // Starts a screen by its button and waits for its end, and for the report
+    // pane to hold its report.
     bool RunScreen(const char* button, int timeoutMs = 60000) const;
     QString Text(const char* lineEdit) const;
 };
