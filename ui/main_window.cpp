@@ -1102,7 +1102,7 @@ void MainWindow::ShowRecentFiles() {
             QStringLiteral("&%1 %2").arg(i + 1).arg(name), this, [this, path] {
                 if (!running()) LoadPrimerFile(path.toStdString(), std::nullopt);
             });
-        item->setToolTip(path);
+        item->setToolTip(PlainToolTip(path));
         item->setStatusTip(path);
     }
     recentMenu_->setEnabled(!files.isEmpty());
