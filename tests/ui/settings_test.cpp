@@ -40,7 +40,7 @@ class SettingsTest : public QObject {
     QString Path(const QString& name) const { return dir_->filePath(name); }
     static QStringList RecentNames(const TestWindow& t) {
         QStringList names;
-        for (QAction* item : t.Find<QMenu>("mnuRecentFiles")->actions()) names << item->toolTip();
+        for (QAction* item : t.Find<QMenu>("mnuRecentFiles")->actions()) names << item->statusTip();
         return names;
     }
     std::unique_ptr<QTemporaryDir> dir_;
