@@ -1,6 +1,9 @@
 #include "ui/about_window.hpp"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -23,6 +26,15 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const 
 }
 
 }  // namespace
+
+QString ReadmeLocation(const QString& programFolder) {
+    const QString installed =
+        QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral(VANTREL_README_FROM_PROGRAM)));
+    if (QFileInfo(installed).isFile()) return installed;
+    const QString source = QStringLiteral(VANTREL_SOURCE_README);
+    if (QFileInfo(source).isFile()) return source;
+    return QString();
+}
 
 AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("frmSplash"));
@@ -48,10 +60,13 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Frame
     auto* credit =
         MakeLabel(frame_, "Label1", tr("Written by the Vantrel developers"), SizedFont(12, true));
     SetTextColour(credit, kDarkBlue);
-    auto* contact = MakeLabel(frame_, "Label3",
-                              tr("Help and contact: the README, in %1, and Help/User Guide")
-                                  .arg(QStringLiteral(VANTREL_DOC_DIR)),
-                              SizedFont(12, false));
+    const QString readme = ReadmeLocation(QCoreApplication::applicationDirPath());
+    auto* contact =
+        MakeLabel(frame_, "Label3",
+                  readme.isEmpty()
+                      ? tr("Help and contact: Help/User Guide")
+                      : tr("Help and contact: Help/User Guide, and the README in %1").arg(readme),
+                  SizedFont(12, false));
 
     auto* grid = new QGridLayout(frame_);
     grid->setContentsMargins(18, 14, 18, 14);
@@ -67,6 +82,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Frame
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame_, 0, 0);
+    LabelsAsPlainText(this);  // the README's path is a path like any other
 }
 
 void AboutWindow::showEvent(QShowEvent* event) {

@@ -212,7 +212,9 @@ QSize HeatMapView::sizeHint() const {
 }
 
 QSize HeatMapView::minimumSizeHint() const {
-    return {160, 120};
+    // Low enough for the window to fit a small screen; the pair's blocks
+    // below it and a larger window give it more.
+    return {160, 80};
 }
 
 void HeatMapView::paintEvent(QPaintEvent*) {

@@ -96,8 +96,8 @@ HitsTab::HitsTab(QWidget* parent)
       model_(new HitsModel(this)),
       summaryModel_(new PrimerSummaryModel(this)),
       filter_(new QLineEdit(this)),
-      threePrimeOnly_(new QCheckBox(tr("3' ends only"), this)),
-      hideTailOnly_(new QCheckBox(tr("Hide &tail-only hits"), this)),
+      threePrimeOnly_(new QCheckBox(tr("3' &ends only"), this)),
+      hideTailOnly_(new QCheckBox(tr("Hide tai&l-only hits"), this)),
       poolLabel_(new QLabel(tr("P&ool:"), this)),
       pool_(new QComboBox(this)),
       copy_(new QAction(tr("&Copy Rows"), this)),
@@ -108,7 +108,7 @@ HitsTab::HitsTab(QWidget* parent)
       block_(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("HitsTab"));
 
-    auto* filterLabel = new QLabel(tr("Primer &name:"), this);
+    auto* filterLabel = new QLabel(tr("Pr&imer name:"), this);
     filterLabel->setBuddy(filter_);
     filter_->setObjectName(QStringLiteral("txtHitFilter"));
     filter_->setAccessibleName(tr("Filter hits by primer name"));

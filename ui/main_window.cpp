@@ -24,6 +24,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -60,9 +62,17 @@ namespace vantrel {
 namespace {
 
 constexpr const char* kFileFilter = "Sequence files (*.txt)";
+// File/Open's first choice: every kind of primer file, by its extension.
+constexpr const char* kPrimerFilesName = "Primer files";
+// Where File/Open's chosen file type is kept, by its name (the part before
+// its patterns), so that a type that reads more extensions later stays chosen.
+constexpr const char* kOpenFilterKey = "openFileType";
+// The window's size as it was left, "widthxheight", and whether it was maximized.
+constexpr const char* kSizeKey = "windowSize";
+constexpr const char* kMaximizedKey = "windowMaximized";
 
 // File/Open's choices besides the primer list file, and the tables they read.
-// With the primer list's filter or "All files" the file's extension decides.
+// With any other choice the file's extension decides.
 struct TableFilter {
     const char* filter;
     PrimerFileFormat format;
@@ -98,6 +108,69 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     button->setAutoDefault(true);  // Enter, like the space bar, presses the focused button
     return button;
 }
+
+// A caption as it reads: a single '&' marks the access key, "&&" is an ampersand.
+QString WithoutAccessKey(QString text) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text.at(i) == QLatin1Char('&')) text.remove(i, 1);
+    return text;
+}
+
+QString Caption(const QLabel* label) {
+    return WithoutAccessKey(label->text());
+}
+
+// The band scrolls sideways in a window narrower than its boxes (a small
+// screen, a large scale), so that the window fits the screen; its height is
+// the band's, and the scroll bar's while it shows.
+class BandArea final : public QScrollArea {
+  public:
+    BandArea(QWidget* band, QWidget* parent) : QScrollArea(parent) {
+        setObjectName(QStringLiteral("bandArea"));
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);  // Tab goes to the band's controls, which it scrolls to
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setWidgetResizable(true);
+        setWidget(band);
+        // A control that takes the focus comes into view whole, however it
+        // was reached: Tab or Shift+Tab from the tabs, an access key, a click.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            const QWidget* content = widget();  // none while the window is taken down
+            if (now == nullptr || content == nullptr || !content->isAncestorOf(now)) return;
+            const QRect at(now->mapTo(content, QPoint(0, 0)), now->size());
+            ensureVisible(at.center().x(), at.center().y(), at.width() / 2 + kMargin,
+                          at.height() / 2);
+        });
+    }
+    QSize sizeHint() const override { return {widget()->sizeHint().width(), Height()}; }
+    QSize minimumSizeHint() const override { return {kMinimumWidth, Height()}; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        if (const bool bar = NeedsBar(); bar != bar_) {
+            bar_ = bar;
+            updateGeometry();
+        }
+    }
+
+  private:
+    static constexpr int kMinimumWidth = 240;
+    static constexpr int kMargin = 8;
+    bool NeedsBar() const { return widget()->minimumSizeHint().width() > width(); }
+    int Height() const {
+        // The band's wrapped captions take the lines its width gives them.
+        const QWidget* band = widget();
+        int height = band->minimumSizeHint().height();
+        if (band->hasHeightForWidth())
+            height = std::max(
+                height, band->heightForWidth(std::max(width(), band->minimumSizeHint().width())));
+        return height + (NeedsBar() ? horizontalScrollBar()->sizeHint().height() : 0);
+    }
+    bool bar_ = false;
+};
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption) {
     auto* label = new QLabel(caption, parent);
@@ -170,7 +243,7 @@ void MainWindow::BuildControls() {
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(band);
+    layout->addWidget(new BandArea(band, central));
     layout->addWidget(tabs_, 1);
 
     setTabOrder(dimerButton_, hairpinButton_);
@@ -181,7 +254,14 @@ void MainWindow::BuildControls() {
     setTabOrder(saveButton_, salt_);
     setTabOrder(salt_, dgTemp_);
     setTabOrder(dgTemp_, ct_);
-    setTabOrder(ct_, tabs_);
+    // On across the band, column by column, then into the tabs.
+    setTabOrder(ct_, maxDeltaG_);
+    setTabOrder(maxDeltaG_, minTm_);
+    setTabOrder(minTm_, threePrimeOnly_);
+    setTabOrder(threePrimeOnly_, worstCase_);
+    setTabOrder(worstCase_, tailLeft_);
+    setTabOrder(tailLeft_, tailRight_);
+    setTabOrder(tailRight_, tabs_);
     setTabOrder(tabs_, pane_);
     setTabOrder(pane_, hitsTab_->firstControl());
     setTabOrder(hitsTab_->lastControl(), matrixTab_->firstControl());
@@ -201,19 +281,21 @@ QWidget* MainWindow::BuildBand(QWidget* parent) {
     SetButtonFace(cancelButton_, kRedFace);
     cancelButton_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     saveButton_ = MakeButton(band, control::kSaveButton, tr("SAVE &DATA"));
-    samePool_ = new QCheckBox(tr("Same pool only"), band);
+    samePool_ = new QCheckBox(tr("Same pool onl&y"), band);
     samePool_->setObjectName(QStringLiteral("chkSamePool"));
     samePool_->setToolTip(
         tr("The primer-dimer screen compares only primers of the same pool (BED column 5 or the "
            "table's pool column)"));
     samePool_->setVisible(false);
 
-    thresholdLabel_ = MakeLabel(band, control::kThresholdLabel, tr("Minimum SCORE Requirement"));
+    // Every box and check box has an access key of its own in the window:
+    // the band's stay apart from the menus', the buttons' and the tabs'.
+    thresholdLabel_ = MakeLabel(band, control::kThresholdLabel, tr("Minim&um SCORE Requirement"));
     thresholdBox_ = new QComboBox(band);
     thresholdBox_->setObjectName(QString::fromLatin1(control::kThresholdBox));
     thresholdBox_->setEditable(true);
     thresholdBox_->setInsertPolicy(QComboBox::NoInsert);  // a typed score is used, not listed
-    thresholdBox_->setAccessibleName(thresholdLabel_->text());
+    thresholdBox_->setAccessibleName(Caption(thresholdLabel_));
     thresholdLabel_->setBuddy(thresholdBox_);
 
     auto* hitsLabel = MakeLabel(band, control::kHitsLabel, tr("# of Hits"));
@@ -228,10 +310,10 @@ QWidget* MainWindow::BuildBand(QWidget* parent) {
     comparisonsLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     for (QLabel* label : {hitsLabel, sequencesLabel}) label->setAlignment(Qt::AlignCenter);
 
-    saltLabel_ = MakeLabel(band, control::kSaltLabel, tr("Na+ (Molar)"));
+    saltLabel_ = MakeLabel(band, control::kSaltLabel, tr("&Na+ (Molar)"));
     saltLabel_->setAlignment(Qt::AlignCenter);
-    ctLabel_ = MakeLabel(band, control::kCtLabel, tr("Total Strand Conc (micromolar)"));
-    dgTempLabel_ = MakeLabel(band, control::kDgTempLabel, tr("Temp for dG calc (oC)"));
+    ctLabel_ = MakeLabel(band, control::kCtLabel, tr("Total &Strand Conc (micromolar)"));
+    dgTempLabel_ = MakeLabel(band, control::kDgTempLabel, tr("Temp for d&G calc (oC)"));
     // The two long captions take two lines rather than widen the window.
     const auto wrapAfter = [](QLabel* label, const QString& firstLine) {
         label->setWordWrap(true);
@@ -240,35 +322,34 @@ QWidget* MainWindow::BuildBand(QWidget* parent) {
     wrapAfter(thresholdLabel_, QStringLiteral("Minimum SCORE"));
     wrapAfter(ctLabel_, QStringLiteral("Total Strand Conc"));
     salt_ = MakeBox(band, control::kSaltBox, NumberForBox(QString::fromLatin1(kDefaultSaltText)),
-                    saltLabel_->text(), false);
+                    Caption(saltLabel_), false);
     ct_ = MakeBox(band, control::kCtBox, NumberForBox(QString::fromLatin1(kDefaultCtText)),
-                  ctLabel_->text(), false);
+                  Caption(ctLabel_), false);
     dgTemp_ =
         MakeBox(band, control::kDgTempBox, NumberForBox(QString::fromLatin1(kDefaultDgTempText)),
-                dgTempLabel_->text(), false);
-    maxDeltaGLabel_ = MakeLabel(band, "lblMaxDeltaG", QStringLiteral("Max \u0394G (kcal/mol)"));
-    maxDeltaG_ = MakeBox(band, "txtMaxDeltaG", QString(), maxDeltaGLabel_->text(), false);
+                Caption(dgTempLabel_), false);
+    maxDeltaGLabel_ = MakeLabel(band, "lblMaxDeltaG", QStringLiteral("Ma&x \u0394G (kcal/mol)"));
+    maxDeltaG_ = MakeBox(band, "txtMaxDeltaG", QString(), Caption(maxDeltaGLabel_), false);
     maxDeltaG_->setToolTip(tr("Keep only hits at most this stable; empty: no cut-off"));
-    minTmLabel_ = MakeLabel(band, "lblMinTm", QStringLiteral("Min Tm (\u00B0C)"));
-    minTm_ = MakeBox(band, "txtMinTm", QString(), minTmLabel_->text(), false);
+    minTmLabel_ = MakeLabel(band, "lblMinTm", QStringLiteral("&Min Tm (\u00B0C)"));
+    minTm_ = MakeBox(band, "txtMinTm", QString(), Caption(minTmLabel_), false);
     minTm_->setToolTip(
         tr("Keep only hits that melt at this temperature or above; empty: no "
            "cut-off"));
     maxDeltaGLabel_->setBuddy(maxDeltaG_);
     minTmLabel_->setBuddy(minTm_);
-    threePrimeOnly_ = new QCheckBox(tr("3' ends only"), band);
+    threePrimeOnly_ = new QCheckBox(tr("&3' ends only"), band);
     threePrimeOnly_->setObjectName(QStringLiteral("chkThreePrimeEndsOnly"));
-    threePrimeOnly_->setAccessibleName(threePrimeOnly_->text());
+    threePrimeOnly_->setAccessibleName(WithoutAccessKey(threePrimeOnly_->text()));
     threePrimeOnly_->setToolTip(
         tr("Keep only the hits with a paired 3'-terminal base, which a polymerase can extend"));
-    worstCase_ = new QCheckBox(tr("Degenerate bases: worst case"), band);
+    worstCase_ = new QCheckBox(tr("Degenerate &bases: worst case"), band);
     worstCase_->setObjectName(QStringLiteral("chkDegenerateWorstCase"));
-    worstCase_->setAccessibleName(worstCase_->text());
+    worstCase_->setAccessibleName(WithoutAccessKey(worstCase_->text()));
     worstCase_->setToolTip(
         tr("Read the IUPAC codes R Y S W K M B D H V N as the bases they stand for: a position "
            "pairs when some of its bases pair, and the estimates take the most stable ones. "
            "Off: they pair with nothing"));
-    tailsLabel_ = MakeLabel(band, "lblTails", tr("Tails"));
     const auto tailBox = [&](const char* name, const QString& accessible, const QString& tip) {
         auto* box = new QLineEdit(band);
         box->setObjectName(QString::fromLatin1(name));
@@ -283,7 +364,11 @@ QWidget* MainWindow::BuildBand(QWidget* parent) {
     tailRight_ = tailBox("txtTailRight", tr("Right tail"),
                          tr("Added to the 5' end of the reverse primers (BED strand -, names "
                             "ending RIGHT or R); empty: none"));
-    tailsLabel_->setBuddy(tailLeft_);
+    // The forward primers' tail is the left one, the reverse primers' the right one.
+    auto* tailLeftLabel = MakeLabel(band, "lblTailLeft", tr("For&ward tail"));
+    auto* tailRightLabel = MakeLabel(band, "lblTailRight", tr("&Reverse tail"));
+    tailLeftLabel->setBuddy(tailLeft_);
+    tailRightLabel->setBuddy(tailRight_);
     saltLabel_->setBuddy(salt_);
     ctLabel_->setBuddy(ct_);
     dgTempLabel_->setBuddy(dgTemp_);
@@ -338,12 +423,14 @@ QWidget* MainWindow::BuildBand(QWidget* parent) {
     grid->addWidget(minTm_, 3, 7);
     grid->addWidget(threePrimeOnly_, 0, 8);
     grid->addWidget(worstCase_, 1, 8);
-    grid->addWidget(tailsLabel_, 2, 8);
-    auto* tails = new QHBoxLayout;
-    tails->setSpacing(4);
-    tails->addWidget(tailLeft_);
-    tails->addWidget(tailRight_);
-    grid->addLayout(tails, 3, 8);
+    auto* tails = new QGridLayout;
+    tails->setHorizontalSpacing(4);
+    tails->setVerticalSpacing(grid->verticalSpacing());
+    tails->addWidget(tailLeftLabel, 0, 0);
+    tails->addWidget(tailRightLabel, 0, 1);
+    tails->addWidget(tailLeft_, 1, 0);
+    tails->addWidget(tailRight_, 1, 1);
+    grid->addLayout(tails, 2, 8, 2, 1);
     grid->addWidget(samePool_, 2, 0, 1, 2);
     grid->addWidget(progress_, 3, 0, 1, 3, Qt::AlignVCenter);
     grid->addWidget(fileName_, 4, 0, 1, 7);
@@ -477,12 +564,7 @@ void MainWindow::StartUp() {
     exportTsvItem_->setEnabled(false);
     exportJsonItem_->setEnabled(false);
 
-    resize(740, 630);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect area(QPoint(0, 0), size().expandedTo(minimumSizeHint()));
-        area.moveCenter(screen->availableGeometry().center());
-        move(area.topLeft());
-    }
+    PlaceOnScreen();
 
     if (Status created = buffer_.Create(); !created) {
         // Told once the window is up; each screen tries to create it again.
@@ -493,12 +575,45 @@ void MainWindow::StartUp() {
     }
 }
 
+void MainWindow::PlaceOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect free = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // The frame and title bar take some of the screen besides the window.
+    const QSize room = (free.size() - QSize(16, 40)).expandedTo(QSize(1, 1));
+    // A share of the screen at first, the size it was left at after that;
+    // either way within the screen as it is now.
+    QSize wanted(std::min(free.width() * 9 / 10, 1280), std::min(free.height() * 9 / 10, 860));
+    const QStringList kept =
+        settings_.Value(QLatin1String(kSizeKey), QString()).split(QLatin1Char('x'));
+    if (kept.size() == 2 && kept[0].toInt() > 0 && kept[1].toInt() > 0)
+        wanted = QSize(kept[0].toInt(), kept[1].toInt());
+    resize(wanted.boundedTo(room).expandedTo(minimumSizeHint()));
+    QRect area(QPoint(0, 0), size());
+    area.moveCenter(free.center());
+    move(std::max(area.left(), free.left()), std::max(area.top(), free.top()));
+    if (settings_.Value(QLatin1String(kMaximizedKey), QString()) == QStringLiteral("true"))
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
 void MainWindow::OpenPrimerFile() {
     if (running()) return;
-    QStringList filters{QString::fromLatin1(kFileFilter)};
+    QStringList patterns;
+    for (const PrimerFileExtension& known : PrimerFileExtensions())
+        patterns << QLatin1Char('*') +
+                        QString::fromUtf8(known.extension.data(),
+                                          static_cast<qsizetype>(known.extension.size()));
+    const QString primerFiles = QStringLiteral("%1 (%2)").arg(QLatin1String(kPrimerFilesName),
+                                                              patterns.join(QLatin1Char(' ')));
+    QStringList filters{QString::fromLatin1(kFileFilter), primerFiles};
     for (const TableFilter& table : kTableFilters) filters << QString::fromLatin1(table.filter);
     filters << QString::fromLatin1(kAllFilesFilter);
-    QString selected = filters.front();
+    const auto typeName = [](const QString& filter) {
+        return filter.section(QStringLiteral(" ("), 0, 0);
+    };
+    const QString kept = settings_.Value(QLatin1String(kOpenFilterKey), QString());
+    QString selected = primerFiles;
+    for (const QString& filter : filters)
+        if (!kept.isEmpty() && typeName(filter) == kept) selected = filter;
     QString folder = settings_.LastFolder();
     if (folder.isEmpty() && !primers_.fileName.empty())
         folder = QFileInfo(QString::fromStdString(primers_.fileName)).absolutePath();
@@ -509,6 +624,8 @@ void MainWindow::OpenPrimerFile() {
         LoadPrimerFile(primers_.fileName, primerFormat_);
         return;
     }
+    if (filters.contains(selected))
+        settings_.SetValue(QLatin1String(kOpenFilterKey), typeName(selected));
     std::optional<PrimerFileFormat> format;
     for (const TableFilter& table : kTableFilters)
         if (selected == QLatin1String(table.filter)) format = table.format;
@@ -663,7 +780,7 @@ void MainWindow::StartScreen(ScreenKind kind) {
          {std::tuple{maxDeltaG_, maxDeltaGLabel_, &cutOffs.maxDeltaG},
           std::tuple{minTm_, minTmLabel_, &cutOffs.minTm}}) {
         if (box->text().trimmed().isEmpty()) continue;
-        const auto number = NumberIn(box->text(), label->text());
+        const auto number = NumberIn(box->text(), Caption(label));
         if (!number) return;
         *value = *number;
     }
@@ -673,13 +790,13 @@ void MainWindow::StartScreen(ScreenKind kind) {
         threshold = ParseThreshold(kAnyScoreText);
     } else {
         threshold = ParseThreshold(NumberForCore(scoreText).toStdString());
-        if (!threshold && !NumberIn(scoreText, thresholdLabel_->text())) return;
+        if (!threshold && !NumberIn(scoreText, Caption(thresholdLabel_))) return;
     }
     // Not-positive concentrations are the estimates' to correct, with their
     // own messages; a text that is no number at all is refused here.
     for (const auto& [box, label] : {std::pair{salt_, saltLabel_}, std::pair{ct_, ctLabel_},
                                      std::pair{dgTemp_, dgTempLabel_}}) {
-        if (!NumberIn(box->text(), label->text())) return;
+        if (!NumberIn(box->text(), Caption(label))) return;
     }
     Tails tails;
     for (const auto& [box, tail] :
@@ -1119,7 +1236,7 @@ void MainWindow::ShowRecentFiles() {
             QStringLiteral("&%1 %2").arg(i + 1).arg(name), this, [this, path] {
                 if (!running()) LoadPrimerFile(path.toStdString(), std::nullopt);
             });
-        item->setToolTip(path);
+        item->setToolTip(PlainToolTip(path));
         item->setStatusTip(path);
     }
     recentMenu_->setEnabled(!files.isEmpty());
@@ -1145,6 +1262,12 @@ void MainWindow::RestoreBoxes() {
 }
 
 void MainWindow::KeepBoxes() {
+    const QSize size = isMaximized() || isFullScreen() ? normalGeometry().size() : this->size();
+    if (size.isValid())
+        settings_.SetValue(QLatin1String(kSizeKey),
+                           QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+    settings_.SetValue(QLatin1String(kMaximizedKey),
+                       isMaximized() ? QStringLiteral("true") : QStringLiteral("false"));
     for (QLineEdit* box : {salt_, ct_, dgTemp_, maxDeltaG_, minTm_})
         settings_.SetValue(box->objectName(), NumberForCore(box->text()));
     settings_.SetValue(thresholdBox_->objectName(), NumberForCore(thresholdBox_->currentText()));

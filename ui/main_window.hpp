@@ -96,6 +96,8 @@ class MainWindow final : public QMainWindow {
     void ConnectControls();
     void BuildMenu();
     void StartUp();
+    // A size that fits the screen, centred on it.
+    void PlaceOnScreen();
 
     // The commands.
     void OpenPrimerFile();
@@ -188,8 +190,7 @@ class MainWindow final : public QMainWindow {
     QLineEdit* minTm_ = nullptr;  // empty: no melting-temperature cut-off
     QCheckBox* threePrimeOnly_ = nullptr;
     QCheckBox* worstCase_ = nullptr;  // degenerate codes read as their bases
-    QLabel* tailsLabel_ = nullptr;
-    QLineEdit* tailLeft_ = nullptr;  // empty: no tail on the forward primers
+    QLineEdit* tailLeft_ = nullptr;   // empty: no tail on the forward primers
     QLineEdit* tailRight_ = nullptr;
     QLineEdit* hits_ = nullptr;
     QLineEdit* sequences_ = nullptr;

@@ -64,10 +64,10 @@ void LegendView::paintEvent(QPaintEvent*) {
 
 MatrixTab::MatrixTab(QWidget* parent)
     : QWidget(parent),
-      score_(new QRadioButton(tr("Highest &score"), this)),
+      score_(new QRadioButton(tr("Highest sc&ore"), this)),
       deltaG_(new QRadioButton(tr("&Lowest ΔG"), this)),
-      fit_(new QPushButton(tr("Fi&t"), this)),
-      savePng_(new QPushButton(tr("Save as &PNG..."), this)),
+      fit_(new QPushButton(tr("F&it"), this)),
+      savePng_(new QPushButton(tr("Sav&e as PNG..."), this)),
       saveSvg_(new QPushButton(tr("Save as S&VG..."), this)),
       pages_(new QStackedWidget(this)),
       note_(new QLabel(this)),
@@ -79,6 +79,7 @@ MatrixTab::MatrixTab(QWidget* parent)
     setObjectName(QStringLiteral("MatrixTab"));
 
     auto* colourBy = new QLabel(tr("Colour each pair by its"), this);
+    colourBy->setWordWrap(true);  // two lines rather than widen a narrow window
     score_->setObjectName(QStringLiteral("optMatrixScore"));
     score_->setAccessibleName(tr("Colour by the highest score of each pair"));
     deltaG_->setObjectName(QStringLiteral("optMatrixDeltaG"));

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -33,7 +34,11 @@ QWidget* MakeUserGuide(QWidget* parent) {
     auto* layout = new QVBoxLayout(window);
     layout->addWidget(text);
     layout->addWidget(buttons);
-    window->resize(720, 640);
+    // Within the screen, however small: the text scrolls.
+    QSize size(720, 640);
+    if (const QScreen* screen = window->screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    window->resize(size);
     return window;
 }
 

@@ -541,7 +541,7 @@ void HitsTabTest::KeyboardReachesTheTabs() {
     QTest::keyClick(t.window.get(), Qt::Key_2, Qt::ControlModifier);
     QCOMPARE(tabs->currentIndex(), 1);
     // Tab from the last box of the band walks into the table and the summary.
-    t.Find<QLineEdit>("Ct")->setFocus();
+    t.Find<QLineEdit>("txtTailRight")->setFocus();
     QStringList reached;
     for (int i = 0; i < 8; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -1,5 +1,6 @@
 // The main window: its start-up state, File/Open, the refusals of a screen,
 // which commands a run holds, and the life of the report buffer file.
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QFontInfo>
@@ -12,11 +13,15 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
+#include <map>
 
 #include "core/primers/reader.hpp"
 #include "tests/ui/support.hpp"
@@ -49,6 +54,7 @@ class MainWindowTest : public QObject {
     void BufferFolderMissing();
     void OpenAfterAScreenMarksItsResults();
     void KeyboardOrderAndKeys();
+    void FitsSmallScreens();
 
   private:
     std::filesystem::path BufferPath() const {
@@ -107,7 +113,8 @@ void MainWindowTest::StartUpState() {
           Label{"Label7", "Temp for dG calc (oC)"}}) {
         auto* label = t.Find<QLabel>(l.name);
         QVERIFY2(label != nullptr, l.name);
-        QCOMPARE(label->text(), QString::fromLatin1(l.caption));
+        // As it reads: the '&' only marks the access key.
+        QCOMPARE(label->text().remove(QLatin1Char('&')), QString::fromLatin1(l.caption));
     }
     QVERIFY(t.Find<QLabel>("Label2")->font().bold());
     QVERIFY(!t.Find<QLabel>("lblFileName")->isVisible());
@@ -490,7 +497,8 @@ void MainWindowTest::KeyboardOrderAndKeys() {
     t.window->show();
     QApplication::setActiveWindow(t.window.get());
     QVERIFY(QTest::qWaitForWindowActive(t.window.get()));
-    QVERIFY(t.Open(DataPath(QStringLiteral("ncov_40.txt"))));
+    // A scheme with pools: "Same pool only" shows.
+    QVERIFY(t.Open(vantrel::test::FixturePath(QStringLiteral("../pools/wnv_400.bed"))));
 
     // A screen started from the keyboard leaves the focus on its button, not on Cancel.
     auto* hairpin = t.Find<QPushButton>("HairpinCompare");
@@ -500,10 +508,28 @@ void MainWindowTest::KeyboardOrderAndKeys() {
     QVERIFY(ended.wait(30000));
     QCOMPARE(QApplication::focusWidget(), hairpin);
 
-    // Tab follows the band left to right and passes the read-only counters by.
+    // Tab follows the band column by column, passes the read-only counters
+    // by, and reaches the tabs only after the band's last box.
+    const QStringList band{"Vantrel_Check",
+                           "HairpinCompare",
+                           "cmdCancel",
+                           "chkSamePool",
+                           "Combo1",
+                           "SaveDataButton",
+                           "Salt",
+                           "dGTemp",
+                           "Ct",
+                           "txtMaxDeltaG",
+                           "txtMinTm",
+                           "chkThreePrimeEndsOnly",
+                           "chkDegenerateWorstCase",
+                           "txtTailLeft",
+                           "txtTailRight",
+                           "tabsResults",
+                           "RichTextBox1"};
     t.Find<QPushButton>("Vantrel_Check")->setFocus();
     QStringList order{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 8; ++i) {
+    for (qsizetype i = 1; i < band.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focused = QApplication::focusWidget();
         // The threshold box's line edit stands for the box, the tab bar for the tabs.
@@ -513,16 +539,64 @@ void MainWindowTest::KeyboardOrderAndKeys() {
             focused = focused->parentWidget();
         order << focused->objectName();
     }
-    QCOMPARE(order, (QStringList{"Vantrel_Check", "HairpinCompare", "cmdCancel", "Combo1",
-                                 "SaveDataButton", "Salt", "dGTemp", "Ct", "tabsResults"}));
+    QCOMPARE(order, band);
 
-    // Access keys: one per button, none taken by the menu bar's.
-    QList<QKeySequence> keys{QKeySequence(Qt::ALT | Qt::Key_F), QKeySequence(Qt::ALT | Qt::Key_H)};
-    for (const char* name : {"Vantrel_Check", "HairpinCompare", "cmdCancel", "SaveDataButton"}) {
-        const QKeySequence key = QKeySequence::mnemonic(t.Find<QPushButton>(name)->text());
-        QVERIFY2(!key.isEmpty() && !keys.contains(key), name);
-        keys << key;
+    // Every box and check box has an access key: its own caption's, or its
+    // label's. The menu bar's and the band's keys work wherever the focus is,
+    // so they differ from one another and from every tab's; a tab's own keys
+    // differ among themselves (another tab's are hidden with it).
+    QWidget* const hitsTab = t.Find<QWidget>("HitsTab");
+    QWidget* const matrixTab = t.Find<QWidget>("MatrixTab");
+    std::map<QWidget*, QList<QKeySequence>> keysOf;  // nullptr: the menu bar and the band
+    for (QAction* menu : t.window->menuBar()->actions())
+        keysOf[nullptr] << QKeySequence::mnemonic(menu->text());
+    std::map<QWidget*, QKeySequence> keyFor;
+    for (QWidget* widget : t.window->findChildren<QWidget*>()) {
+        QKeySequence key;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            if (button->text().isEmpty()) continue;  // the tool buttons of a box or a tab bar
+            key = QKeySequence::mnemonic(button->text());
+            keyFor[widget] = key;
+        } else if (auto* label = qobject_cast<QLabel*>(widget);
+                   label && (qobject_cast<QLineEdit*>(label->buddy()) ||
+                             qobject_cast<QComboBox*>(label->buddy()))) {
+            key = QKeySequence::mnemonic(label->text());
+            keyFor[label->buddy()] = key;
+        } else {
+            continue;
+        }
+        QVERIFY2(!key.isEmpty(), qPrintable(widget->objectName()));
+        QWidget* scope = hitsTab->isAncestorOf(widget)     ? hitsTab
+                         : matrixTab->isAncestorOf(widget) ? matrixTab
+                                                           : nullptr;
+        keysOf[scope] << key;
     }
+    for (QWidget* widget : t.window->findChildren<QWidget*>()) {
+        const auto* edit = qobject_cast<QLineEdit*>(widget);
+        const bool box = (edit != nullptr && !edit->isReadOnly() &&
+                          qobject_cast<QComboBox*>(edit->parentWidget()) == nullptr) ||
+                         qobject_cast<QComboBox*>(widget) != nullptr ||
+                         (qobject_cast<QAbstractButton*>(widget) != nullptr &&
+                          !qobject_cast<QAbstractButton*>(widget)->text().isEmpty());
+        if (!box || widget->objectName().isEmpty()) continue;
+        QVERIFY2(keyFor.count(widget) == 1, qPrintable(widget->objectName()));
+    }
+    for (const auto& [scope, keys] : keysOf) {
+        QList<QKeySequence> all = keys;
+        if (scope != nullptr) all += keysOf[nullptr];
+        for (const QKeySequence& key : all)
+            QVERIFY2(all.count(key) == 1, qPrintable(key.toString()));
+    }
+    // The band's keys put the focus into their boxes.
+    for (const char* name : {"Combo1", "Salt", "Ct", "dGTemp", "txtMaxDeltaG", "txtMinTm",
+                             "txtTailLeft", "txtTailRight"}) {
+        QWidget* box = t.Find<QWidget>(name);
+        t.Find<QWidget>("Vantrel_Check")->setFocus();
+        QTest::keyClick(t.window.get(), keyFor[box][0].key(), Qt::AltModifier);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY2(focused == box || box->isAncestorOf(focused), name);
+    }
+
     struct Item {
         const char* name;
         QKeySequence::StandardKey key;
@@ -543,6 +617,64 @@ void MainWindowTest::KeyboardOrderAndKeys() {
         QTest::keyClick(t.window.get(), tab.key, Qt::ControlModifier);
         QCOMPARE(QApplication::focusWidget(), t.Find<QWidget>(tab.control));
     }
+}
+
+void MainWindowTest::FitsSmallScreens() {
+    // 800x600 at scale 1 and 1920x1080 at scale 2 (960x540 in the window's
+    // own pixels), less a frame, a title bar and a panel: the smallest window
+    // fits both. ctest runs this at scale 1 and, as ui.main_window_test.scale2,
+    // at scale 2.
+    const QSize room = QSize(800, 540) - QSize(24, 72);
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(vantrel::test::FixturePath(QStringLiteral("../pools/wnv_400.bed"))));
+    const QSize smallest = t.window->minimumSizeHint().expandedTo(t.window->minimumSize());
+    QVERIFY2(smallest.width() <= room.width() && smallest.height() <= room.height(),
+             qPrintable(QStringLiteral("%1x%2 at scale %3")
+                            .arg(smallest.width())
+                            .arg(smallest.height())
+                            .arg(t.window->devicePixelRatioF())));
+
+    // At that size the band scrolls sideways, and each of its controls,
+    // reached by Tab, comes into view.
+    t.window->resize(room);
+    QTRY_COMPARE(t.window->size(), room);
+    QApplication::processEvents();
+    auto* area = t.Find<QScrollArea>("bandArea");
+    QVERIFY(area->horizontalScrollBar()->isVisible());
+    QApplication::setActiveWindow(t.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(t.window.get()));
+    const auto inView = [area](const QWidget* control) {
+        if (!area->isAncestorOf(control)) return false;
+        const QRect at(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+        return area->viewport()->rect().contains(at);
+    };
+    t.Find<QWidget>("Vantrel_Check")->setFocus();
+    for (int i = 0; i < 20 && QApplication::focusWidget() != t.Find<QWidget>("txtTailRight"); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY2(inView(QApplication::focusWidget()),
+                 qPrintable(QApplication::focusWidget()->objectName()));
+    }
+    QCOMPARE(QApplication::focusWidget(), t.Find<QWidget>("txtTailRight"));
+    // By an access key, and back from the tabs.
+    QTest::keyClick(t.window.get(), Qt::Key_N, Qt::AltModifier);  // "Na+ (Molar)"
+    QCOMPARE(QApplication::focusWidget(), t.Find<QWidget>("Salt"));
+    QVERIFY(inView(t.Find<QWidget>("Salt")));
+    t.Find<QWidget>("tabsResults")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), t.Find<QWidget>("txtTailRight"));
+    QVERIFY(inView(t.Find<QWidget>("txtTailRight")));
+    // The tabs keep room to show something.
+    QVERIFY(t.Find<QWidget>("RichTextBox1")->height() >= 60);
+
+    // A window kept larger than the screen opens within it.
+    const QRect free = t.window->screen()->availableGeometry();
+    t.window->resize(free.size() * 2);
+    t.window->close();
+    TestWindow again(BufferPath());
+    const QSize opened = again.window->size();
+    QVERIFY2(opened.width() <= std::max(free.width(), smallest.width()) &&
+                 opened.height() <= std::max(free.height(), smallest.height()),
+             qPrintable(QStringLiteral("%1x%2").arg(opened.width()).arg(opened.height())));
 }
 
 VANTREL_UI_TEST_MAIN(MainWindowTest)

@@ -1,5 +1,7 @@
 // The cancellation window and the about window.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QObject>
@@ -9,6 +11,7 @@
 #include <QTest>
 
 #include "tests/ui/support.hpp"
+#include "ui/about_window.hpp"
 
 using vantrel::test::TestWindow;
 
@@ -22,6 +25,7 @@ class SecondaryWindowsTest : public QObject {
     void CancelShowsOneWindow();
     void CancelButtonsHideItsCloseBoxDestroysIt();
     void AboutWindowShowsNameAndVersion();
+    void AboutNamesTheReadmeThatIsThere();
     void AboutWindowClosesOnAKeyOrTheBackground_data();
     void AboutWindowClosesOnAKeyOrTheBackground();
 
@@ -105,6 +109,26 @@ void SecondaryWindowsTest::CancelButtonsHideItsCloseBoxDestroysIt() {
     QTRY_VERIFY(cancel.isNull());
     QWidget* again = PressCancel(t);
     QVERIFY(again != nullptr && again->isVisible());
+}
+
+void SecondaryWindowsTest::AboutNamesTheReadmeThatIsThere() {
+    // An installed tree, under any prefix: the README beside bin/.
+    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("prefix/bin")));
+    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("prefix/share/doc/vantrel")));
+    const QString installed = dir_->filePath(QStringLiteral("prefix/share/doc/vantrel/README.md"));
+    vantrel::test::WriteBytes(installed, "# Vantrel\n");
+    QCOMPARE(vantrel::ReadmeLocation(dir_->filePath(QStringLiteral("prefix/bin"))), installed);
+
+    // Run where it was built, nothing installed: the source tree's README.
+    const QString here = vantrel::ReadmeLocation(QCoreApplication::applicationDirPath());
+    QVERIFY2(QFileInfo(here).isFile() && QFileInfo(here).fileName() == QStringLiteral("README.md"),
+             qPrintable(here));
+    QVERIFY(vantrel::test::ReadBytes(here).startsWith("# Vantrel\n"));
+    TestWindow t(BufferPath());
+    t.Trigger("mnuItemAbout");
+    auto* about = t.window->findChild<QWidget*>(QStringLiteral("frmSplash"));
+    const QString contact = about->findChild<QLabel*>(QStringLiteral("Label3"))->text();
+    QVERIFY2(contact.contains(here), qPrintable(contact));
 }
 
 void SecondaryWindowsTest::AboutWindowShowsNameAndVersion() {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -40,7 +41,7 @@ class SettingsTest : public QObject {
     QString Path(const QString& name) const { return dir_->filePath(name); }
     static QStringList RecentNames(const TestWindow& t) {
         QStringList names;
-        for (QAction* item : t.Find<QMenu>("mnuRecentFiles")->actions()) names << item->toolTip();
+        for (QAction* item : t.Find<QMenu>("mnuRecentFiles")->actions()) names << item->statusTip();
         return names;
     }
     std::unique_ptr<QTemporaryDir> dir_;
@@ -191,6 +192,22 @@ void SettingsTest::UserGuideIsTheReadmesWindowPart() {
     QVERIFY(guide->window()->isVisible());
     QVERIFY(guide->toPlainText().startsWith(QStringLiteral("The window")));
     QVERIFY(guide->toPlainText().contains(QStringLiteral("Cancel opens a small window")));
+    // The whole window, in its own words; nothing about building the program.
+    for (const char* topic :
+         {"Split into Pools", "Use These Pools", "BED", "TSV", "CSV", "Primer files", "Score",
+          "melting temperature", "free energy", "Forward tail", "Reverse tail", "Same pool only",
+          "Export Hits", "Maximum Primers"})
+        QVERIFY2(guide->toPlainText().contains(QString::fromUtf8(topic)), topic);
+    for (const char* build : {"make ", "bench", "cmake", "CMake", "build"})
+        QVERIFY2(!guide->toPlainText().contains(QLatin1String(build)), build);
+
+    // Escape closes it, as the Close button does.
+    QPointer<QWidget> window = guide->window();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    guide->setFocus();
+    QTest::keyClick(guide, Qt::Key_Escape);
+    QTRY_VERIFY(window.isNull() || !window->isVisible());
 }
 
 VANTREL_UI_TEST_MAIN(SettingsTest)
