@@ -942,9 +942,8 @@ namespace {
 //
 // The bound then relaxes the chain's geometry: a chain reaching a pair at
 // position k of the first strand on diagonal d either starts there, stacks
-// or mismatches along d, or comes through such a loop from any pair at an
-// earlier position of the first strand, on any diagonal (the second strand's
-// order and the loops' length limit are dropped). The least value over this
+// or mismatches along d, or comes through such a loop from any pair before
+// it on both strands (the loops' length limit is dropped). The least value over this
 // larger set of chains, a programme over positions with the diagonals as
 // lanes, is at most the least over the real ones.
 struct BoundTerms {
@@ -1134,6 +1133,62 @@ double PairBound(const BoundStrand& a, const BoundStrand& b, const BoundTerms& t
     float* before = lanes[0].data();  // at k-1
     float* twoBefore = lanes[1].data();
     float* now = lanes[2].data();
+    // leaving[p]: the lowest chain, with a loop's exit, ending at an earlier
+    // position of the first strand and at position p or beyond of the second
+    // (a loop's earlier pair lies further along the second strand).
+    std::array<float, 65> leaving;
+    leaving.fill(kNoChain);
+    std::uint64_t pairedBefore = 0;
+    std::uint64_t pairedTwoBefore = 0;
+    float lowest = kNoChain;  // the lowest whole chain
+    for (int k = 0; k < a.length; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        const std::uint64_t paired = b.pairsWith[a.codes[at + 1]] << k;
+        const float leftEnd = a.leftEnd[at];
+        const float entry = a.entry[at];
+        const float stack = a.stack[at];
+        const float mismatch = a.mismatch[at];
+        float rowLowest = kNoChain;
+        for (std::uint64_t rest = paired; rest != 0; rest &= rest - 1) {
+            const int d = std::countr_zero(rest);
+            const auto lane = static_cast<std::size_t>(d);
+            const float looped = leaving[static_cast<std::size_t>(d - k + 1)] + entry;
+            const float stacked = (pairedBefore >> d) & 1 ? before[lane] + stack : kNoChain;
+            const float mismatched =
+                (pairedTwoBefore >> d) & 1 ? twoBefore[lane] + mismatch : kNoChain;
+            const float v = std::min({leftEnd, looped, stacked, mismatched});
+            now[lane] = v;
+            rowLowest = std::min(rowLowest, v);
+        }
+        const float exit = a.exit[at];
+        for (std::uint64_t rest = paired; rest != 0; rest &= rest - 1) {
+            const int d = std::countr_zero(rest);
+            const float v = now[static_cast<std::size_t>(d)] + exit;
+            for (int p = d - k; p >= 0 && v < leaving[static_cast<std::size_t>(p)]; --p) {
+                leaving[static_cast<std::size_t>(p)] = v;
+            }
+        }
+        float* const reused = twoBefore;
+        twoBefore = before;
+        before = now;
+        now = reused;
+        pairedTwoBefore = pairedBefore;
+        pairedBefore = paired;
+        lowest = std::min(lowest, rowLowest + a.rightEnd[at]);
+    }
+    return t.initiation + static_cast<double>(lowest);
+}
+
+// A cheaper and looser form of PairBound, for a first pass: a loop may come
+// from any pair at an earlier position of the first strand, on any diagonal
+// (the second strand's order dropped too), so that lanes starting afresh
+// all hold one value.
+double PairBoundUnordered(const BoundStrand& a, const BoundStrand& b, const BoundTerms& t) {
+    constexpr float kNoChain = std::numeric_limits<float>::infinity();
+    std::array<std::array<float, 64>, 3> lanes;
+    float* before = lanes[0].data();  // at k-1
+    float* twoBefore = lanes[1].data();
+    float* now = lanes[2].data();
     std::uint64_t pairedBefore = 0;
     std::uint64_t pairedTwoBefore = 0;
     float leaving = kNoChain;  // the lowest chain of an earlier pair, with its exit
@@ -1224,8 +1279,11 @@ double detail::DuplexLowerBound(std::string_view first, std::string_view second,
     const BoundStrand a = PrepareBound(first, terms);
     const BoundStrand b = PrepareBound(second, terms);
     if (!terms.usable || !Bounded(a, b)) return -kInfinity;
-    double bound = PairBound(a, b, terms);
-    if (mode == DuplexMode::End) bound = std::min(bound, PairBound(b, a, terms));
+    auto both = [&](const BoundStrand& x, const BoundStrand& y) {
+        return std::max(PairBoundUnordered(x, y, terms), PairBound(x, y, terms));
+    };
+    double bound = both(a, b);
+    if (mode == DuplexMode::End) bound = std::min(bound, both(b, a));
     return bound / 1000.0;
 }
 
@@ -1257,11 +1315,13 @@ Result<DuplexesCount> ComputeDuplexes(std::span<const std::string> sequences, Du
         for (std::size_t j = i; j < sequences.size(); ++j) {
             ++count.pairs;
             if (bounded && Bounded(prepared[i], prepared[j])) {
-                if (PairBound(prepared[i], prepared[j], terms) > limit &&
-                    (mode == DuplexMode::Any ||
-                     PairBound(prepared[j], prepared[i], terms) > limit)) {
-                    continue;
-                }
+                const BoundStrand& a = prepared[i];
+                const BoundStrand& b = prepared[j];
+                auto out = [&](const BoundStrand& x, const BoundStrand& y) {
+                    return PairBoundUnordered(x, y, terms) > limit ||
+                           PairBound(x, y, terms) > limit;
+                };
+                if (out(a, b) && (mode == DuplexMode::Any || out(b, a))) continue;
             }
             ++count.computed;
             Result<DuplexStructure> s = Duplex(sequences[i], sequences[j], mode, conditions, false);
