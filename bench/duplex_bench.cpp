@@ -4,14 +4,17 @@
 //   vantrel-duplex-bench [--salt M] [--mg mM] [--dntp mM] [--ct uM] [--temp C] < pairs
 //       each input line "any|end|hairpin<TAB>SEQ1[<TAB>SEQ2]"; each output
 //       line "dg<TAB>tm" (kcal/mol, C), both empty without a structure.
-//   vantrel-duplex-bench --time PANEL [--pairs N] [--mode any|end]
-//       times every pair of the panel's first N primers (all by default), one
-//       thread, and prints pairs per CPU-second.
+//   vantrel-duplex-bench --time PANEL [--pairs N] [--mode any|end] [--max-dg X]
+//       times the all-pairs run over the panel's first N primers (all by
+//       default), self pairs included, one thread, and prints pairs per
+//       CPU-second; with --max-dg, the pairs kept and those the programme
+//       ran on.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,23 +54,27 @@ std::vector<std::string> ReadPanel(const std::string& path) {
 }
 
 int Time(const std::string& panel, std::size_t limit, DuplexMode mode,
-         const DuplexConditions& conditions) {
+         const DuplexConditions& conditions, std::optional<double> maxDg) {
     std::vector<std::string> sequences = ReadPanel(panel);
     if (limit > 0 && sequences.size() > limit) sequences.resize(limit);
     // CPU time, as the peer is measured: the machine may be shared.
     const std::clock_t start = std::clock();
-    std::size_t pairs = 0;
+    std::size_t kept = 0;
     double sum = 0;
-    for (std::size_t i = 0; i < sequences.size(); ++i) {
-        for (std::size_t j = i; j < sequences.size(); ++j) {
-            auto r = ComputeDuplex(sequences[i], sequences[j], mode, conditions);
-            if (r && r->dg) sum += *r->dg;
-            ++pairs;
-        }
-    }
+    auto counted =
+        vantrel::ComputeDuplexes(sequences, mode, conditions, maxDg,
+                                 [&](std::size_t, std::size_t, const DuplexStructure& s) {
+                                     ++kept;
+                                     if (s.dg) sum += *s.dg;
+                                 });
     const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-    std::printf("%zu pairs in %.3f s: %.0f pairs/s (checksum %.3f)\n", pairs, seconds,
-                static_cast<double>(pairs) / seconds, sum);
+    if (!counted) {
+        std::cerr << "vantrel-duplex-bench: " << counted.error().Text() << '\n';
+        return 1;
+    }
+    std::printf("%zu pairs in %.3f s: %.0f pairs/s (kept %zu, computed %zu, checksum %.3f)\n",
+                counted->pairs, seconds, static_cast<double>(counted->pairs) / seconds, kept,
+                counted->computed, sum);
     return 0;
 }
 
@@ -78,6 +85,7 @@ int main(int argc, char** argv) {
     std::string panel;
     std::size_t limit = 0;
     DuplexMode timeMode = DuplexMode::Any;
+    std::optional<double> maxDg;
     for (int k = 1; k + 1 < argc; k += 2) {
         const std::string name = argv[k];
         const std::string value = argv[k + 1];
@@ -95,6 +103,8 @@ int main(int argc, char** argv) {
             panel = value;
         else if (name == "--pairs")
             limit = std::strtoul(value.c_str(), nullptr, 10);
+        else if (name == "--max-dg")
+            maxDg = std::atof(value.c_str());
         else if (name == "--mode")
             timeMode = value == "end" ? DuplexMode::End : DuplexMode::Any;
         else {
@@ -102,7 +112,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!panel.empty()) return Time(panel, limit, timeMode, conditions);
+    if (!panel.empty()) return Time(panel, limit, timeMode, conditions, maxDg);
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream fields(line);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/common/error_codes.hpp"
 #include "core/thermo/duplex_parameters.hpp"
@@ -907,6 +909,334 @@ Status CheckDuplexConditions(const DuplexConditions& c) {
 
 namespace {
 
+// ---------------------------------------------------------------- the bound
+//
+// Why the bound holds. The programme chooses a structure by its free energy
+// at 37 C without salt, but whatever it chooses is one chain of base pairs
+// along both strands, and the free energy it reports, at the conditions'
+// temperature T with the salt correction, is a plain sum over that chain:
+// the initiation, the helix's two ends, and one term for each step between
+// consecutive pairs (a Watson-Crick stack, a single mismatch, a bulge or an
+// internal loop), each term H - T S, plus c = -T * 0.368 ln[Na+eq] per step
+// for the salt. So the reported value of the chosen structure is at least
+// the lowest such sum over all chains, and the bound is a lower bound of
+// that minimum. Every term is bounded by what the first strand alone fixes,
+// the second strand's bases that it does not fix taken at their worst:
+//
+//   - a stack of the pairs at positions k-1 and k of the first strand on one
+//     diagonal: both being Watson-Crick pairs, it is exactly the stack of
+//     the first strand's two bases, plus c;
+//   - a single mismatch between the pairs at k-2 and k on one diagonal: each
+//     side at least its lowest table entry over the second strand's
+//     unpaired base, plus c;
+//   - the left end at a pair k, the right end at a pair k: the lowest end
+//     HelixEnd can choose among (bare pair, terminal mismatch, dangles, with
+//     the A-T penalty), over the second strand's neighbour;
+//   - any other loop, from a pair at k' to one at k > k': the terms of its
+//     kind (bulge or internal loop initiation with the asymmetry; the stack
+//     across one bulged base; terminal mismatches or A-T penalties at its
+//     closing pairs) split into a part of its own and a part at each closing
+//     pair, each at its minimum: lambda + exit(k') + entry(k) + c. Loop
+//     initiations are pure entropy and grow with T; where lambda + c is
+//     negative (no such conditions are known) the bound is not used.
+//
+// The bound then relaxes the chain's geometry: a chain reaching a pair at
+// position k of the first strand on diagonal d either starts there, stacks
+// or mismatches along d, or comes through such a loop from any pair before
+// it on both strands (the loops' length limit is dropped). The least value over this
+// larger set of chains, a programme over positions with the diagonals as
+// lanes, is at most the least over the real ones.
+struct BoundTerms {
+    double initiation = 0.0;  // cal/mol
+    double loop = 0.0;        // lambda + c, cal/mol
+    double salt = 0.0;        // c, cal/mol per step
+    double kelvin = 0.0;
+    bool usable = false;
+};
+
+double BoundEnergy(const Increment& v, double kelvin) {
+    return Finite(v) ? FreeEnergy(v, kelvin) : kInfinity;
+}
+
+// The lowest end at the pair x.(3-x), the neighbours mx and my.
+double LowestEnd(int x, int mx, int my, double kelvin) {
+    const int y = 3 - x;
+    const Increment bare = TerminalAT(x, y);
+    auto g = [&](const Increment& v) { return BoundEnergy(v, kelvin); };
+    double end = g(bare);
+    end = std::min(end, g(bare + Mismatch(detail::kTerminalMismatches, x, mx, y, my)));
+    end = std::min(end, g(bare + Dangle3(x, mx, y)));
+    end = std::min(end, g(bare + Dangle5(x, y, my)));
+    end = std::min(end, g(bare + Dangle3(x, mx, y) + Dangle5(x, y, my)));
+    return end;
+}
+
+// The kinds of loop other than a single mismatch, by their own part (the
+// lowest initiation, with the asymmetry or the stack across one base).
+struct LoopKinds {
+    double internal = kInfinity;
+    double bulge = kInfinity;     // two bases or more
+    double oneBulge = kInfinity;  // with the lowest stack across it
+    double Lowest() const { return std::min({internal, bulge, oneBulge}); }
+};
+
+LoopKinds MakeLoopKinds(double kelvin) {
+    auto g = [&](const Increment& v) { return BoundEnergy(v, kelvin); };
+    LoopKinds kinds;
+    double anyStack = kInfinity;
+    for (int key = 0; key < 256; ++key) {
+        anyStack = std::min(anyStack, g(detail::kStacks[static_cast<std::size_t>(key)]));
+    }
+    kinds.oneBulge = g(detail::kLoops[0].bulge) + anyStack;
+    for (int size = 2; size <= kMaxLoop; ++size) {
+        const auto& loops = detail::kLoops[static_cast<std::size_t>(size - 1)];
+        kinds.bulge = std::min(kinds.bulge, g(loops.bulge));
+        for (int gapA = 1; gapA < size; ++gapA) {
+            const int gapB = size - gapA;
+            if (gapA == 1 && gapB == 1) continue;
+            const double asymmetry = -kelvin * kLoopAsymmetryEntropy * std::abs(gapA - gapB);
+            kinds.internal = std::min(kinds.internal, g(loops.internal) + asymmetry);
+        }
+    }
+    return kinds;
+}
+
+BoundTerms MakeBoundTerms(const DuplexConditions& conditions) {
+    BoundTerms t;
+    t.kelvin = conditions.tempCelsius + kZeroCelsius;
+    t.salt = -t.kelvin * SaltEntropyPerStep(conditions);
+    t.initiation = BoundEnergy(detail::kDuplexInitiation, t.kelvin);
+    t.loop = MakeLoopKinds(t.kelvin).Lowest() + t.salt;
+    t.usable = std::isfinite(t.initiation) && std::isfinite(t.loop) && t.loop >= 0.0;
+    return t;
+}
+
+// One strand prepared for the bound, in either role. As the first strand:
+// its terms at each position, at the conditions, rounded down to float; as
+// the second: for each base, the positions that pair with it.
+struct BoundStrand {
+    std::vector<std::uint8_t> codes;
+    std::vector<float> stack;     // at k >= 1: the stack of k-1 and k, with c
+    std::vector<float> mismatch;  // at k >= 2: a single mismatch at k-1, with c
+    std::vector<float> leftEnd;   // a helix starting at k
+    std::vector<float> rightEnd;  // a helix ending at k
+    std::vector<float> exit;      // a loop leaving the pair at k
+    std::vector<float> entry;     // a loop reaching the pair at k, with lambda and c
+    std::array<std::uint64_t, 5> pairsWith{};
+    int length = 0;
+};
+
+float Down(double v) {
+    constexpr float kFloatInfinity = std::numeric_limits<float>::infinity();
+    if (!(v < kInfinity)) return kFloatInfinity;
+    float f = static_cast<float>(v);
+    if (static_cast<double>(f) > v) f = std::nextafter(f, -kFloatInfinity);
+    return f;
+}
+
+BoundStrand PrepareBound(std::string_view s, const BoundTerms& t) {
+    static thread_local double kindsKelvin = std::numeric_limits<double>::quiet_NaN();
+    static thread_local LoopKinds kinds;
+    if (!(kindsKelvin == t.kelvin)) {
+        kinds = MakeLoopKinds(t.kelvin);
+        kindsKelvin = t.kelvin;
+    }
+    const double lambda = kinds.Lowest();
+    BoundStrand p;
+    p.length = static_cast<int>(s.size());
+    const auto size = static_cast<std::size_t>(p.length);
+    p.codes.assign(size + 2, kOther);  // a non-base on either side
+    for (int k = 0; k < p.length; ++k) {
+        const std::uint8_t code = Code(s[static_cast<std::size_t>(k)]);
+        p.codes[static_cast<std::size_t>(k + 1)] = code;
+        if (k >= 64) continue;
+        for (int x = 0; x < 4; ++x) {
+            if (Pairs(x, code)) p.pairsWith[static_cast<std::size_t>(x)] |= std::uint64_t{1} << k;
+        }
+    }
+    auto code = [&](int k) { return static_cast<int>(p.codes[static_cast<std::size_t>(k + 1)]); };
+    auto g = [&](const Increment& v) { return BoundEnergy(v, t.kelvin); };
+    constexpr float kFloatInfinity = std::numeric_limits<float>::infinity();
+    p.stack.assign(size, kFloatInfinity);
+    p.mismatch.assign(size, kFloatInfinity);
+    p.leftEnd.assign(size, kFloatInfinity);
+    p.rightEnd.assign(size, kFloatInfinity);
+    p.exit.assign(size, kFloatInfinity);
+    p.entry.assign(size, kFloatInfinity);
+    for (int k = 0; k < p.length; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        const int x = code(k);
+        if (x == kOther) continue;
+        const int before = code(k - 1);
+        const int after = code(k + 1);
+        // The ends, over the second strand's neighbour z (a non-base too).
+        double left = kInfinity;
+        double right = kInfinity;
+        for (int z = 0; z <= kOther; ++z) {
+            left = std::min(left, LowestEnd(3 - x, z, before, t.kelvin));
+            right = std::min(right, LowestEnd(x, after, z, t.kelvin));
+        }
+        p.leftEnd[at] = Down(left);
+        p.rightEnd[at] = Down(right);
+        // A loop's closing pairs: the terminal mismatch into the loop, over
+        // the second strand's unpaired base, or the A-T penalty of a bulge;
+        // a bulge of one base keeps nothing at its pairs.
+        double exitMismatch = kInfinity;
+        double entryMismatch = kInfinity;
+        for (int z = 0; z < 4; ++z) {
+            exitMismatch = std::min(exitMismatch,
+                                    g(Mismatch(detail::kTerminalMismatches, x, after, 3 - x, z)));
+            entryMismatch = std::min(entryMismatch,
+                                     g(Mismatch(detail::kTerminalMismatches, 3 - x, z, x, before)));
+        }
+        const double at37 = g(TerminalAT(x, 3 - x));
+        const double exitPart =
+            std::min({(kinds.internal - lambda) / 2 + exitMismatch,
+                      (kinds.bulge - lambda) / 2 + at37, (kinds.oneBulge - lambda) / 2});
+        const double entryPart =
+            std::min({(kinds.internal - lambda) / 2 + entryMismatch,
+                      (kinds.bulge - lambda) / 2 + at37, (kinds.oneBulge - lambda) / 2});
+        p.exit[at] = Down(exitPart);
+        p.entry[at] = Down(entryPart + t.loop);
+        if (before == kOther) continue;
+        p.stack[at] = Down(g(Step(detail::kStacks, before, x, 3 - before, 3 - x)) + t.salt);
+        const int twoBefore = code(k - 2);
+        if (twoBefore == kOther) continue;
+        // The pairs at k-2 and k, the first strand's unpaired base at k-1
+        // facing any base z of the second.
+        double mismatchLeft = kInfinity;
+        double mismatchRight = kInfinity;
+        for (int z = 0; z < 4; ++z) {
+            mismatchLeft =
+                std::min(mismatchLeft,
+                         g(Step(detail::kInternalMismatches, twoBefore, before, 3 - twoBefore, z)));
+            mismatchRight =
+                std::min(mismatchRight, g(Step(detail::kInternalMismatches, 3 - x, z, x, before)));
+        }
+        p.mismatch[at] = Down(mismatchLeft + mismatchRight + t.salt);
+    }
+    return p;
+}
+
+// Whether the bound applies: the diagonals of the two strands fit the lanes.
+bool Bounded(const BoundStrand& a, const BoundStrand& b) {
+    return a.length > 0 && b.length > 0 && a.length + b.length - 1 <= 64;
+}
+
+// The bound's programme, in cal/mol: lane d holds the lowest chain ending at
+// the pair of the first strand's position k and the second's d - k, without
+// its right end.
+double PairBound(const BoundStrand& a, const BoundStrand& b, const BoundTerms& t) {
+    constexpr float kNoChain = std::numeric_limits<float>::infinity();
+    // A lane's value counts only where the masks say it is paired.
+    std::array<std::array<float, 64>, 3> lanes;
+    float* before = lanes[0].data();  // at k-1
+    float* twoBefore = lanes[1].data();
+    float* now = lanes[2].data();
+    // leaving[p]: the lowest chain, with a loop's exit, ending at an earlier
+    // position of the first strand and at position p or beyond of the second
+    // (a loop's earlier pair lies further along the second strand).
+    std::array<float, 65> leaving;
+    leaving.fill(kNoChain);
+    std::uint64_t pairedBefore = 0;
+    std::uint64_t pairedTwoBefore = 0;
+    float lowest = kNoChain;  // the lowest whole chain
+    for (int k = 0; k < a.length; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        const std::uint64_t paired = b.pairsWith[a.codes[at + 1]] << k;
+        const float leftEnd = a.leftEnd[at];
+        const float entry = a.entry[at];
+        const float stack = a.stack[at];
+        const float mismatch = a.mismatch[at];
+        float rowLowest = kNoChain;
+        for (std::uint64_t rest = paired; rest != 0; rest &= rest - 1) {
+            const int d = std::countr_zero(rest);
+            const auto lane = static_cast<std::size_t>(d);
+            const float looped = leaving[static_cast<std::size_t>(d - k + 1)] + entry;
+            const float stacked = (pairedBefore >> d) & 1 ? before[lane] + stack : kNoChain;
+            const float mismatched =
+                (pairedTwoBefore >> d) & 1 ? twoBefore[lane] + mismatch : kNoChain;
+            const float v = std::min({leftEnd, looped, stacked, mismatched});
+            now[lane] = v;
+            rowLowest = std::min(rowLowest, v);
+        }
+        const float exit = a.exit[at];
+        for (std::uint64_t rest = paired; rest != 0; rest &= rest - 1) {
+            const int d = std::countr_zero(rest);
+            const float v = now[static_cast<std::size_t>(d)] + exit;
+            for (int p = d - k; p >= 0 && v < leaving[static_cast<std::size_t>(p)]; --p) {
+                leaving[static_cast<std::size_t>(p)] = v;
+            }
+        }
+        float* const reused = twoBefore;
+        twoBefore = before;
+        before = now;
+        now = reused;
+        pairedTwoBefore = pairedBefore;
+        pairedBefore = paired;
+        lowest = std::min(lowest, rowLowest + a.rightEnd[at]);
+    }
+    return t.initiation + static_cast<double>(lowest);
+}
+
+// A cheaper and looser form of PairBound, for a first pass: a loop may come
+// from any pair at an earlier position of the first strand, on any diagonal
+// (the second strand's order dropped too), so that lanes starting afresh
+// all hold one value.
+double PairBoundUnordered(const BoundStrand& a, const BoundStrand& b, const BoundTerms& t) {
+    constexpr float kNoChain = std::numeric_limits<float>::infinity();
+    std::array<std::array<float, 64>, 3> lanes;
+    float* before = lanes[0].data();  // at k-1
+    float* twoBefore = lanes[1].data();
+    float* now = lanes[2].data();
+    std::uint64_t pairedBefore = 0;
+    std::uint64_t pairedTwoBefore = 0;
+    float leaving = kNoChain;  // the lowest chain of an earlier pair, with its exit
+    float lowest = kNoChain;   // the lowest whole chain
+    for (int k = 0; k < a.length; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        const std::uint64_t paired = b.pairsWith[a.codes[at + 1]] << k;
+        if (paired == 0) {
+            pairedTwoBefore = pairedBefore;
+            pairedBefore = 0;
+            std::swap(twoBefore, before);
+            continue;
+        }
+        const float fresh = std::min(a.leftEnd[at], leaving + a.entry[at]);
+        const float stack = a.stack[at];
+        const float mismatch = a.mismatch[at];
+        float rowLowest = fresh;
+        // Lanes starting afresh hold `fresh`; only those continuing along
+        // their diagonal need a value of their own.
+        const std::uint64_t goingOn = paired & (pairedBefore | pairedTwoBefore);
+        for (std::uint64_t rest = goingOn; rest != 0; rest &= rest - 1) {
+            const int d = std::countr_zero(rest);
+            const auto lane = static_cast<std::size_t>(d);
+            const float stacked = (pairedBefore >> d) & 1 ? before[lane] + stack : kNoChain;
+            const float looped = (pairedTwoBefore >> d) & 1 ? twoBefore[lane] + mismatch : kNoChain;
+            const float v = std::min({fresh, stacked, looped});
+            now[lane] = v;
+            rowLowest = std::min(rowLowest, v);
+        }
+        for (std::uint64_t rest = paired & ~goingOn; rest != 0; rest &= rest - 1) {
+            now[static_cast<std::size_t>(std::countr_zero(rest))] = fresh;
+        }
+        float* const reused = twoBefore;
+        twoBefore = before;
+        before = now;
+        now = reused;
+        pairedTwoBefore = pairedBefore;
+        pairedBefore = paired;
+        leaving = std::min(leaving, rowLowest + a.exit[at]);
+        lowest = std::min(lowest, rowLowest + a.rightEnd[at]);
+    }
+    return t.initiation + static_cast<double>(lowest);
+}
+
+// The bound sums in float and the programme in double; the margin covers
+// the rounding of both.
+constexpr double kBoundMargin = 1e-3;  // kcal/mol
+
 Result<DuplexStructure> Duplex(std::string_view first, std::string_view second, DuplexMode mode,
                                const DuplexConditions& conditions, bool everyLoop) {
     if (Status ok = CheckDuplexConditions(conditions); !ok) return ok.error();
@@ -941,6 +1271,66 @@ Result<DuplexStructure> detail::ComputeDuplexEveryLoop(std::string_view first,
                                                        std::string_view second, DuplexMode mode,
                                                        const DuplexConditions& conditions) {
     return Duplex(first, second, mode, conditions, true);
+}
+
+double detail::DuplexLowerBound(std::string_view first, std::string_view second, DuplexMode mode,
+                                const DuplexConditions& conditions) {
+    const BoundTerms terms = MakeBoundTerms(conditions);
+    const BoundStrand a = PrepareBound(first, terms);
+    const BoundStrand b = PrepareBound(second, terms);
+    if (!terms.usable || !Bounded(a, b)) return -kInfinity;
+    auto both = [&](const BoundStrand& x, const BoundStrand& y) {
+        return std::max(PairBoundUnordered(x, y, terms), PairBound(x, y, terms));
+    };
+    double bound = both(a, b);
+    if (mode == DuplexMode::End) bound = std::min(bound, both(b, a));
+    return bound / 1000.0;
+}
+
+Result<DuplexesCount> ComputeDuplexes(std::span<const std::string> sequences, DuplexMode mode,
+                                      const DuplexConditions& conditions,
+                                      std::optional<double> maxDg, const DuplexSink& sink) {
+    if (Status ok = CheckDuplexConditions(conditions); !ok) return ok.error();
+    if (maxDg && std::isnan(*maxDg)) {
+        return Error{kBadDuplexCondition, "the free-energy cut-off must be a number (kcal/mol)"};
+    }
+    for (std::size_t k = 0; k < sequences.size(); ++k) {
+        if (Status ok = CheckLength(sequences[k].size(), sequences[k].size()); !ok) {
+            return Error{kDuplexTooLong, "sequence " + std::to_string(k + 1) + " has " +
+                                             std::to_string(sequences[k].size()) +
+                                             " bases: a dimer needs one strand of at most " +
+                                             std::to_string(kMaxDuplexShorter)};
+        }
+    }
+    const BoundTerms terms = MakeBoundTerms(conditions);
+    const bool bounded = maxDg.has_value() && terms.usable;
+    const double limit = bounded ? (*maxDg + kBoundMargin) * 1000.0 : 0.0;
+    std::vector<BoundStrand> prepared;
+    if (bounded) {
+        prepared.reserve(sequences.size());
+        for (const std::string& s : sequences) prepared.push_back(PrepareBound(s, terms));
+    }
+    DuplexesCount count;
+    for (std::size_t i = 0; i < sequences.size(); ++i) {
+        for (std::size_t j = i; j < sequences.size(); ++j) {
+            ++count.pairs;
+            if (bounded && Bounded(prepared[i], prepared[j])) {
+                const BoundStrand& a = prepared[i];
+                const BoundStrand& b = prepared[j];
+                auto out = [&](const BoundStrand& x, const BoundStrand& y) {
+                    return PairBoundUnordered(x, y, terms) > limit ||
+                           PairBound(x, y, terms) > limit;
+                };
+                if (out(a, b) && (mode == DuplexMode::Any || out(b, a))) continue;
+            }
+            ++count.computed;
+            Result<DuplexStructure> s = Duplex(sequences[i], sequences[j], mode, conditions, false);
+            if (!s) return s.error();
+            if (maxDg && !(s->dg && *s->dg <= *maxDg)) continue;
+            sink(i, j, *s);
+        }
+    }
+    return count;
 }
 
 Result<DuplexStructure> ComputeHairpin(std::string_view sequence,

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,11 +79,39 @@ Result<DuplexStructure> ComputeDuplex(std::string_view first, std::string_view s
 Result<DuplexStructure> ComputeHairpin(std::string_view sequence,
                                        const DuplexConditions& conditions);
 
+// The sink of ComputeDuplexes: the indices of a pair's two sequences and its
+// structure.
+using DuplexSink =
+    std::function<void(std::size_t first, std::size_t second, const DuplexStructure&)>;
+
+// What an all-pairs run did: the pairs it considered and those the programme
+// ran on (the others were ruled out by their lower bound).
+struct DuplexesCount {
+    std::size_t pairs = 0;
+    std::size_t computed = 0;
+};
+
+// ComputeDuplex of every pair i <= j of the sequences (self pairs included),
+// in order of i and then j, each sequence prepared once. Without a cut-off
+// every pair reaches the sink; with one, exactly the pairs whose free energy
+// is at most the cut-off, with the same values: the programme runs only on
+// pairs whose lower bound (see DuplexLowerBound) reaches the cut-off. Every
+// sequence must be short enough for a dimer with itself.
+Result<DuplexesCount> ComputeDuplexes(std::span<const std::string> sequences, DuplexMode mode,
+                                      const DuplexConditions& conditions,
+                                      std::optional<double> maxDg, const DuplexSink& sink);
+
 namespace detail {
 // ComputeDuplex with every loop of every pair evaluated in full, as the
 // model defines the choice; ComputeDuplex bounds most loops away. For tests.
 Result<DuplexStructure> ComputeDuplexEveryLoop(std::string_view first, std::string_view second,
                                                DuplexMode mode, const DuplexConditions& conditions);
+
+// A lower bound, in kcal/mol at the conditions, of ComputeDuplex's free
+// energy in the mode; -infinity where the strands are too long for the
+// bound's lanes (together more than 65 bases). For tests.
+double DuplexLowerBound(std::string_view first, std::string_view second, DuplexMode mode,
+                        const DuplexConditions& conditions);
 }  // namespace detail
 
 }  // namespace vantrel

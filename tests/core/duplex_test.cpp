@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -265,6 +268,171 @@ TEST(CompleteDuplex, ConditionsOutOfRangeAreNamed) {
             EXPECT_NE(r.error().message.find(k.names), std::string::npos) << r.error().message;
         }
     }
+}
+
+// ---------------------------------------------------------------- all pairs
+
+std::vector<std::string> PanelPrimers() {
+    std::ifstream in(std::string(VANTREL_FIXTURES_DIR) + "/thermo/panel_primers.txt");
+    std::vector<std::string> sequences;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '>' && line[0] != '#') sequences.push_back(line);
+    }
+    return sequences;
+}
+
+// Random primers of 8 to 40 bases (some pairs too long together for the
+// bound's lanes), a few with an N, and for some the reverse complement of
+// another's part with edits, so that strong dimers and loops occur.
+std::vector<std::string> RandomPanel(std::uint32_t seed, std::size_t count) {
+    std::mt19937 random(seed);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const std::string bases = "ACGT";
+    std::vector<std::string> panel;
+    while (panel.size() < count) {
+        std::string s;
+        if (!panel.empty() && pick(3) == 0) {
+            const std::string& other = panel[pick(panel.size())];
+            const std::size_t from = pick(other.size() / 2 + 1);
+            for (std::size_t k = other.size(); k-- > from;) {
+                const std::size_t roll = pick(16);
+                if (roll == 0) continue;
+                if (roll == 1) s += bases[pick(4)];
+                const char x = "TGCA"[bases.find(other[k]) % 4];
+                s += roll < 4 ? bases[pick(4)] : x;
+            }
+            for (std::size_t extra = pick(8); extra > 0; --extra) s += bases[pick(4)];
+        } else {
+            for (std::size_t length = 8 + pick(33); length > 0; --length) s += bases[pick(4)];
+            if (pick(10) == 0) s[pick(s.size())] = 'N';
+        }
+        if (s.size() >= 4 && s.size() <= 40) panel.push_back(s);
+    }
+    return panel;
+}
+
+struct PairRow {
+    std::size_t first;
+    std::size_t second;
+    double dg;
+    double tm;
+    std::vector<BasePair> pairs;
+    bool operator==(const PairRow&) const = default;
+};
+
+std::vector<PairRow> RunAll(const std::vector<std::string>& panel, DuplexMode mode,
+                            const DuplexConditions& c, std::optional<double> maxDg,
+                            DuplexesCount* count = nullptr) {
+    std::vector<PairRow> rows;
+    const auto r = ComputeDuplexes(
+        panel, mode, c, maxDg, [&](std::size_t i, std::size_t j, const DuplexStructure& s) {
+            rows.push_back({i, j, s.dg.value_or(NAN), s.tm.value_or(NAN), s.pairs});
+        });
+    EXPECT_TRUE(r.ok()) << r.error().Text();
+    if (r && count) *count = *r;
+    return rows;
+}
+
+// The pairs of an unfiltered run at most the cut-off.
+std::vector<PairRow> AtMost(const std::vector<PairRow>& all, double maxDg) {
+    std::vector<PairRow> kept;
+    for (const PairRow& row : all) {
+        if (row.dg <= maxDg) kept.push_back(row);
+    }
+    return kept;
+}
+
+// The lower bound is below every pair's value, in both modes and at
+// conditions where the loops' and the salt's terms differ most.
+TEST(AllPairs, LowerBoundNeverExceedsTheValue) {
+    std::vector<std::string> panel = RandomPanel(7, 50);
+    const std::vector<std::string> real = PanelPrimers();
+    panel.insert(panel.end(), real.begin(), real.begin() + 30);
+    const DuplexConditions conditions[] = {
+        {0.05, 0.0, 0.0, 0.25, 37.0},
+        {0.05, 1.5, 0.2, 0.25, 60.0},
+        {0.01, 0.0, 0.0, 1.0, 25.0},
+        {1.0, 3.0, 0.0, 0.5, 95.0},
+    };
+    for (const DuplexConditions& c : conditions) {
+        for (DuplexMode mode : {DuplexMode::Any, DuplexMode::End}) {
+            for (std::size_t i = 0; i < panel.size(); ++i) {
+                for (std::size_t j = i; j < panel.size(); j += 3) {
+                    const auto r = ComputeDuplex(panel[i], panel[j], mode, c);
+                    ASSERT_TRUE(r.ok());
+                    if (!r->dg) continue;
+                    const double bound = detail::DuplexLowerBound(panel[i], panel[j], mode, c);
+                    ASSERT_LE(bound, *r->dg + 1e-6)
+                        << panel[i] << " " << panel[j] << " at " << c.tempCelsius << " C";
+                }
+            }
+        }
+    }
+}
+
+// The filtered run is the unfiltered one cut: the same pairs, the same
+// values and structures, in the same order, on random and real panels.
+TEST(AllPairs, FilteredRunEqualsTheUnfilteredOne) {
+    const std::vector<std::vector<std::string>> panels = {RandomPanel(11, 90), PanelPrimers()};
+    const DuplexConditions c{0.05, 0.0, 0.0, 0.25, 37.0};
+    const DuplexConditions pcr{0.05, 1.5, 0.2, 0.25, 60.0};
+    for (const auto& panel : panels) {
+        for (const DuplexConditions& at : {c, pcr}) {
+            for (DuplexMode mode : {DuplexMode::Any, DuplexMode::End}) {
+                DuplexesCount all;
+                const std::vector<PairRow> every = RunAll(panel, mode, at, std::nullopt, &all);
+                EXPECT_EQ(every.size(), panel.size() * (panel.size() + 1) / 2);
+                EXPECT_EQ(all.computed, all.pairs);
+                for (double maxDg : {-12.0, -9.0, -6.0, -3.0, 0.0}) {
+                    SCOPED_TRACE("cut-off " + std::to_string(maxDg));
+                    DuplexesCount filtered;
+                    EXPECT_EQ(RunAll(panel, mode, at, maxDg, &filtered), AtMost(every, maxDg));
+                    EXPECT_EQ(filtered.pairs, all.pairs);
+                    if (maxDg <= -9.0 && at == c) {
+                        EXPECT_LT(filtered.computed, all.pairs / 2);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A cut-off exactly at a pair's value keeps it; the next lower number drops it.
+TEST(AllPairs, CutOffAtAPairsValueKeepsIt) {
+    const std::vector<std::string> panel = PanelPrimers();
+    const DuplexConditions c{0.05, 0.0, 0.0, 0.25, 37.0};
+    const std::vector<PairRow> every = RunAll(panel, DuplexMode::Any, c, std::nullopt);
+    std::vector<double> values;
+    for (const PairRow& row : every) {
+        if (!std::isnan(row.dg)) values.push_back(row.dg);
+    }
+    std::sort(values.begin(), values.end());
+    ASSERT_GE(values.size(), 10u);
+    for (double value : {values[0], values[1], values[values.size() / 20], values.back()}) {
+        EXPECT_EQ(RunAll(panel, DuplexMode::Any, c, value), AtMost(every, value));
+        const double below = std::nextafter(value, -INFINITY);
+        EXPECT_EQ(RunAll(panel, DuplexMode::Any, c, below), AtMost(every, below));
+        EXPECT_LT(AtMost(every, below).size(), AtMost(every, value).size());
+    }
+}
+
+TEST(AllPairs, BadInputIsAnError) {
+    const DuplexConditions c;
+    const auto never = [](std::size_t, std::size_t, const DuplexStructure&) { ADD_FAILURE(); };
+    const std::vector<std::string> tooLong = {"ACGT", std::string(61, 'A')};
+    const auto r = ComputeDuplexes(tooLong, DuplexMode::Any, c, -9.0, never);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code, kDuplexTooLong);
+    EXPECT_NE(r.error().Text().find("sequence 2"), std::string::npos) << r.error().Text();
+    const std::vector<std::string> fine = {"ACGTACGT"};
+    EXPECT_EQ(ComputeDuplexes(fine, DuplexMode::Any, c, NAN, never).error().code,
+              kBadDuplexCondition);
+    EXPECT_EQ(
+        ComputeDuplexes(fine, DuplexMode::Any, DuplexConditions{-1.0}, -9.0, never).error().code,
+        kBadDuplexCondition);
+    const auto empty = ComputeDuplexes({}, DuplexMode::Any, c, std::nullopt, never);
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(empty->pairs, 0u);
 }
 
 }  // namespace
