@@ -48,6 +48,7 @@ enum ErrorCode : int {
     kOverlapsUnavoidable = 1413,  // more overlapping amplicons than pools, or kept together
     kKeptPoolsConflict = 1414,    // kept pools past the pool count, or split within an amplicon
     kNoValidSplit = 1415,         // the search found none in its time
+    kAmpliconNameShared = 1416,   // two amplicons under one name, their primers put together
 };
 
 }  // namespace vantrel
