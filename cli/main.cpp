@@ -195,7 +195,8 @@ int ScreenCommand(int argc, char** argv) {
     app.add_option("--engine", engine, "reference or fast (default fast)")
         ->check(CLI::IsMember({"reference", "fast"}));
     app.add_option("--threads", threads,
-                   "threads of the primer-dimer screen (default and most: all cores)");
+                   "threads of the primer-dimer screen and of pools (default and most: all "
+                   "cores)");
     bool oversubscribe = false;
     app.add_flag("--oversubscribe", oversubscribe,
                  "let --threads run more threads than there are cores");
@@ -209,8 +210,10 @@ int ScreenCommand(int argc, char** argv) {
     app.add_flag("--keep-pools", pools.keepPools,
                  "pools: amplicons with a pool in the input keep it (otherwise the input's pools "
                  "are only where the search starts)");
-    app.add_option("--time", pools.seconds, "pools: seconds the search may take (default 60)")
-        ->check(CLI::Range(0.0, 1e7));
+    std::string poolSeconds = "60";
+    app.add_option("--time", poolSeconds,
+                   "pools: seconds the command may take, the pair screen and the search "
+                   "(default 60)");
     app.add_option("--iterations", pools.iterations,
                    "pools: also stop after this many moves per thread; with --seed and --threads "
                    "the same split every run")
@@ -253,7 +256,22 @@ int ScreenCommand(int argc, char** argv) {
         pools.inputFormat =
             inputFormat == "auto" ? std::nullopt : ParsePrimerFileFormat(inputFormat);
         pools.maxPrimers = maxPrimers;
-        pools.threads = threads;
+        const auto seconds = ParseNumber(poolSeconds);
+        if (!seconds || !(*seconds > 0.0 && *seconds <= 1e7))
+            Fail(kExitUsage,
+                 fmt::format("--time is not a number of seconds above 0 and at most 10000000: {}",
+                             QuoteFound(poolSeconds)));
+        pools.seconds = *seconds;
+        // As many threads as the screens run: more only add memory.
+        RunOptions runThreads;
+        runThreads.threads = threads;
+        runThreads.oversubscribe = oversubscribe;
+        pools.threads = RunThreads(runThreads);
+        if (threads > pools.threads)
+            std::cerr << fmt::format(
+                "vantrel-cli: note: --threads {} runs {} threads, one per core; "
+                "--oversubscribe runs {}\n",
+                threads, pools.threads, threads);
         pools.output = output;
         pools.byDeltaG = by == "dg";
         pools.threshold =

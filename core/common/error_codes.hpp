@@ -51,6 +51,7 @@ enum ErrorCode : int {
     kOverlapsUnavoidable = 1413,  // more overlapping amplicons than pools, or kept together
     kKeptPoolsConflict = 1414,    // kept pools past the pool count, or split within an amplicon
     kNoValidSplit = 1415,         // the search found none in its time
+    kAmpliconNameShared = 1416,   // two amplicons under one name, their primers put together
 
     // 15xx: the complete nearest-neighbour estimate.
     kDuplexTooLong = 1501,       // strands past the programme's length limits

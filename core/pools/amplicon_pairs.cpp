@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
+#include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
 #include "core/thermo/estimates.hpp"
 
@@ -49,7 +54,9 @@ AmpliconPairs AmpliconPairs::FromEntries(int amplicons, std::span<const Entry> e
     return pairs;
 }
 
-Result<AmpliconPairs> ScreenAmpliconPairs(const PrimerList& primers, const AmpliconSet& amplicons,
+// Memory that runs out on any of its threads, or a thread that cannot start,
+// comes out of it as std::bad_alloc on the calling thread.
+Result<AmpliconPairs> detail::ScreenPairs(const PrimerList& primers, const AmpliconSet& amplicons,
                                           const PairScreenOptions& options, std::stop_token stop) {
     const int n = primers.count();
     const int ampliconCount = static_cast<int>(amplicons.amplicons.size());
@@ -77,14 +84,19 @@ Result<AmpliconPairs> ScreenAmpliconPairs(const PrimerList& primers, const Ampli
         return static_cast<int>(packed & 0xFFFF) - kValueBias;
     };
     std::atomic<int> nextRow{0};
-    auto work = [&](unsigned t) {
+    // The caller's stop, or a thread's failure, ends every thread.
+    std::stop_source halt;
+    const std::stop_callback forward(stop, [&] { halt.request_stop(); });
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    auto scan = [&](unsigned t) {
         std::vector<Hit> hits;
         auto& mine = found[t];
-        while (!stop.stop_requested()) {
+        while (!halt.stop_requested()) {
             const int row = nextRow.fetch_add(1);
             if (row >= n) return;
             hits.clear();
-            scanner->ScanRow(row, hits, stop);
+            scanner->ScanRow(row, hits, halt.get_token());
             // A pair's hits come one after the other in its row.
             int lastPartner = -1;
             for (const Hit& hit : hits) {
@@ -105,11 +117,27 @@ Result<AmpliconPairs> ScreenAmpliconPairs(const PrimerList& primers, const Ampli
             }
         }
     };
+    auto work = [&](unsigned t) {
+        try {
+            scan(t);
+        } catch (...) {
+            const std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+            halt.request_stop();
+        }
+    };
     {
         std::vector<std::jthread> workers;
-        for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work, t);
+        try {
+            for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work, t);
+        } catch (const std::system_error&) {
+            // A thread that cannot start lacks the memory for its stack.
+            halt.request_stop();
+            throw std::bad_alloc();
+        }
         work(0);
     }
+    if (failure) std::rethrow_exception(failure);
     if (stop.stop_requested())
         return Error{kPairScreenStopped, "the screen of the primer pairs was stopped"};
 
@@ -143,6 +171,16 @@ Result<AmpliconPairs> ScreenAmpliconPairs(const PrimerList& primers, const Ampli
         }
     });
     return pairs;
+}
+
+Result<AmpliconPairs> ScreenAmpliconPairs(const PrimerList& primers, const AmpliconSet& amplicons,
+                                          const PairScreenOptions& options, std::stop_token stop) {
+    if (amplicons.sharedName) return *amplicons.sharedName;
+    try {
+        return detail::ScreenPairs(primers, amplicons, options, std::move(stop));
+    } catch (const std::bad_alloc&) {
+        return OutOfMemoryError();
+    }
 }
 
 }  // namespace vantrel

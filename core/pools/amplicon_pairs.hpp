@@ -29,6 +29,13 @@ struct PairScreenOptions {
     unsigned threads = 0;  // 0: every core
 };
 
+class AmpliconPairs;
+namespace detail {
+// ScreenAmpliconPairs without its answers to failures: they are thrown.
+Result<AmpliconPairs> ScreenPairs(const PrimerList& primers, const AmpliconSet& amplicons,
+                                  const PairScreenOptions& options, std::stop_token stop);
+}  // namespace detail
+
 // The interactions between amplicons, from the exact all-pairs screen: per
 // pair of amplicons that meet, the level of each of its primer pairs with a
 // hit. Levels count up from 0, the least that counts; a higher level is a
@@ -80,7 +87,7 @@ class AmpliconPairs {
                                      PairMeasure measure, int base);
 
   private:
-    friend Result<AmpliconPairs> ScreenAmpliconPairs(const PrimerList&, const AmpliconSet&,
+    friend Result<AmpliconPairs> detail::ScreenPairs(const PrimerList&, const AmpliconSet&,
                                                      const PairScreenOptions&, std::stop_token);
     std::vector<std::size_t> start_{0};  // per amplicon, into links_
     std::vector<std::uint32_t> links_;   // other amplicon << 8 | level
@@ -89,7 +96,9 @@ class AmpliconPairs {
     int base_ = 0;  // the value of level 0
 };
 
-// Screens every pair of primers once, over all cores.
+// Screens every pair of primers once, over all cores. Refuses a set whose
+// amplicons share a name; memory that runs out on any thread ends it with
+// kOutOfMemory, a stop request with kPairScreenStopped.
 Result<AmpliconPairs> ScreenAmpliconPairs(const PrimerList& primers, const AmpliconSet& amplicons,
                                           const PairScreenOptions& options,
                                           std::stop_token stop = {});

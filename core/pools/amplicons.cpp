@@ -1,15 +1,98 @@
 #include "core/pools/amplicons.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <unordered_map>
+
+#include "core/common/error_codes.hpp"
+#include "core/common/quoted_text.hpp"
 
 namespace vantrel {
 namespace {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// +1 for a forward primer, -1 for a reverse one, 0 where neither its strand
+// nor its name says.
+int DirectionOf(std::string_view name, const PrimerSite* site) {
+    if (site != nullptr && site->strand == '+') return 1;
+    if (site != nullptr && site->strand == '-') return -1;
+    if (auto stem = SchemeAmpliconName(name))
+        return name.substr(stem->size()).starts_with("_LEFT") ? 1 : -1;
+    if (name.size() >= 2 && name.back() == 'F') return 1;
+    if (name.size() >= 2 && name.back() == 'R') return -1;
+    return 0;
+}
+
+std::string PrimerAt(const PrimerList& primers, int p) {
+    const auto u = static_cast<std::size_t>(p);
+    std::string text = QuoteFound(primers.names[u]);
+    if (u < primers.sites.size() && primers.sites[u].line > 0)
+        text += fmt::format(" (line {})", primers.sites[u].line);
+    return text;
+}
+
+// Two amplicons under one name: two primers of the same name in it, or two
+// of one direction that lie apart (or on two references). In n log n, as an
+// amplicon column may put every primer of a file into one amplicon.
+std::optional<Error> SharedName(const PrimerList& primers, const Amplicon& amplicon) {
+    auto refuse = [&](int a, int b, const std::string& why) {
+        if (a > b) std::swap(a, b);
+        return Error{kAmpliconNameShared,
+                     fmt::format("amplicon {} has {}: {} and {}; two amplicons seem to share the "
+                                 "name: give each its own",
+                                 QuoteFound(amplicon.name), why, PrimerAt(primers, a),
+                                 PrimerAt(primers, b))};
+    };
+    std::vector<int> byName = amplicon.primers;
+    const auto nameOf = [&](int p) -> const std::string& {
+        return primers.names[static_cast<std::size_t>(p)];
+    };
+    std::sort(byName.begin(), byName.end(),
+              [&](int x, int y) { return nameOf(x) != nameOf(y) ? nameOf(x) < nameOf(y) : x < y; });
+    for (std::size_t i = 1; i < byName.size(); ++i)
+        if (nameOf(byName[i - 1]) == nameOf(byName[i]))
+            return refuse(byName[i - 1], byName[i], "two primers of that name");
+
+    if (primers.sites.size() != primers.names.size()) return std::nullopt;
+    for (const int direction : {1, -1}) {
+        // Spans on one line that pairwise overlap share a point: the latest
+        // start lies at or before the earliest end.
+        int first = -1;
+        int latestStart = -1;
+        int earliestEnd = -1;
+        for (int p : amplicon.primers) {
+            const PrimerSite& site = primers.sites[static_cast<std::size_t>(p)];
+            if (site.start < 0 || site.end < 0 || site.reference.empty() ||
+                DirectionOf(nameOf(p), &site) != direction)
+                continue;
+            if (first < 0) {
+                first = latestStart = earliestEnd = p;
+                continue;
+            }
+            const auto at = [&](int q) -> const PrimerSite& {
+                return primers.sites[static_cast<std::size_t>(q)];
+            };
+            if (site.reference != at(first).reference)
+                return refuse(first, p,
+                              fmt::format("{} primers on two references",
+                                          direction > 0 ? "forward" : "reverse"));
+            if (site.start > at(latestStart).start) latestStart = p;
+            if (site.end < at(earliestEnd).end) earliestEnd = p;
+        }
+        if (first >= 0 && primers.sites[static_cast<std::size_t>(latestStart)].start >
+                              primers.sites[static_cast<std::size_t>(earliestEnd)].end)
+            return refuse(earliestEnd, latestStart,
+                          fmt::format("{} primers that do not overlap, where an alternate "
+                                      "overlaps the primer it stands in for",
+                                      direction > 0 ? "forward" : "reverse"));
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -78,6 +161,12 @@ AmpliconSet GroupAmplicons(const PrimerList& primers) {
         }
         set.ampliconOf[u] = a;
         set.amplicons[static_cast<std::size_t>(a)].primers.push_back(i);
+    }
+
+    for (const Amplicon& amplicon : set.amplicons) {
+        if (amplicon.primers.size() < 2) continue;
+        set.sharedName = SharedName(primers, amplicon);
+        if (set.sharedName) break;
     }
 
     if (!haveSites) return set;

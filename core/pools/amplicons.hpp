@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/result.hpp"
 #include "core/primers/primer_list.hpp"
 
 namespace vantrel {
@@ -32,6 +33,9 @@ struct Amplicon {
 struct AmpliconSet {
     std::vector<Amplicon> amplicons;  // in the order of their first primers
     std::vector<int> ampliconOf;      // per primer: its amplicon's position in `amplicons`
+    // Set when two amplicons seem to share a name (kAmpliconNameShared), so
+    // that their primers were put together: no split of them means anything.
+    std::optional<Error> sharedName;
 };
 
 // "<scheme>_<n>" of a primer-scheme name "<scheme>_<n>_LEFT[_<alt>]" or
@@ -41,7 +45,10 @@ std::optional<std::string> SchemeAmpliconName(std::string_view primerName);
 // Groups the primers into amplicons. A table's amplicon column decides where
 // it holds a value; otherwise primer-scheme names with the same stem, then
 // names that differ only in a final 'F' or 'R', share an amplicon. Any other
-// primer is an amplicon of its own.
+// primer is an amplicon of its own. An amplicon with two primers of one name,
+// or with two primers of one direction that do not overlap (an alternate
+// overlaps the primer it stands in for) is two amplicons under one name:
+// `sharedName` says which.
 AmpliconSet GroupAmplicons(const PrimerList& primers);
 
 // Spans on the same reference that share a base (BED ends are exclusive).

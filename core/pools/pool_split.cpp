@@ -6,11 +6,16 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <random>
 #include <thread>
+
+#include "core/common/quoted_text.hpp"
+#include "core/screens/runs.hpp"
 
 namespace vantrel {
 namespace {
@@ -379,13 +384,24 @@ class Search {
     static constexpr int kFocusDepth = 1;  // the worst level and the next
 };
 
-std::string AmpliconList(const AmpliconSet& set, std::span<const int> which) {
+// The names as messages quote them: a thousand pools would otherwise name a
+// thousand and one amplicons.
+std::string QuotedList(std::span<const std::string> names) {
+    constexpr std::size_t kShown = 6;
+    const std::size_t shown = names.size() > kShown ? kShown - 1 : names.size();
     std::string out;
-    for (std::size_t i = 0; i < which.size(); ++i) {
-        if (i > 0) out += i + 1 == which.size() ? " and " : ", ";
-        out += set.amplicons[static_cast<std::size_t>(which[i])].name;
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+        out += QuoteFound(names[i]);
     }
+    if (shown < names.size()) out += fmt::format(" and {} more", names.size() - shown);
     return out;
+}
+
+std::string AmpliconList(const AmpliconSet& set, std::span<const int> which) {
+    std::vector<std::string> names;
+    for (int a : which) names.push_back(set.amplicons[static_cast<std::size_t>(a)].name);
+    return QuotedList(names);
 }
 
 // K + 1 amplicons that all overlap one another, or nothing: spans on one
@@ -501,7 +517,7 @@ Result<std::vector<int>> InputPools(const AmpliconSet& set, int pools, bool keep
     if (keep && !numbered && static_cast<int>(labels.size()) > pools) {
         return Error{kKeptPoolsConflict,
                      fmt::format("the input has {} pools ({}), more than the {} asked for",
-                                 labels.size(), fmt::join(labels, ", "), pools)};
+                                 labels.size(), QuotedList(labels), pools)};
     }
     std::vector<int> out(set.amplicons.size(), -1);
     for (std::size_t a = 0; a < set.amplicons.size(); ++a) {
@@ -513,11 +529,14 @@ Result<std::vector<int>> InputPools(const AmpliconSet& set, int pools, bool keep
     return out;
 }
 
-Result<SplitResult> SplitIntoPools(const AmpliconSet& set, const AmpliconPairs& pairs,
-                                   std::span<const std::pair<int, int>> overlaps,
-                                   const SplitRequest& request,
-                                   const std::function<void(const SplitProgress&)>& progress,
-                                   std::stop_token stop) {
+// SplitIntoPools; memory that runs out on any of its threads, or a thread
+// that cannot start, comes out of it as std::bad_alloc on the calling thread.
+static Result<SplitResult> Split(const AmpliconSet& set, const AmpliconPairs& pairs,
+                                 std::span<const std::pair<int, int>> overlaps,
+                                 const SplitRequest& request,
+                                 const std::function<void(const SplitProgress&)>& progress,
+                                 std::stop_token stop) {
+    if (set.sharedName) return *set.sharedName;
     const auto started = Clock::now();
     const int n = static_cast<int>(set.amplicons.size());
     const int k = request.pools;
@@ -554,15 +573,16 @@ Result<SplitResult> SplitIntoPools(const AmpliconSet& set, const AmpliconPairs& 
             if (amp.pool.empty()) continue;
             if (!amp.otherPool.empty()) {
                 return Error{kKeptPoolsConflict,
-                             fmt::format("amplicon {} has primers in pools \"{}\" and \"{}\"; "
+                             fmt::format("amplicon {} has primers in pools {} and {}; "
                                          "--keep-pools cannot keep both",
-                                         amp.name, amp.pool, amp.otherPool)};
+                                         QuoteFound(amp.name), QuoteFound(amp.pool),
+                                         QuoteFound(amp.otherPool))};
             }
             if (problem.start[static_cast<std::size_t>(a)] < 0) {
                 return Error{kKeptPoolsConflict,
-                             fmt::format("amplicon {} is in pool \"{}\", past the {} pools asked "
+                             fmt::format("amplicon {} is in pool {}, past the {} pools asked "
                                          "for; --keep-pools keeps it there",
-                                         amp.name, amp.pool, k)};
+                                         QuoteFound(amp.name), QuoteFound(amp.pool), k)};
             }
             problem.fixed[static_cast<std::size_t>(a)] = problem.start[static_cast<std::size_t>(a)];
         }
@@ -621,13 +641,14 @@ Result<SplitResult> SplitIntoPools(const AmpliconSet& set, const AmpliconPairs& 
     std::condition_variable changed;
     std::optional<SplitObjective> shared;  // the best of all threads so far, for progress
     std::atomic<std::int64_t> moves{0};
-    std::atomic<unsigned> running{threads};
+    unsigned running = 0;  // under `mutex`
+    std::exception_ptr failure;
     const auto deadline =
         started + std::chrono::duration_cast<Clock::duration>(
                       std::chrono::duration<double>(std::max(0.0, request.seconds)));
 
     std::vector<std::optional<Search>> searches(threads);
-    auto work = [&](unsigned t) {
+    auto run = [&](unsigned t) {
         Search& search = searches[t].emplace(problem, request.seed, static_cast<int>(t));
         std::int64_t counted = 0;
         auto done = [&] {
@@ -644,13 +665,44 @@ Result<SplitResult> SplitIntoPools(const AmpliconSet& set, const AmpliconPairs& 
         search.Run(request.iterations, done, improved);
         moves += search.iterations() - counted;
         if (search.AtFloor()) finish.request_stop();  // no split can be better
+    };
+    auto work = [&](unsigned t) {
+        std::exception_ptr failed;
+        try {
+            run(t);
+        } catch (...) {
+            failed = std::current_exception();
+            finish.request_stop();
+        }
         std::lock_guard lock(mutex);
+        if (failed && !failure) failure = failed;
         --running;
         changed.notify_all();
     };
     {
         std::vector<std::jthread> workers;
-        for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work, t);
+        try {
+            workers.reserve(threads);
+            for (unsigned t = 0; t < threads; ++t) {
+                {
+                    std::lock_guard lock(mutex);
+                    ++running;
+                }
+                try {
+                    workers.emplace_back(work, t);
+                } catch (...) {
+                    std::lock_guard lock(mutex);
+                    --running;
+                    throw;
+                }
+            }
+        } catch (...) {
+            // A thread that cannot start lacks the memory for its stack: the
+            // others end, and so does the split.
+            finish.request_stop();
+            std::lock_guard lock(mutex);
+            if (!failure) failure = std::make_exception_ptr(std::bad_alloc());
+        }
         std::unique_lock lock(mutex);
         while (running > 0) {
             changed.wait_for(lock, std::chrono::milliseconds(200));
@@ -665,6 +717,8 @@ Result<SplitResult> SplitIntoPools(const AmpliconSet& set, const AmpliconPairs& 
             }
         }
     }
+
+    if (failure) std::rethrow_exception(failure);
 
     // The best thread; of equals, the first, so that a bounded run repeats.
     unsigned chosen = 0;
@@ -694,6 +748,18 @@ Result<SplitResult> SplitIntoPools(const AmpliconSet& set, const AmpliconPairs& 
                                  result.poolOf[static_cast<std::size_t>(both[0])] + 1)};
     }
     return result;
+}
+
+Result<SplitResult> SplitIntoPools(const AmpliconSet& set, const AmpliconPairs& pairs,
+                                   std::span<const std::pair<int, int>> overlaps,
+                                   const SplitRequest& request,
+                                   const std::function<void(const SplitProgress&)>& progress,
+                                   std::stop_token stop) {
+    try {
+        return Split(set, pairs, overlaps, request, progress, std::move(stop));
+    } catch (const std::bad_alloc&) {
+        return OutOfMemoryError();
+    }
 }
 
 std::vector<PoolSummary> SummarizePools(const AmpliconSet& set, const AmpliconPairs& pairs,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 
 namespace vantrel {
 namespace {
@@ -31,7 +32,22 @@ OrderedRows::OrderedRows(const DimerRowScanner& scanner, int first, int rows, un
       consumed_(first) {
     // The consumer does not scan: a row it would scan could hand its pieces
     // to no one while it scans.
-    for (unsigned t = 0; t < std::max(1u, threads); ++t) workers_.emplace_back([this] { Work(); });
+    try {
+        workers_.reserve(std::max(1u, threads));
+        for (unsigned t = 0; t < std::max(1u, threads); ++t)
+            workers_.emplace_back([this] { Work(); });
+    } catch (...) {
+        // A thread that cannot start lacks memory for its stack: the threads
+        // that did start are told to end, and the run ends as out of memory.
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        cancel_.request_stop();
+        space_.notify_all();
+        workers_.clear();
+        throw std::bad_alloc();
+    }
 }
 
 OrderedRows::~OrderedRows() {
@@ -46,7 +62,11 @@ OrderedRows::~OrderedRows() {
 
 RowPiece OrderedRows::TakePiece() {
     std::unique_lock lock(mutex_);
-    while (slots_.empty() || (slots_.front().pieces.empty() && !slots_.front().done)) {
+    for (;;) {
+        // A worker's failure ends the run on this thread, where the caller can
+        // answer it; on the worker's it would end the process.
+        if (failure_) std::rethrow_exception(failure_);
+        if (!slots_.empty() && (!slots_.front().pieces.empty() || slots_.front().done)) break;
         consumerWaits_ = true;
         ready_.wait(lock);
         consumerWaits_ = false;
@@ -88,6 +108,14 @@ ScannedRow OrderedRows::Take() {
 std::size_t OrderedRows::peakPendingBytes() {
     std::lock_guard lock(mutex_);
     return peakBytes_;
+}
+
+void OrderedRows::Fail(std::exception_ptr failure) {
+    if (!failure_) failure_ = std::move(failure);
+    closing_ = true;
+    cancel_.request_stop();
+    ready_.notify_all();
+    space_.notify_all();
 }
 
 void OrderedRows::Queue(Slot& slot, std::vector<Hit>& hits) {
@@ -164,8 +192,12 @@ void OrderedRows::ScanChunk(std::unique_lock<std::mutex>& lock) {
                     lock.lock();
                     // The rows before it in the claim are whole: they go
                     // first, so that none waits behind this one.
-                    const bool open =
-                        Publish(chunk, first, published, r) && AddPiece(lock, r, piece);
+                    bool open = false;
+                    try {
+                        open = Publish(chunk, first, published, r) && AddPiece(lock, r, piece);
+                    } catch (...) {
+                        Fail(std::current_exception());
+                    }
                     if (open) published = r;
                     lock.unlock();
                     if (!open) throw Closing{};
@@ -194,17 +226,24 @@ void OrderedRows::ScanChunk(std::unique_lock<std::mutex>& lock) {
 
 void OrderedRows::Work() {
     std::unique_lock lock(mutex_);
-    for (;;) {
-        if (!closing_ && claimed_ < rows_ && !CanClaim()) {
-            ++workersWait_;
-            space_.wait(lock, [&] {
-                return closing_ || claimed_ >= rows_ ||
-                       (claimed_ - consumed_ <= window_ / 2 && pendingBytes_ <= budget_ / 2);
-            });
-            --workersWait_;
+    try {
+        for (;;) {
+            if (!closing_ && claimed_ < rows_ && !CanClaim()) {
+                ++workersWait_;
+                space_.wait(lock, [&] {
+                    return closing_ || claimed_ >= rows_ ||
+                           (claimed_ - consumed_ <= window_ / 2 && pendingBytes_ <= budget_ / 2);
+                });
+                --workersWait_;
+            }
+            if (closing_ || claimed_ >= rows_) return;
+            ScanChunk(lock);
         }
-        if (closing_ || claimed_ >= rows_) return;
-        ScanChunk(lock);
+    } catch (...) {
+        // Memory ran out on this thread (a claim's rows, a slot, a piece):
+        // the consumer takes the failure over, and the other threads end.
+        if (!lock.owns_lock()) lock.lock();
+        Fail(std::current_exception());
     }
 }
 

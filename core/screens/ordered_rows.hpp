@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -47,7 +48,8 @@ class OrderedRows {
     // Hands out rows first..rows-1, scanned by `threads` threads (at least one).
     // After a stop request a row under way ends at its next check, the first
     // row of a thread's claim after its first pair, and the rest of the claim
-    // comes back empty (`next` its own index).
+    // comes back empty (`next` its own index). Throws std::bad_alloc when a
+    // thread cannot start, after ending those that did.
     OrderedRows(const DimerRowScanner& scanner, int first, int rows, unsigned threads,
                 std::stop_token stop, std::size_t pendingBytes = kDefaultPendingBytes,
                 std::size_t pieceBytes = HitOut::kPieceBytes);
@@ -57,7 +59,9 @@ class OrderedRows {
     OrderedRows& operator=(const OrderedRows&) = delete;
 
     // The next piece in order, waiting until there is one. From one thread,
-    // until the last piece of the last row.
+    // until the last piece of the last row. What a worker thread could not
+    // do (memory that ran out, a thread that could not start) is thrown here,
+    // on the consumer's thread: std::bad_alloc for memory.
     RowPiece TakePiece();
 
     // The whole of the next row, its pieces put together.
@@ -96,6 +100,8 @@ class OrderedRows {
     // consumer's next or the budget has room; false once closing.
     bool AddPiece(std::unique_lock<std::mutex>& lock, int row, std::vector<Hit>& hits);
     void Queue(Slot& slot, std::vector<Hit>& hits);
+    // Keeps a worker's first failure for the consumer and ends the others (lock held).
+    void Fail(std::exception_ptr failure);
     void Work();
 
     const DimerRowScanner& scanner_;
@@ -117,6 +123,7 @@ class OrderedRows {
     int workersWait_ = 0;
     int piecesWait_ = 0;  // threads whose piece waits for room
     bool closing_ = false;
+    std::exception_ptr failure_;         // a worker's, thrown to the consumer
     std::vector<std::jthread> workers_;  // last: joined before the rest goes
 };
 

@@ -412,23 +412,50 @@ TEST_F(Cli, OutOfMemoryEndsTheRunWithItsOwnCode) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
-    // The fast engine's work on a pair of the longest primers takes more than
-    // this limit on the worker thread that scans it: the run ends with its own
-    // code, not an abort, and the old output stays.
+    // Memory that runs out on a worker thread, wherever it runs out there,
+    // ends the run with its own code, not an abort or a hang, and the old
+    // output stays, with no temporary file beside it. The fast engine's work
+    // on a pair of the longest primers takes more than the limit on the
+    // thread that scans it; 64 threads on 1500 rows take more than it for
+    // their stacks and their rows, and some of them cannot start.
     std::string longest;
     for (std::size_t i = 0; i < 32767; ++i) longest += "ACGT"[(i * 7 + i / 5) % 4];
     std::ofstream(dir_ / "longest.txt") << ">long\r\n" << longest << "\r\n>short\r\nACGTACGT\r\n";
-    std::ofstream(dir_ / "old.txt") << "kept";
-    const std::string command = "cd '" + dir_.string() +
-                                "' && ulimit -v 800000 && '" VANTREL_CLI
-                                "' dimer longest.txt --threads 2 --oversubscribe "
-                                "--threshold -1000000 -o old.txt > out.bin 2> err.txt";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3);
-    const std::string err = Slurp(dir_ / "err.txt");
-    EXPECT_NE(err.find("vantrel-cli: error: 1103: Out of memory"), std::string::npos) << err;
-    EXPECT_EQ(Slurp(dir_ / "old.txt"), "kept");
+    std::string panel;
+    unsigned state = 777;
+    for (int p = 0; p < 1500; ++p) {
+        panel += ">p" + std::to_string(p) + "\n";
+        for (int k = 0; k < 500; ++k) {
+            state = state * 1103515245u + 12345u;
+            panel += "ACGT"[(state >> 16) % 4];
+        }
+        panel += "\n";
+    }
+    std::ofstream(dir_ / "panel.txt") << panel;
+    struct Case {
+        const char* args;
+        const char* limit;
+    };
+    const Case cases[] = {
+        {"dimer longest.txt --threads 2 --oversubscribe --threshold -1000000", "800000"},
+        {"dimer panel.txt --threads 64 --oversubscribe --threshold 3", "400000"},
+        {"matrix panel.txt --threads 64 --oversubscribe --threshold 3", "400000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::ofstream(dir_ / "old.txt") << "kept";
+        const std::string command = "cd '" + dir_.string() + "' && ulimit -v " + c.limit +
+                                    " && '" VANTREL_CLI "' " + c.args +
+                                    " -o old.txt > out.bin 2> err.txt";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        const std::string err = Slurp(dir_ / "err.txt");
+        EXPECT_EQ(WEXITSTATUS(status), 3) << err;
+        EXPECT_NE(err.find("vantrel-cli: error: 1103: Out of memory"), std::string::npos) << err;
+        EXPECT_EQ(Slurp(dir_ / "old.txt"), "kept");
+        for (const auto& entry : fs::directory_iterator(dir_))
+            EXPECT_NE(entry.path().filename().string().rfind(".vantrel-", 0), 0u) << entry.path();
+    }
 }
 
 TEST_F(Cli, ThreadsStopAtTheCoresUnlessAskedForMore) {

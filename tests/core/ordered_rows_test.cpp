@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <stop_token>
 #include <vector>
 
@@ -173,6 +174,58 @@ TEST(OrderedRows, LetsGoOfItsWorkersWithRowsNotTaken) {
         const CountingScanner scanner(5000);
         OrderedRows pool(scanner, 0, 5000, threads, {});
         ExpectRow(pool.Take(), 0);
+    }
+}
+
+// Memory runs out on a worker thread while it scans row `failAt`, after it
+// handed on a piece of that row or before its first hit.
+class FailingScanner final : public DimerRowScanner {
+  public:
+    FailingScanner(int rows, int failAt, bool afterPiece)
+        : inner_(rows), failAt_(failAt), afterPiece_(afterPiece) {}
+
+    int ScanRowTo(int i, HitOut& out, std::stop_token stop) const override {
+        if (i != failAt_) return inner_.ScanRowTo(i, out, stop);
+        if (afterPiece_) {
+            Hit hit;
+            hit.first = hit.second = i;
+            out.push_back(std::move(hit));
+            out.HandOn();
+        }
+        throw std::bad_alloc();
+    }
+
+  private:
+    CountingScanner inner_;
+    int failAt_;
+    bool afterPiece_;
+};
+
+TEST(OrderedRows, AWorkerOutOfMemoryEndsTheRunOnTheConsumersThread) {
+    // Thrown on a worker, the failure would end the process; the consumer
+    // gets it instead, having taken only whole rows in order, and the pool
+    // lets go of its other workers.
+    struct Case {
+        int failAt;
+        bool afterPiece;
+        unsigned threads;
+    };
+    const Case cases[] = {{0, false, 2}, {0, true, 4}, {111, false, 8}, {299, true, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.failAt << ", " << c.threads << " threads");
+        const FailingScanner scanner(300, c.failAt, c.afterPiece);
+        OrderedRows pool(scanner, 0, 300, c.threads, {});
+        int i = 0;
+        EXPECT_THROW(
+            {
+                for (; i < 300; ++i) {
+                    const ScannedRow row = pool.Take();
+                    ExpectRow(row, i);
+                    ASSERT_EQ(row.next, 300);
+                }
+            },
+            std::bad_alloc);
+        EXPECT_LE(i, c.failAt);
     }
 }
 

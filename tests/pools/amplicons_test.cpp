@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/common/error_codes.hpp"
+#include "core/pools/amplicon_pairs.hpp"
 #include "core/primers/table_reader.hpp"
 
 namespace vantrel {
@@ -103,6 +105,7 @@ TEST(GroupAmplicons, RealSchemeSpansPoolsAndOverlaps) {
     const AmpliconSet set = GroupAmplicons(*list);
     // Amplicons 2 to 29 (only the LEFT of 29), alternates in their amplicons.
     ASSERT_EQ(set.amplicons.size(), 28u);
+    EXPECT_FALSE(set.sharedName) << set.sharedName->Text();
     const Amplicon& a14 = set.amplicons[12];
     EXPECT_EQ(a14.name, "26b5d1c9_14");
     EXPECT_EQ(a14.primers.size(), 3u);
@@ -119,6 +122,57 @@ TEST(GroupAmplicons, RealSchemeSpansPoolsAndOverlaps) {
                   set.amplicons[static_cast<std::size_t>(b)].pool);
     }
     EXPECT_EQ(PoolLabels(*list), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST(GroupAmplicons, TwoAmpliconsUnderOneNameAreNamed) {
+    struct Case {
+        const char* name;
+        std::string text;
+        PrimerFileFormat format;
+        const char* says;  // empty: one amplicon, as it should be
+    };
+    const std::string l1 = "r\t100\t122\ta_1_LEFT_1\t1\t+\tACGT\n";
+    const std::string r1 = "r\t400\t422\ta_1_RIGHT_1\t1\t-\tACGT\n";
+    for (const Case& c : std::vector<Case>{
+             {"alternates overlap the primer they stand in for",
+              l1 + "r\t104\t127\ta_1_LEFT_2\t1\t+\tACGT\n" + r1 +
+                  "r\t390\t410\ta_1_RIGHT_alt\t1\t-\tACGT\n",
+              PrimerFileFormat::Bed, ""},
+             {"alternates that only touch", l1 + "r\t122\t140\ta_1_LEFT_2\t1\t+\tACGT\n" + r1,
+              PrimerFileFormat::Bed, ""},
+             {"a repeated name", l1 + r1 + "r\t5000\t5022\ta_1_LEFT_1\t1\t+\tACGT\n",
+              PrimerFileFormat::Bed,
+              "amplicon \"a_1\" has two primers of that name: \"a_1_LEFT_1\" (line 1) and "
+              "\"a_1_LEFT_1\" (line 3); two amplicons seem to share the name"},
+             {"forward primers apart", l1 + r1 + "r\t5000\t5022\ta_1_LEFT_2\t1\t+\tACGT\n",
+              PrimerFileFormat::Bed,
+              "amplicon \"a_1\" has forward primers that do not overlap, where an alternate "
+              "overlaps the primer it stands in for: \"a_1_LEFT_1\" (line 1) and "
+              "\"a_1_LEFT_2\" (line 3)"},
+             {"reverse primers on two references",
+              l1 + r1 + "s\t400\t422\ta_1_RIGHT_2\t1\t-\tACGT\n", PrimerFileFormat::Bed,
+              "amplicon \"a_1\" has reverse primers on two references"},
+             {"one amplicon value over a whole table",
+              "name\tseq\tamplicon\np1F\tACGT\tX\np1R\tACGT\tX\np1F\tACGT\tX\n",
+              PrimerFileFormat::Tsv, "amplicon \"X\" has two primers of that name"},
+             {"alternates without coordinates", ">a_1_LEFT\nACGT\n>a_1_LEFT_alt1\nACGT\n",
+              PrimerFileFormat::List, ""},
+         }) {
+        SCOPED_TRACE(c.name);
+        const AmpliconSet set = GroupAmplicons(Table(c.text, c.format));
+        if (std::string(c.says).empty()) {
+            EXPECT_FALSE(set.sharedName) << set.sharedName->Text();
+            continue;
+        }
+        ASSERT_TRUE(set.sharedName);
+        EXPECT_EQ(set.sharedName->code, kAmpliconNameShared);
+        EXPECT_NE(set.sharedName->message.find(c.says), std::string::npos)
+            << set.sharedName->message;
+        // No pair screen or split of such a set.
+        auto pairs = ScreenAmpliconPairs(Table(c.text, c.format), set, PairScreenOptions{});
+        ASSERT_FALSE(pairs.ok());
+        EXPECT_EQ(pairs.error().code, kAmpliconNameShared);
+    }
 }
 
 TEST(Overlap, HalfOpenSpansOnOneReference) {

@@ -204,7 +204,7 @@ TEST(SplitIntoPools, RefusesWhatCannotBeDoneNamingTheAmplicons) {
               0,
               {},
               kOverlapsUnavoidable,
-              "amplicons amp1 and amp2 overlap one another: they need 2 pools, not 1"},
+              "amplicons \"amp1\" and \"amp2\" overlap one another: they need 2 pools, not 1"},
              {"no pool", 0, 0, {}, kBadPoolCount, "0 pools"},
              {"too small",
               2,
@@ -217,13 +217,13 @@ TEST(SplitIntoPools, RefusesWhatCannotBeDoneNamingTheAmplicons) {
               0,
               {"", "1", "1", ""},
               kOverlapsUnavoidable,
-              "amplicons amp2 and amp3 overlap and both keep pool 1"},
+              "amplicons \"amp2\" and \"amp3\" overlap and both keep pool 1"},
              {"kept past the count",
               2,
               0,
               {"1", "2", "3", ""},
               kKeptPoolsConflict,
-              "the input has 3 pools (1, 2, 3), more than the 2 asked for"},
+              "the input has 3 pools (\"1\", \"2\" and \"3\"), more than the 2 asked for"},
          }) {
         SCOPED_TRACE(c.name);
         AmpliconSet input = set;
@@ -251,7 +251,8 @@ TEST(SplitIntoPools, RefusesWhatCannotBeDoneNamingTheAmplicons) {
     auto split = SplitIntoPools(nested, AmpliconPairs::FromEntries(3, {}, 0, PairMeasure::Score, 0),
                                 OverlappingAmplicons(nested.amplicons), request);
     ASSERT_FALSE(split.ok());
-    EXPECT_NE(split.error().message.find("amp1, amp2 and amp3 overlap one another: they need 3"),
+    EXPECT_NE(split.error().message.find(
+                  "\"amp1\", \"amp2\" and \"amp3\" overlap one another: they need 3"),
               std::string::npos);
 }
 
@@ -266,6 +267,48 @@ TEST(InputPools, NumbersKeptOtherValuesInNaturalOrder) {
         ASSERT_TRUE(pools.ok());
         EXPECT_EQ(*pools, expected[i]) << i;
     }
+}
+
+TEST(SplitIntoPools, MessagesQuoteNamesCutAndEscaped) {
+    // Names from a file reach a terminal: a C1 control (CSI) and an 8 MB name
+    // come back escaped and cut, and a thousand pools name a few amplicons.
+    const std::string hostile =
+        "amp\xC2\x9B"
+        "2J" +
+        std::string(8 << 20, 'x');
+    AmpliconSet set = Amplicons(1001);
+    for (auto& amp : set.amplicons) {
+        amp.name =
+            "amp\xC2\x9B"
+            "2J";
+        amp.reference = "r";
+        amp.start = 0;
+        amp.end = 100;
+    }
+    set.amplicons[0].name = hostile;
+    SplitRequest request;
+    request.pools = 1000;
+    const auto none = AmpliconPairs::FromEntries(1001, {}, 0, PairMeasure::Score, 0);
+    auto split = SplitIntoPools(set, none, OverlappingAmplicons(set.amplicons), request);
+    ASSERT_FALSE(split.ok());
+    EXPECT_LT(split.error().message.size(), 1000u);
+    EXPECT_NE(split.error().message.find("\"amp\\u009B2J"), std::string::npos)
+        << split.error().message.substr(0, 200);
+    EXPECT_NE(split.error().message.find(" and 996 more overlap one another"), std::string::npos);
+    EXPECT_EQ(split.error().message.find("\xC2\x9B"), std::string::npos);
+
+    set.amplicons.resize(2);
+    set.amplicons[0].pool = "1";
+    set.amplicons[1].name = hostile;
+    set.amplicons[1].pool = hostile;
+    set.amplicons[1].otherPool = hostile;
+    request.pools = 2;
+    request.keepPools = true;
+    split = SplitIntoPools(set, AmpliconPairs::FromEntries(2, {}, 0, PairMeasure::Score, 0),
+                           OverlappingAmplicons(set.amplicons), request);
+    ASSERT_FALSE(split.ok());
+    EXPECT_LT(split.error().message.size(), 1000u);
+    EXPECT_EQ(split.error().message.find("\xC2\x9B"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -120,7 +122,7 @@ TEST_F(PoolsCli, RefusesWhatItCannotDo) {
     };
     for (const Case& c : std::vector<Case>{
              {"--pools 1", 2,
-              "amplicons WNVUS1_1 and WNVUS1_2 overlap one another: they need 2 "
+              "amplicons \"WNVUS1_1\" and \"WNVUS1_2\" overlap one another: they need 2 "
               "pools, not 1"},
              {"--pools 2 --max-size 10", 2, "38 amplicons do not fit in 2 pools of at most 10"},
              {"", 2, "pools needs --pools K"},
@@ -145,7 +147,7 @@ TEST_F(PoolsCli, RefusesWhatItCannotDo) {
     }
     const Outcome kept = Run("pools split.bed --pools 2 --keep-pools");
     EXPECT_EQ(kept.exitCode, 2);
-    EXPECT_NE(kept.err.find("amplicon WNVUS1_1 has primers in pools \"1\" and \"2\"; "
+    EXPECT_NE(kept.err.find("amplicon \"WNVUS1_1\" has primers in pools \"1\" and \"2\"; "
                             "--keep-pools cannot keep both"),
               std::string::npos)
         << kept.err;
@@ -155,6 +157,139 @@ TEST_F(PoolsCli, RefusesWhatItCannotDo) {
     const Outcome stray = Run("dimer '" + wnv_ + "' --pools 2");
     EXPECT_EQ(stray.exitCode, 2);
     EXPECT_NE(stray.err.find("apply to pools"), std::string::npos);
+}
+
+// A scheme of `amplicons` tiled amplicons of random 22-mers, far apart:
+// its pair screen takes seconds.
+std::string BigScheme(int amplicons) {
+    std::string bed;
+    unsigned state = 2024;
+    for (int a = 1; a <= amplicons; ++a) {
+        for (const bool left : {true, false}) {
+            const long start = a * 1000L + (left ? 0 : 400);
+            std::string sequence;
+            for (int k = 0; k < 22; ++k) {
+                state = state * 1103515245u + 12345u;
+                sequence += "ACGT"[(state >> 16) % 4];
+            }
+            bed += "ref\t" + std::to_string(start) + "\t" + std::to_string(start + 22) + "\tS_" +
+                   std::to_string(a) + (left ? "_LEFT\t1\t+\t" : "_RIGHT\t1\t-\t") + sequence +
+                   "\n";
+        }
+    }
+    return bed;
+}
+
+class PoolsSignals : public PoolsCli {
+  protected:
+    // Starts the CLI in the temporary folder, its output in out.bin and err.txt.
+    pid_t Start(const std::string& args) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const std::string command = "cd '" + dir_.string() + "' && exec '" VANTREL_CLI "' " +
+                                        args + " > out.bin 2> err.txt < /dev/null";
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return pid;
+    }
+    // Waits up to `seconds` for the process to end: its status, or -1 (then killed).
+    static int WaitFor(pid_t pid, double seconds) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                return -1;
+            }
+            ::usleep(10000);
+        }
+        return status;
+    }
+    // Waits until standard error holds `text`.
+    bool SaysSoon(const std::string& text, double seconds) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (Slurp(dir_ / "err.txt").find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            ::usleep(10000);
+        }
+        return true;
+    }
+};
+
+TEST_F(PoolsSignals, CtrlCInThePairScreenEndsItWithNothingWritten) {
+    // 4000 amplicons: the screen of their 32 million primer pairs takes
+    // seconds on any machine, the search a minute; Ctrl-C ends it at once.
+    std::ofstream(dir_ / "big.bed") << BigScheme(4000);
+    std::ofstream(dir_ / "split.bed") << "old";
+    const pid_t pid = Start("pools big.bed --pools 2 --max-primers 10000 -o split.bed");
+    ::usleep(300000);
+    ASSERT_EQ(Slurp(dir_ / "err.txt").find("interact"), std::string::npos)
+        << "the pair screen ended before the signal";
+    ::kill(pid, SIGINT);
+    const int status = WaitFor(pid, 10);
+    ASSERT_NE(status, -1) << "Ctrl-C did not end the pair screen";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const std::string err = Slurp(dir_ / "err.txt");
+    EXPECT_NE(err.find("interrupted during the screen of the primer pairs"), std::string::npos)
+        << err;
+    EXPECT_EQ(Slurp(dir_ / "split.bed"), "old");
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_NE(entry.path().filename().string().rfind(".vantrel-", 0), 0u) << entry.path();
+
+    // --time holds the pair screen too: the command ends near it, and says so.
+    const Outcome timed =
+        Run("pools big.bed --pools 2 --max-primers 10000 --time 0.5 -o split.bed");
+    EXPECT_EQ(timed.exitCode, 1);
+    EXPECT_NE(timed.err.find("did not end within --time 0.5 s"), std::string::npos) << timed.err;
+    EXPECT_EQ(Slurp(dir_ / "split.bed"), "old");
+}
+
+TEST_F(PoolsSignals, CtrlCInTheSearchWritesTheBestSplitSoFar) {
+    std::ofstream(dir_ / "split.bed") << "old";
+    const pid_t pid = Start("pools '" + wnv_ + "' --pools 3 --time 600 -o split.bed");
+    // The summary of the pair screen comes before the search.
+    ASSERT_TRUE(SaysSoon("primer pairs of different amplicons interact", 60));
+    ::usleep(200000);
+    ::kill(pid, SIGINT);
+    const int status = WaitFor(pid, 10);
+    ASSERT_NE(status, -1) << "Ctrl-C did not end the search";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << Slurp(dir_ / "err.txt");
+    EXPECT_NE(Slurp(dir_ / "err.txt").find(", stopped"), std::string::npos);
+    const auto lines = Split(Slurp(dir_ / "split.bed"), '\n');
+    EXPECT_EQ(lines.size(), Split(Slurp(wnv_), '\n').size());
+}
+
+TEST_F(PoolsCli, TimeAndThreadsAreBounded) {
+    for (const char* time : {"nan", "inf", "-1", "0", "1e8", "-inf"}) {
+        const Outcome o = Run("pools '" + wnv_ + "' --pools 2 --time " + time);
+        EXPECT_EQ(o.exitCode, 2) << time;
+        EXPECT_NE(o.err.find("--time is not a number of seconds above 0"), std::string::npos)
+            << o.err;
+        EXPECT_TRUE(o.out.empty());
+    }
+    // As many threads as cores, whatever is asked, unless --oversubscribe
+    // says otherwise; then threads that cannot start are memory run out.
+    const std::string args = "pools '" + wnv_ + "' --pools 2 --iterations 300 --threads 100000";
+    const Outcome capped = Run(args);
+    EXPECT_EQ(capped.exitCode, 0) << capped.err;
+    EXPECT_NE(capped.err.find("vantrel-cli: note: --threads 100000 runs "), std::string::npos)
+        << capped.err;
+#if !defined(__SANITIZE_ADDRESS__)
+    const std::string command = "cd '" + dir_.string() +
+                                "' && ulimit -v 400000 && '" VANTREL_CLI "' " + args +
+                                " --oversubscribe -o split.bed 2> err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << Slurp(dir_ / "err.txt");
+    EXPECT_NE(Slurp(dir_ / "err.txt").find("1103: Out of memory"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "split.bed"));
+#endif
 }
 
 }  // namespace
