@@ -9,6 +9,12 @@
 #include "core/pools/amplicons.hpp"
 
 namespace vantrel::cli {
+namespace {
+
+// The pairs listed at once.
+constexpr std::size_t kPairsAtOnce = std::size_t{1} << 16;
+
+}  // namespace
 
 int DuplexesCommand(int argc, char** argv) {
     return RunThermoCommand([&] {
@@ -41,55 +47,64 @@ int DuplexesCommand(int argc, char** argv) {
         const PrimerList primers = ReadPrimers(options);
         const DuplexMode duplexMode = mode == "end" ? DuplexMode::End : DuplexMode::Any;
 
-        // The pairs in the dimer screen's order: i <= j, row by row.
+        // The pairs in the dimer screen's order, i <= j row by row, taken a
+        // block at a time so that a large panel's pairs are never all held.
         const std::vector<int> groups =
             withinPools ? PoolGroups(primers) : std::vector<int>(primers.sequences.size(), 0);
+        const int n = primers.count();
         std::vector<std::pair<int, int>> pairs;
-        for (int i = 0; i < primers.count(); ++i)
-            for (int j = i; j < primers.count(); ++j)
-                if (groups[static_cast<std::size_t>(i)] == groups[static_cast<std::size_t>(j)])
-                    pairs.emplace_back(i, j);
+        std::int64_t compared = 0;
+        int nextFirst = 0;
+        int nextSecond = 0;
 
         ThermoOutput output(options.output);
         DuplexText text(options.format == "json" ? DuplexTextFormat::Json : DuplexTextFormat::Tsv,
                         false, withinPools);
         std::string pending = text.Head();
         std::int64_t rows = 0;
-        const Status run = ComputeInOrder(
-            static_cast<std::int64_t>(pairs.size()), ThreadsOf(options),
-            [&](std::int64_t k) -> Result<DuplexStructure> {
-                const auto [i, j] = pairs[static_cast<std::size_t>(k)];
-                auto s = ComputeDuplex(primers.sequences[static_cast<std::size_t>(i)],
-                                       primers.sequences[static_cast<std::size_t>(j)], duplexMode,
-                                       conditions);
-                if (!s)
-                    return Error{s.error().code, fmt::format("{} (primers {} and {})",
-                                                             s.error().message, i + 1, j + 1)};
-                return s;
-            },
-            [&](std::int64_t k, const DuplexStructure& s) -> Status {
-                if (!WithinMaxDg(s, maxDg)) return Ok{};
-                const auto [i, j] = pairs[static_cast<std::size_t>(k)];
-                const auto ui = static_cast<std::size_t>(i);
-                const auto uj = static_cast<std::size_t>(j);
-                text.Append(pending, DuplexRow{primers.names[ui], primers.names[uj],
-                                               PoolOf(primers, i), PoolOf(primers, j), &s});
-                ++rows;
-                return pending.size() >= (1u << 16) ? output.Write(pending) : Status(Ok{});
-            });
-        if (!run) throw CommandError{kThermoExitOutput, run.error().Text()};
+        while (nextFirst < n) {
+            pairs.clear();
+            while (nextFirst < n && pairs.size() < kPairsAtOnce) {
+                if (groups[static_cast<std::size_t>(nextFirst)] ==
+                    groups[static_cast<std::size_t>(nextSecond)])
+                    pairs.emplace_back(nextFirst, nextSecond);
+                if (++nextSecond == n) nextSecond = ++nextFirst;
+            }
+            compared += static_cast<std::int64_t>(pairs.size());
+            const Status run = ComputeInOrder(
+                static_cast<std::int64_t>(pairs.size()), ThreadsOf(options),
+                [&](std::int64_t k) -> Result<DuplexStructure> {
+                    const auto [i, j] = pairs[static_cast<std::size_t>(k)];
+                    auto s = ComputeDuplex(primers.sequences[static_cast<std::size_t>(i)],
+                                           primers.sequences[static_cast<std::size_t>(j)],
+                                           duplexMode, conditions);
+                    if (!s)
+                        return Error{s.error().code, fmt::format("{} (primers {} and {})",
+                                                                 s.error().message, i + 1, j + 1)};
+                    return s;
+                },
+                [&](std::int64_t k, const DuplexStructure& s) -> Status {
+                    if (!WithinMaxDg(s, maxDg)) return Ok{};
+                    const auto [i, j] = pairs[static_cast<std::size_t>(k)];
+                    const auto ui = static_cast<std::size_t>(i);
+                    const auto uj = static_cast<std::size_t>(j);
+                    text.Append(pending, DuplexRow{primers.names[ui], primers.names[uj],
+                                                   PoolOf(primers, i), PoolOf(primers, j), &s});
+                    ++rows;
+                    return pending.size() >= kWriteBytes ? output.Write(pending) : Status(Ok{});
+                });
+            if (!run) FailRun(run.error());
+        }
         DuplexRunSettings settings;
         settings.primerFile = primers.fileName;
         settings.mode = mode;
         settings.maxDg = maxDg;
         settings.withinPools = withinPools;
         settings.conditions = conditions;
-        pending +=
-            text.Tail(settings, primers.count(), static_cast<std::int64_t>(pairs.size()), rows);
-        if (Status s = output.Write(pending); !s)
-            throw CommandError{kThermoExitOutput, s.error().Text()};
+        pending += text.Tail(settings, primers.count(), compared, rows);
+        if (Status s = output.Write(pending); !s) FailRun(s.error());
         output.Finish();
-        std::cerr << fmt::format("{} pairs compared, {} row{}\n", pairs.size(), rows,
+        std::cerr << fmt::format("{} pairs compared, {} row{}\n", compared, rows,
                                  rows == 1 ? "" : "s");
         return 0;
     });

@@ -47,17 +47,16 @@ int FoldsCommand(int argc, char** argv) {
                 if (!WithinMaxDg(s, maxDg)) return Ok{};
                 text.Append(pending, FoldRow{primers.names[static_cast<std::size_t>(k)], &s});
                 ++rows;
-                return pending.size() >= (1u << 16) ? output.Write(pending) : Status(Ok{});
+                return pending.size() >= kWriteBytes ? output.Write(pending) : Status(Ok{});
             });
-        if (!run) throw CommandError{kThermoExitOutput, run.error().Text()};
+        if (!run) FailRun(run.error());
         DuplexRunSettings settings;
         settings.primerFile = primers.fileName;
         settings.mode = "hairpin";
         settings.maxDg = maxDg;
         settings.conditions = conditions;
         pending += text.Tail(settings, primers.count(), primers.count(), rows);
-        if (Status s = output.Write(pending); !s)
-            throw CommandError{kThermoExitOutput, s.error().Text()};
+        if (Status s = output.Write(pending); !s) FailRun(s.error());
         output.Finish();
         std::cerr << fmt::format("{} primers compared, {} row{}\n", primers.count(), rows,
                                  rows == 1 ? "" : "s");

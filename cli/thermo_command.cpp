@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <thread>
 
 #include "core/common/error_codes.hpp"
 #include "core/common/number_text.hpp"
 #include "core/common/quoted_text.hpp"
 #include "core/primers/table_reader.hpp"
+#include "core/screens/runs.hpp"
 
 namespace vantrel::cli {
 namespace {
@@ -32,6 +34,11 @@ double NumberOf(const std::string& text, const char* option) {
 }
 
 }  // namespace
+
+void FailRun(const Error& error) {
+    throw CommandError{error.code == kOutOfMemory ? kThermoExitOutOfMemory : kThermoExitOutput,
+                       error.Text()};
+}
 
 void AddThermoOptions(CLI::App& app, ThermoOptions& o) {
     const DuplexConditions defaults;
@@ -127,8 +134,15 @@ Status ComputeInOrder(std::int64_t count, unsigned threads,
         const std::int64_t size = std::min(kBlock, count - start);
         block.assign(static_cast<std::size_t>(size), std::nullopt);
         auto work = [&](unsigned t) {
-            for (std::int64_t k = t; k < size; k += threads)
-                block[static_cast<std::size_t>(k)].emplace(compute(start + k));
+            for (std::int64_t k = t; k < size; k += threads) {
+                auto& slot = block[static_cast<std::size_t>(k)];
+                try {
+                    slot.emplace(compute(start + k));
+                } catch (const std::bad_alloc&) {
+                    // A thread cannot throw out of itself: the run ends with the error.
+                    slot.emplace(OutOfMemoryError());
+                }
+            }
         };
         if (threads <= 1 || size < 2) {
             work(0);

@@ -20,6 +20,10 @@ namespace vantrel::cli {
 
 inline constexpr int kThermoExitUsage = 2;
 inline constexpr int kThermoExitOutput = 1;
+inline constexpr int kThermoExitOutOfMemory = 3;
+
+// The rows gathered before they are handed to the output.
+inline constexpr std::size_t kWriteBytes = std::size_t{1} << 16;
 
 // Ends a command with an exit code and a message for standard error.
 struct CommandError {
@@ -42,6 +46,9 @@ struct ThermoOptions {
     std::string temp;
     unsigned threads = 0;
 };
+
+// Ends a command whose run failed: exit 3 where memory ran out, 1 otherwise.
+[[noreturn]] void FailRun(const Error& error);
 
 // Adds the options both commands take to `app`.
 void AddThermoOptions(CLI::App& app, ThermoOptions& options);

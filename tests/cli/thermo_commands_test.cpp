@@ -303,13 +303,14 @@ TEST_F(ThermoCommands, OutputFileStaysIntactOnError) {
     EXPECT_EQ(Slurp(dir_ / "out.tsv").rfind(kPairHeader, 0), 0u);
 }
 
-// More pairs than one block of the run: the rows come in the same order
-// whatever the threads.
+// More pairs than the run lists at once: every pair once, in the dimer
+// screen's order, the same whatever the threads.
 TEST_F(ThermoCommands, ThreadsKeepTheRowOrder) {
     std::string text;
     const char bases[] = "ACGT";
     unsigned state = 12345;
-    for (int p = 0; p < 200; ++p) {
+    constexpr int kPrimers = 380;
+    for (int p = 0; p < kPrimers; ++p) {
         text += ">p" + std::to_string(p) + "\n";
         for (int k = 0; k < 20; ++k) {
             state = state * 1103515245u + 12345u;
@@ -321,7 +322,13 @@ TEST_F(ThermoCommands, ThreadsKeepTheRowOrder) {
     const Outcome one = Run("duplexes random.txt --threads 1");
     const Outcome two = Run("duplexes random.txt --threads 2");
     ASSERT_EQ(one.exitCode, 0) << one.err;
-    EXPECT_EQ(Rows(one.out).size(), 1u + 200u * 201u / 2u);
+    const auto rows = Rows(one.out);
+    ASSERT_EQ(rows.size(), 1u + kPrimers * (kPrimers + 1) / 2);
+    std::size_t k = 1;
+    for (int i = 0; i < kPrimers; ++i)
+        for (int j = i; j < kPrimers; ++j, ++k)
+            ASSERT_EQ(rows[k][0] + " " + rows[k][1],
+                      "p" + std::to_string(i) + " p" + std::to_string(j));
     EXPECT_EQ(one.out, two.out);
 }
 
