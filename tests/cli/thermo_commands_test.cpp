@@ -1,8 +1,12 @@
 // vantrel-cli duplexes and folds end to end: the rows, the cut-off at the
 // printed values, the pools, the JSON and the refusals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -330,6 +334,47 @@ TEST_F(ThermoCommands, ThreadsKeepTheRowOrder) {
             ASSERT_EQ(rows[k][0] + " " + rows[k][1],
                       "p" + std::to_string(i) + " p" + std::to_string(j));
     EXPECT_EQ(one.out, two.out);
+}
+
+// Ended from outside while it computes, a run leaves the old file of -o and
+// no temporary file.
+TEST_F(ThermoCommands, TerminatedRunLeavesTheOldOutput) {
+    std::string text;
+    for (int p = 0; p < 1500; ++p)
+        text += ">p" + std::to_string(p) + "\nACGTTGCAACGTAGCTAGCTAGGCTA\n";
+    Write("large.txt", text);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Write("out.tsv", "old");
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+            ::signal(signal, SIG_DFL);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::execl(VANTREL_CLI, VANTREL_CLI, "duplexes", "large.txt", "-o", "out.tsv",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        bool writing = false;
+        for (int i = 0; i < 2000 && !writing; ++i) {
+            for (const auto& entry : fs::directory_iterator(dir_))
+                if (entry.path().filename().string().rfind(".vantrel-save-", 0) == 0)
+                    writing = true;
+            if (!writing) ::usleep(5000);
+        }
+        ASSERT_TRUE(writing);
+        ::kill(pid, signal);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal";
+        EXPECT_EQ(Slurp(dir_ / "out.tsv"), "old");
+        for (const auto& entry : fs::directory_iterator(dir_))
+            EXPECT_EQ(entry.path().filename().string().rfind(".vantrel-save-", 0),
+                      std::string::npos);
+    }
 }
 
 }  // namespace
