@@ -16,6 +16,8 @@
 #include <string>
 #include <utility>
 
+#include "cli/duplexes_command.hpp"
+#include "cli/folds_command.hpp"
 #include "cli/heat_map_image.hpp"
 #include "cli/png_file.hpp"
 #include "cli/pools_command.hpp"
@@ -462,6 +464,10 @@ int main(int argc, char** argv) {
     try {
         if (argc >= 2 && std::string_view(argv[1]) == "merge")
             return MergeCommand(argc - 1, argv + 1);
+        if (argc >= 2 && std::string_view(argv[1]) == "duplexes")
+            return vantrel::cli::DuplexesCommand(argc - 1, argv + 1);
+        if (argc >= 2 && std::string_view(argv[1]) == "folds")
+            return vantrel::cli::FoldsCommand(argc - 1, argv + 1);
         return ScreenCommand(argc, argv);
     } catch (const Failure& failure) {
         std::cerr << "vantrel-cli: error: " << failure.message << '\n';

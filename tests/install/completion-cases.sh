@@ -30,7 +30,7 @@ complete_line() {
 # line|expected completions. The folder holds panel.txt and sub/.
 screens=$("$1" --help | sed -n 's/^ *screen [A-Z]*:{\([^}]*\)}.*/\1/p' | tr , '\n' | sort | xargs)
 [[ $screens == *dimer*hairpin* ]] || fail "vantrel-cli --help lists no screens: \"$screens\""
-commands=$(printf '%s\n' $screens merge | sort | xargs)
+commands=$(printf '%s\n' $screens merge duplexes folds | sort | xargs)
 cases=(
     "vantrel-cli |$commands"
     "vantrel-cli m|matrix merge"
@@ -39,6 +39,13 @@ cases=(
     "vantrel-cli merge tsv panel.txt --|--header --help --output"
     "vantrel-cli merge tsv panel.txt --header |save-as save-data"
     "vantrel-cli h|hairpin"
+    "vantrel-cli du|duplexes"
+    "vantrel-cli duplexes |panel.txt sub"
+    "vantrel-cli duplexes panel.txt --mode |any end"
+    "vantrel-cli duplexes panel.txt --wi|--within-pools"
+    "vantrel-cli folds -o |panel.txt sub"
+    "vantrel-cli folds panel.txt --format |json tsv"
+    "vantrel-cli folds panel.txt --m|--max-dg --max-primers --mg"
     "vantrel-cli --th|--threads --three-prime-only --threshold"
     "vantrel-cli --engine |fast reference"
     "vantrel-cli --header s|save-as save-data"
