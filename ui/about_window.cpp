@@ -67,6 +67,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Frame
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame_, 0, 0);
+    LabelsAsPlainText(this);  // the README's path is a path like any other
 }
 
 void AboutWindow::showEvent(QShowEvent* event) {

@@ -60,9 +60,14 @@ namespace vantrel {
 namespace {
 
 constexpr const char* kFileFilter = "Sequence files (*.txt)";
+// File/Open's first choice: every kind of primer file, by its extension.
+constexpr const char* kPrimerFilesName = "Primer files";
+// Where File/Open's chosen file type is kept, by its name (the part before
+// its patterns), so that a type that reads more extensions later stays chosen.
+constexpr const char* kOpenFilterKey = "openFileType";
 
 // File/Open's choices besides the primer list file, and the tables they read.
-// With the primer list's filter or "All files" the file's extension decides.
+// With any other choice the file's extension decides.
 struct TableFilter {
     const char* filter;
     PrimerFileFormat format;
@@ -495,10 +500,23 @@ void MainWindow::StartUp() {
 
 void MainWindow::OpenPrimerFile() {
     if (running()) return;
-    QStringList filters{QString::fromLatin1(kFileFilter)};
+    QStringList patterns;
+    for (const PrimerFileExtension& known : PrimerFileExtensions())
+        patterns << QLatin1Char('*') +
+                        QString::fromUtf8(known.extension.data(),
+                                          static_cast<qsizetype>(known.extension.size()));
+    const QString primerFiles = QStringLiteral("%1 (%2)").arg(QLatin1String(kPrimerFilesName),
+                                                              patterns.join(QLatin1Char(' ')));
+    QStringList filters{QString::fromLatin1(kFileFilter), primerFiles};
     for (const TableFilter& table : kTableFilters) filters << QString::fromLatin1(table.filter);
     filters << QString::fromLatin1(kAllFilesFilter);
-    QString selected = filters.front();
+    const auto typeName = [](const QString& filter) {
+        return filter.section(QStringLiteral(" ("), 0, 0);
+    };
+    const QString kept = settings_.Value(QLatin1String(kOpenFilterKey), QString());
+    QString selected = primerFiles;
+    for (const QString& filter : filters)
+        if (!kept.isEmpty() && typeName(filter) == kept) selected = filter;
     QString folder = settings_.LastFolder();
     if (folder.isEmpty() && !primers_.fileName.empty())
         folder = QFileInfo(QString::fromStdString(primers_.fileName)).absolutePath();
@@ -509,6 +527,8 @@ void MainWindow::OpenPrimerFile() {
         LoadPrimerFile(primers_.fileName, primerFormat_);
         return;
     }
+    if (filters.contains(selected))
+        settings_.SetValue(QLatin1String(kOpenFilterKey), typeName(selected));
     std::optional<PrimerFileFormat> format;
     for (const TableFilter& table : kTableFilters)
         if (selected == QLatin1String(table.filter)) format = table.format;
@@ -1102,7 +1122,7 @@ void MainWindow::ShowRecentFiles() {
             QStringLiteral("&%1 %2").arg(i + 1).arg(name), this, [this, path] {
                 if (!running()) LoadPrimerFile(path.toStdString(), std::nullopt);
             });
-        item->setToolTip(path);
+        item->setToolTip(PlainToolTip(path));
         item->setStatusTip(path);
     }
     recentMenu_->setEnabled(!files.isEmpty());

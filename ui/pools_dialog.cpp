@@ -17,6 +17,7 @@
 #include "core/primers/reader.hpp"
 #include "report/report_buffer.hpp"
 #include "ui/hits_model.hpp"
+#include "ui/looks.hpp"
 #include "ui/user_dialogs.hpp"
 
 namespace vantrel {
@@ -139,6 +140,8 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     layout->addWidget(summary_);
     layout->addWidget(amplicons_, 1);
     resize(640, 620);
+    // The result line quotes amplicon and pool names from the file.
+    LabelsAsPlainText(this);
 
     connect(splitButton_, &QPushButton::clicked, this, &PoolsDialog::Start);
     connect(stopButton_, &QPushButton::clicked, this, &PoolsDialog::Stop);

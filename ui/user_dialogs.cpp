@@ -30,12 +30,9 @@ class PlatformDialogs final : public UserDialogs {
 
     bool Ask(QWidget* parent, const QString& title, const QString& text,
              const QString& yes) override {
-        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-        box.setTextFormat(Qt::PlainText);
-        QPushButton* yesButton = box.addButton(yes, QMessageBox::YesRole);
-        box.setDefaultButton(box.addButton(QMessageBox::No));
-        box.exec();
-        return box.clickedButton() == yesButton;
+        const auto box = MakeQuestionBox(parent, title, text, yes);
+        box->exec();
+        return box->buttonRole(box->clickedButton()) == QMessageBox::YesRole;
     }
 
     std::optional<int> AskNumber(QWidget* parent, const QString& title, const QString& label,
@@ -61,6 +58,16 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, MessageKind kind, c
         kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Warning, title, text,
         QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* parent, const QString& title,
+                                             const QString& text, const QString& yes) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, title, text,
+                                             QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->addButton(yes, QMessageBox::YesRole);
+    box->setDefaultButton(box->addButton(QMessageBox::No));
     return box;
 }
 

@@ -48,6 +48,10 @@ class UserDialogs {
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, MessageKind kind, const QString& title,
                                             const QString& text);
 
+// The box Ask shows: `yes` and No, No the default; its text is plain too.
+std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* parent, const QString& title,
+                                             const QString& text, const QString& yes);
+
 // The platform's own dialogs.
 std::unique_ptr<UserDialogs> MakePlatformDialogs();
 

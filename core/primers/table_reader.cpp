@@ -37,11 +37,20 @@ std::optional<PrimerFileFormat> ParsePrimerFileFormat(std::string_view name) {
     return std::nullopt;
 }
 
+std::span<const PrimerFileExtension> PrimerFileExtensions() {
+    static constexpr std::array<PrimerFileExtension, 4> kExtensions{{
+        {".txt", PrimerFileFormat::List},
+        {".bed", PrimerFileFormat::Bed},
+        {".tsv", PrimerFileFormat::Tsv},
+        {".csv", PrimerFileFormat::Csv},
+    }};
+    return kExtensions;
+}
+
 PrimerFileFormat FormatForPath(const std::filesystem::path& path) {
     const std::string ext = Lower(path.extension().string());
-    if (ext == ".bed") return PrimerFileFormat::Bed;
-    if (ext == ".tsv") return PrimerFileFormat::Tsv;
-    if (ext == ".csv") return PrimerFileFormat::Csv;
+    for (const PrimerFileExtension& known : PrimerFileExtensions())
+        if (known.extension == ext) return known.format;
     return PrimerFileFormat::List;
 }
 

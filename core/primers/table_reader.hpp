@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "core/common/error_codes.hpp"
@@ -24,8 +25,17 @@ enum class PrimerFileFormat {
 std::string_view FormatName(PrimerFileFormat format);
 std::optional<PrimerFileFormat> ParsePrimerFileFormat(std::string_view name);
 
-// By the extension, in any letter case: .bed, .tsv, .csv; anything else is
-// the primer list file.
+// The extensions of the primer files Vantrel reads, each with the format it
+// reads as: the one list that reading by extension and the window's file
+// choices both follow.
+struct PrimerFileExtension {
+    std::string_view extension;  // with its dot, lower case: ".bed"
+    PrimerFileFormat format;
+};
+std::span<const PrimerFileExtension> PrimerFileExtensions();
+
+// By the extension, in any letter case, as PrimerFileExtensions lists them;
+// anything else is the primer list file.
 PrimerFileFormat FormatForPath(const std::filesystem::path& path);
 
 // Reads a BED, TSV or CSV primer table (a List format reads as ReadPrimerFile

@@ -29,6 +29,7 @@ QString ScriptedDialogs::OpenFileName(QWidget*, const QString& folder, const QSt
                                       QString& selectedFilter) {
     openFolders_.append(folder);
     filters_.append(filters);
+    openSelections_.append(selectedFilter);
     if (!openFilter_.isEmpty()) selectedFilter = std::exchange(openFilter_, QString());
     return NextAnswer();
 }

@@ -47,6 +47,8 @@ class ScriptedDialogs final : public UserDialogs {
     const QStringList& filters() const { return filters_; }
     const QStringList& saveSuggestions() const { return saveSuggestions_; }
     const QStringList& openFolders() const { return openFolders_; }
+    // The file type each open dialog showed first.
+    const QStringList& openSelections() const { return openSelections_; }
     // The questions asked (Ask and AskNumber), each as its text.
     const QStringList& questions() const { return questions_; }
     int printDialogs() const { return printDialogs_; }
@@ -73,6 +75,7 @@ class ScriptedDialogs final : public UserDialogs {
     QStringList filters_;
     QStringList saveSuggestions_;
     QStringList openFolders_;
+    QStringList openSelections_;
     QStringList questions_;
     std::deque<bool> yesNo_;
     std::optional<int> number_;

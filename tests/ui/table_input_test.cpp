@@ -25,6 +25,7 @@ using vantrel::test::WriteBytes;
 namespace {
 
 const QString kBedFilter = QStringLiteral("BED primer schemes (*.bed)");
+const QString kPrimerFiles = QStringLiteral("Primer files (*.txt *.bed *.tsv *.csv)");
 
 vantrel::PrimerList CoreList(const QString& file, PrimerFileFormat format) {
     auto list = vantrel::ReadPrimerTable(file.toStdString(), format);
@@ -57,6 +58,7 @@ class TableInputTest : public QObject {
     void OpensTables();
     void TableErrorNamesLineAndColumn();
     void DismissedDialogReadsTheTableAgain();
+    void PrimerFilesChosenFirstAndTheChoiceKept();
     void DroppedFileOpens();
     void DropRefusedWhileAScreenRuns();
 
@@ -97,7 +99,7 @@ void TableInputTest::OpensTables() {
     QVERIFY(t.Open(path));
 
     const QStringList filters = t.dialogs->filters().front().split(QStringLiteral(";;"));
-    QCOMPARE(filters, (QStringList{"Sequence files (*.txt)", "BED primer schemes (*.bed)",
+    QCOMPARE(filters, (QStringList{"Sequence files (*.txt)", kPrimerFiles, kBedFilter,
                                    "TSV tables with a header row (*.tsv)",
                                    "CSV tables with a header row (*.csv)", "All files (*)"}));
     vantrel::PrimerList expected = CoreList(path, static_cast<PrimerFileFormat>(format));
@@ -111,6 +113,35 @@ void TableInputTest::OpensTables() {
     t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("3"));
     QVERIFY(t.RunScreen("Vantrel_Check"));
     QVERIFY(t.window->results()->hits == vantrel::test::CoreHits(expected, 3, true).hits);
+}
+
+void TableInputTest::PrimerFilesChosenFirstAndTheChoiceKept() {
+    // "Primer files" lists every extension the readers know.
+    QStringList patterns;
+    for (const vantrel::PrimerFileExtension& known : vantrel::PrimerFileExtensions())
+        patterns << QStringLiteral("*") + QString::fromLatin1(known.extension.data(),
+                                                              qsizetype(known.extension.size()));
+    QCOMPARE(kPrimerFiles, QStringLiteral("Primer files (%1)").arg(patterns.join(' ')));
+    for (const char* extension : {".txt", ".bed", ".tsv", ".csv"})
+        QVERIFY2(patterns.contains(QStringLiteral("*") + QLatin1String(extension)), extension);
+
+    const QString scheme = FixturePath(QStringLiteral("scheme.bed"));
+    {
+        TestWindow t(BufferPath());
+        QVERIFY(t.Open(scheme));
+        t.dialogs->SetNextOpenFilter(kBedFilter);
+        QVERIFY(t.Open(scheme));
+        QVERIFY(t.Open(scheme));
+        // A dismissed dialog keeps the choice the user made last.
+        t.dialogs->SetNextOpenFilter(QStringLiteral("All files (*)"));
+        QVERIFY(t.Open(QString()));
+        QCOMPARE(t.dialogs->openSelections(),
+                 (QStringList{kPrimerFiles, kPrimerFiles, kBedFilter, kBedFilter}));
+    }
+    // The next session starts with it.
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(scheme));
+    QCOMPARE(t.dialogs->openSelections(), QStringList{kBedFilter});
 }
 
 void TableInputTest::TableErrorNamesLineAndColumn() {
