@@ -145,7 +145,8 @@ int ScreenCommand(int argc, char** argv) {
         ->check(CLI::IsMember({"dimer", "hairpin", "matrix", "pools"}));
     app.add_option("primer_file", file,
                    "the primer list file, or a primer table: BED (name in column 4, sequence in "
-                   "column 7), or TSV or CSV with a header row naming a name and a sequence column")
+                   "column 7), or TSV or CSV with a header row naming a name and a sequence "
+                   "column, or FASTA")
         ->required();
     app.add_option("--threshold,-t", threshold,
                    "minimum score, or none for any score (default 7; none when --max-dg or "
@@ -171,6 +172,14 @@ int ScreenCommand(int argc, char** argv) {
     bool threePrimeOnly = false;
     app.add_flag("--three-prime-only", threePrimeOnly,
                  "keep only the hits with a paired position on a primer's 3'-terminal base");
+    PositionFilters positions;
+    app.add_option("--three-prime-within", positions.threePrimeWithin,
+                   "keep only the hits with a paired position at most N bases from a primer's "
+                   "3' end, the 3'-terminal base counting as 1 (1 is --three-prime-only)")
+        ->check(CLI::Range(1, static_cast<int>(kMaxSequenceLength)));
+    app.add_flag("--hide-tail-only", positions.hideTailOnly,
+                 "drop the hits whose every paired position lies in the tails (--tail-left, "
+                 "--tail-right, a table's tail column)");
     app.add_option("--min-tm", minTm,
                    "keep only hits whose melting temperature is at least this, degrees Celsius");
     app.add_option("--salt", conditions.salt, "Na+ concentration, mol/L (default 0.085)");
@@ -182,9 +191,9 @@ int ScreenCommand(int argc, char** argv) {
                    "json (default report)")
         ->check(CLI::IsMember({"report", "tsv", "json"}));
     app.add_option("--input-format", inputFormat,
-                   "list, bed, tsv, csv, or auto: by the file's extension (.bed, .tsv, .csv; "
-                   "anything else is a primer list) (default auto)")
-        ->check(CLI::IsMember({"list", "bed", "tsv", "csv", "auto"}));
+                   "list, bed, tsv, csv, fasta, or auto: by the file's extension (.bed, .tsv, "
+                   ".csv, .fa, .fasta, .fna; anything else is a primer list) (default auto)")
+        ->check(CLI::IsMember({"list", "bed", "tsv", "csv", "fasta", "auto"}));
     app.add_option("--header", header,
                    "write the saved report's header before the report (--format report only)")
         ->check(CLI::IsMember({"save-data", "save-as"}));
@@ -332,6 +341,7 @@ int ScreenCommand(int argc, char** argv) {
         file, inputFormat == "auto" ? std::nullopt : ParsePrimerFileFormat(inputFormat),
         readOptions);
     if (!primers) Fail(kExitUsage, primers.error().Text());
+    if (!primers->note.empty()) std::cerr << "vantrel-cli: note: " << primers->note << '\n';
     AddTails(*primers, tails);
 
     OutputSettings settings;
@@ -347,6 +357,7 @@ int ScreenCommand(int argc, char** argv) {
     settings.run.threshold = thresholdValue;
     settings.run.cutOffs = cutOffs;
     settings.run.threePrimeOnly = threePrimeOnly;
+    settings.run.positions = positions;
     settings.run.degenerate = ParseDegenerateMode(degenerate).value_or(DegenerateMode::Off);
     settings.tails = tails;
     settings.run.engine = engine == "reference" ? Engine::Reference : Engine::Fast;
@@ -434,6 +445,7 @@ int MergeCommand(int argc, char** argv) {
             settings.run.cutOffs = read.cutOffs;
             settings.run.degenerate = read.degenerate;
             settings.tails = read.tails;
+            settings.run.positions = read.positions;
             return SaveHeaderText(SaveHeaderOf(settings, summary.hits, summary.primers,
                                                read.naMolarity, read.ctText,
                                                header == "save-data"));

@@ -11,8 +11,8 @@ namespace vantrel {
 int CheckTableInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     constexpr PrimerFileFormat kFormats[] = {PrimerFileFormat::Bed, PrimerFileFormat::Tsv,
-                                             PrimerFileFormat::Csv};
-    const PrimerFileFormat format = kFormats[data[0] % 3];
+                                             PrimerFileFormat::Csv, PrimerFileFormat::Fasta};
+    const PrimerFileFormat format = kFormats[data[0] % 4];
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     ReadOptions options;
     options.capacity = 64;
@@ -28,8 +28,10 @@ int CheckTableInput(const std::uint8_t* data, std::size_t size) {
         return 0;
     }
     const std::size_t n = list->sequences.size();
+    // A table places each primer; FASTA places none.
+    const std::size_t sites = format == PrimerFileFormat::Fasta ? 0 : n;
     if (n == 0 || list->count() > options.capacity || list->names.size() != n ||
-        list->sites.size() != n)
+        list->sites.size() != sites)
         std::abort();
     for (const std::string& sequence : list->sequences) {
         if (sequence.empty() || sequence.size() > kMaxSequenceLength) std::abort();

@@ -107,6 +107,8 @@ def dimer_screen(
     within_pools: bool = False,
     tail_left: str = "",
     tail_right: str = "",
+    three_prime_within: Optional[int] = None,
+    hide_tail_only: bool = False,
 ) -> Hits: ...
 def hairpin_screen(
     primers: PrimerItems,
@@ -121,6 +123,8 @@ def hairpin_screen(
     degenerate: str = "off",
     tail_left: str = "",
     tail_right: str = "",
+    three_prime_within: Optional[int] = None,
+    hide_tail_only: bool = False,
 ) -> Hits: ...
 def matrix(
     primers: PrimerItems,

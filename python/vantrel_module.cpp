@@ -230,6 +230,21 @@ std::shared_ptr<const PrimerList> TailedList(const py::object& primersArg, const
     return tailed;
 }
 
+// None: no 3'-distance condition; otherwise at least 1, as --three-prime-within takes.
+PositionFilters PositionFiltersOf(const std::optional<int>& threePrimeWithin, bool hideTailOnly) {
+    PositionFilters filters;
+    filters.hideTailOnly = hideTailOnly;
+    if (threePrimeWithin) {
+        if (*threePrimeWithin < 1 ||
+            static_cast<std::size_t>(*threePrimeWithin) > kMaxSequenceLength)
+            throw py::value_error(
+                "three_prime_within: expected None or a number of bases from 1 to " +
+                std::to_string(kMaxSequenceLength));
+        filters.threePrimeWithin = *threePrimeWithin;
+    }
+    return filters;
+}
+
 Tails TailsOf(const std::string& left, const std::string& right) {
     Tails tails;
     tails.left = left;
@@ -241,7 +256,7 @@ Hits Screen(bool dimer, const py::object& primersArg, const py::object& threshol
             const py::object& salt, const py::object& ct, const py::object& temp, unsigned threads,
             const std::string& engine, const py::object& maxDg, const py::object& minTm,
             bool threePrimeOnly, const std::string& degenerate, bool withinPools,
-            const Tails& tails) {
+            const Tails& tails, const PositionFilters& positions = {}) {
     Hits out;
     out.primers = TailedList(primersArg, tails);
     out.dimer = dimer;
@@ -249,6 +264,7 @@ Hits Screen(bool dimer, const py::object& primersArg, const py::object& threshol
                                threePrimeOnly, degenerate);
     out.output.screen = dimer ? ScreenKind::Dimer : ScreenKind::Hairpin;
     out.output.run = in.options;
+    out.output.run.positions = positions;
     out.output.thresholdText = in.thresholdText;
     out.output.tails = tails;
     if (withinPools) CompareWithinPools(out.output, *out.primers);
@@ -491,7 +507,8 @@ py::tuple HitsState(const Hits& h) {
         static_cast<int>(h.output.screen), py::bytes(h.output.thresholdText), run.threshold,
         Optional(run.cutOffs.maxDeltaG), Optional(run.cutOffs.minTm), run.threePrimeOnly,
         static_cast<int>(run.degenerate), static_cast<int>(run.engine), run.threads, run.groups,
-        py::bytes(h.output.tails.left), py::bytes(h.output.tails.right), h.output.poolColumns);
+        py::bytes(h.output.tails.left), py::bytes(h.output.tails.right), h.output.poolColumns,
+        run.positions.hideTailOnly, run.positions.threePrimeWithin);
     py::tuple texts = py::make_tuple(py::bytes(h.settings.saltText), py::bytes(h.settings.ctText),
                                      py::bytes(h.settings.dgTempText));
     return py::make_tuple(PrimersState(*h.primers), hits, h.dimer, h.comparisons, output, texts,
@@ -542,6 +559,10 @@ Hits HitsFromState(const py::tuple& state) {
     h.output.tails.left = o[10].cast<std::string>();
     h.output.tails.right = o[11].cast<std::string>();
     h.output.poolColumns = o[12].cast<bool>();
+    if (o.size() > 14) {
+        run.positions.hideTailOnly = o[13].cast<bool>();
+        run.positions.threePrimeWithin = o[14].cast<int>();
+    }
     const auto t = state[5].cast<py::tuple>();
     h.settings = ExportSettingsOf(
         h.output, *h.primers,
@@ -722,8 +743,9 @@ PYBIND11_MODULE(vantrel, m) {
             if (format != "auto") {
                 chosen = ParsePrimerFileFormat(format);
                 if (!chosen)
-                    throw py::value_error("format: expected auto, list, bed, tsv or csv, not \"" +
-                                          format + "\"");
+                    throw py::value_error(
+                        "format: expected auto, list, bed, tsv, csv or fasta, not \"" + format +
+                        "\"");
             }
             if (maxPrimers < 1) throw py::value_error("max_primers: expected at least 1");
             ReadOptions options;
@@ -733,11 +755,13 @@ PYBIND11_MODULE(vantrel, m) {
                 return ReadAnyPrimerFile(path, chosen, options);
             }();
             if (!list) throw CoreError{list.error()};
+            Warn(list->note);
             return Primers{std::make_shared<PrimerList>(std::move(*list))};
         },
         py::arg("path"), py::arg("format") = "auto", py::arg("max_primers") = kModulePrimerCapacity,
-        "Reads a primer list file or a BED, TSV or CSV primer table (format auto: by the "
-        "file's extension); max_primers is the most primers the file may hold.");
+        "Reads a primer list file, a BED, TSV or CSV primer table or a FASTA file (format "
+        "auto: by the file's extension; format list, bed, tsv, csv or fasta); max_primers is the "
+        "most primers the file may hold.");
 
     // What the screens' keywords mean; each function's docstring names its own.
     const std::string conditionsDoc =
@@ -746,7 +770,11 @@ PYBIND11_MODULE(vantrel, m) {
         "Celsius); each a number or its text, read as vantrel-cli reads its options. "
         "threshold=None (or \"none\") drops the score condition; max_dg (kcal/mol) and min_tm "
         "(degrees Celsius) keep only hits at most that free energy or at least that Tm; "
-        "three_prime_only keeps the hits that pair a primer's 3'-terminal base.";
+        "three_prime_only keeps the hits that pair a primer's 3'-terminal base; "
+        "three_prime_within=N those with a paired position at most N bases from a primer's 3' "
+        "end, the 3'-terminal base counting as 1 (1 is three_prime_only); hide_tail_only drops "
+        "the hits whose every paired position lies in the tails. As vantrel-cli "
+        "--three-prime-only, --three-prime-within and --hide-tail-only.";
     const std::string commonDoc =
         " degenerate=\"worst-case\" reads the IUPAC codes as the bases they stand for (the "
         "worst case over the sequences a degenerate primer stands for). tail_left and "
@@ -761,15 +789,18 @@ PYBIND11_MODULE(vantrel, m) {
            const py::object& ct, const py::object& temp, unsigned threads,
            const std::string& engine, const py::object& maxDg, const py::object& minTm,
            bool threePrimeOnly, const std::string& degenerate, bool withinPools,
-           const std::string& tailLeft, const std::string& tailRight) {
+           const std::string& tailLeft, const std::string& tailRight,
+           const std::optional<int>& threePrimeWithin, bool hideTailOnly) {
             return Screen(true, primers, threshold, salt, ct, temp, threads, engine, maxDg, minTm,
-                          threePrimeOnly, degenerate, withinPools, TailsOf(tailLeft, tailRight));
+                          threePrimeOnly, degenerate, withinPools, TailsOf(tailLeft, tailRight),
+                          PositionFiltersOf(threePrimeWithin, hideTailOnly));
         },
         py::arg("primers"), py::arg("threshold") = 7, py::arg("salt") = 0.085, py::arg("ct") = 1.0,
         py::arg("temp") = 37.0, py::arg("threads") = 0, py::arg("engine") = "fast",
         py::arg("max_dg") = py::none(), py::arg("min_tm") = py::none(),
         py::arg("three_prime_only") = false, py::arg("degenerate") = "off",
         py::arg("within_pools") = false, py::arg("tail_left") = "", py::arg("tail_right") = "",
+        py::arg("three_prime_within") = py::none(), py::arg("hide_tail_only") = false,
         ("The primer-dimer screen of every pair of the panel." + conditionsDoc + commonDoc +
          " within_pools=True compares only primers of the same pool (BED column 5, a table's "
          "pool column) and skips the other pairs, as vantrel-cli --within-pools does; the "
@@ -781,15 +812,17 @@ PYBIND11_MODULE(vantrel, m) {
         [](const py::object& primers, const py::object& threshold, const py::object& salt,
            const py::object& ct, const py::object& temp, const std::string& engine,
            const py::object& maxDg, const py::object& minTm, bool threePrimeOnly,
-           const std::string& degenerate, const std::string& tailLeft,
-           const std::string& tailRight) {
+           const std::string& degenerate, const std::string& tailLeft, const std::string& tailRight,
+           const std::optional<int>& threePrimeWithin, bool hideTailOnly) {
             return Screen(false, primers, threshold, salt, ct, temp, 1, engine, maxDg, minTm,
-                          threePrimeOnly, degenerate, false, TailsOf(tailLeft, tailRight));
+                          threePrimeOnly, degenerate, false, TailsOf(tailLeft, tailRight),
+                          PositionFiltersOf(threePrimeWithin, hideTailOnly));
         },
         py::arg("primers"), py::arg("threshold") = 7, py::arg("salt") = 0.085, py::arg("ct") = 1.0,
         py::arg("temp") = 37.0, py::arg("engine") = "fast", py::arg("max_dg") = py::none(),
         py::arg("min_tm") = py::none(), py::arg("three_prime_only") = false,
         py::arg("degenerate") = "off", py::arg("tail_left") = "", py::arg("tail_right") = "",
+        py::arg("three_prime_within") = py::none(), py::arg("hide_tail_only") = false,
         ("The hairpin screen of every primer of the panel, on one thread." + conditionsDoc +
          commonDoc)
             .c_str());

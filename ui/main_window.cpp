@@ -685,6 +685,7 @@ bool MainWindow::LoadPrimerFile(const std::string& path, std::optional<PrimerFil
     hairpinButton_->setEnabled(true);
     splitPoolsItem_->setEnabled(true);
     ShowPoolControls();
+    if (!primers_.note.empty()) ShowNote(QString::fromStdString(primers_.note));
     return true;
 }
 

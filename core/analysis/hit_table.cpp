@@ -78,6 +78,20 @@ bool TouchesThreePrimeEnd(const Hit& hit, const PrimerList& primers) {
     return false;
 }
 
+int ThreePrimeDistance(const Hit& hit, const PrimerList& primers) {
+    const int firstLength = LengthOf(primers, hit.first);
+    const int secondLength = LengthOf(primers, hit.second);
+    const auto facing = FacingPositions(hit, firstLength, secondLength);
+    int least = 0;
+    for (std::size_t w = 0; w < facing.size(); ++w) {
+        if (hit.marker[w] != '|') continue;
+        const int distance =
+            std::min(firstLength + 1 - facing[w].first, secondLength + 1 - facing[w].second);
+        if (least == 0 || distance < least) least = distance;
+    }
+    return least;
+}
+
 bool InTailsOnly(const Hit& hit, const PrimerList& primers) {
     const auto tail = [&](int primer) {
         const auto u = static_cast<std::size_t>(primer);
@@ -116,6 +130,16 @@ TailPairs PairedInTails(const Hit& hit, const PrimerList& primers) {
     std::sort(pairs.first.begin(), pairs.first.end());
     std::sort(pairs.second.begin(), pairs.second.end());
     return pairs;
+}
+
+bool PassesPositionFilters(const PositionFilters& filters, const Hit& hit,
+                           const PrimerList& primers) {
+    if (filters.hideTailOnly && InTailsOnly(hit, primers)) return false;
+    if (filters.threePrimeWithin > 0) {
+        const int distance = ThreePrimeDistance(hit, primers);
+        if (distance == 0 || distance > filters.threePrimeWithin) return false;
+    }
+    return true;
 }
 
 HitRow MakeHitRow(const Hit& hit, const PrimerList& primers) {

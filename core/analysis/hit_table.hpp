@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/primers/primer_list.hpp"
+#include "core/screens/cut_offs.hpp"
 #include "core/screens/hit.hpp"
 
 namespace vantrel {
@@ -37,6 +38,12 @@ std::vector<FacingBases> FacingPositions(const Hit& hit, int firstLength, int se
 // a multiplex reaction.
 bool TouchesThreePrimeEnd(const Hit& hit, const PrimerList& primers);
 
+// How near the hit pairs to a 3' end: the least, over its paired positions
+// and both primers, of the position's distance from its primer's 3' end,
+// counting the 3'-terminal base as 1 (so TouchesThreePrimeEnd is a distance
+// of 1). 0 for a hit without a paired position.
+int ThreePrimeDistance(const Hit& hit, const PrimerList& primers);
+
 // Whether every paired position of the hit lies in the added 5' tails of
 // both primers (`primers.tailLengths`): an adapter dimer, which forms in the
 // tube but says nothing of the primers' own design. False without tails and
@@ -53,6 +60,11 @@ struct TailPairs {
     friend bool operator==(const TailPairs&, const TailPairs&) = default;
 };
 TailPairs PairedInTails(const Hit& hit, const PrimerList& primers);
+
+// Whether a run with `filters` keeps the hit: the one rule that the screens
+// apply to every output and the window's "Hide tail-only hits" follows.
+bool PassesPositionFilters(const PositionFilters& filters, const Hit& hit,
+                           const PrimerList& primers);
 
 // One row of the hits table: a hit with its primers' names and the flag.
 struct HitRow {

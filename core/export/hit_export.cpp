@@ -171,6 +171,9 @@ std::string JsonHitsWriter::Tail(const ExportSettings& settings, const ExportCou
         s["degenerate"] = DegenerateModeName(settings.degenerate);
     if (!settings.tails.left.empty()) s["tail_left"] = Utf8Text(settings.tails.left);
     if (!settings.tails.right.empty()) s["tail_right"] = Utf8Text(settings.tails.right);
+    if (settings.positions.threePrimeWithin > 0)
+        s["three_prime_within"] = settings.positions.threePrimeWithin;
+    if (settings.positions.hideTailOnly) s["hide_tail_only"] = true;
     s["salt"] = Condition(settings.saltText);
     s["ct"] = Condition(settings.ctText);
     s["temp"] = Condition(settings.dgTempText);

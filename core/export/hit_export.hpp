@@ -63,6 +63,7 @@ struct ExportSettings {
     CutOffs cutOffs;            // written only when given
     DegenerateMode degenerate = DegenerateMode::Off;  // written only when not Off
     Tails tails;                                      // each written only when given
+    PositionFilters positions;                        // each written only when used
     std::string saltText;                             // Na+, mol/L, as the estimates last read it
     std::string ctText;                               // strand concentration, micromolar
     std::string dgTempText;  // temperature of the free energy, degrees Celsius

@@ -574,6 +574,10 @@ Json UnsealedRecord(const ShardRecord& r) {
                        {"ct", Utf8Text(r.ctText)},
                        {"temp", Utf8Text(r.dgTempText)},
                        {"na_molarity", r.naMolarity}};
+    // Named only when used, as the outputs name them.
+    if (r.positions.threePrimeWithin > 0)
+        j["conditions"]["three_prime_within"] = r.positions.threePrimeWithin;
+    if (r.positions.hideTailOnly) j["conditions"]["hide_tail_only"] = true;
     j["counts"] = {{"comparisons", r.comparisons}, {"hits", r.hits}};
     j["bytes"] = {{"total", r.bytes}, {"head", r.head}, {"tail", r.tail}};
     j["checksums"] = {{"shard", r.checksum}, {"record", ""}};
@@ -630,6 +634,10 @@ Result<ShardRecord> ParseShardRecord(std::string_view json, std::string_view sou
         r.degenerate = *mode;
         r.tails.left = c.at("tail_left").get<std::string>();
         r.tails.right = c.at("tail_right").get<std::string>();
+        if (c.contains("three_prime_within"))
+            r.positions.threePrimeWithin = c.at("three_prime_within").get<int>();
+        if (c.contains("hide_tail_only"))
+            r.positions.hideTailOnly = c.at("hide_tail_only").get<bool>();
         r.saltText = c.at("salt").get<std::string>();
         r.ctText = c.at("ct").get<std::string>();
         r.dgTempText = c.at("temp").get<std::string>();
@@ -728,6 +736,7 @@ Result<MergeSummary> MergeShards(std::span<const std::filesystem::path> files,
         settings.cutOffs = read.cutOffs;
         settings.degenerate = read.degenerate;
         settings.tails = read.tails;
+        settings.positions = read.positions;
         settings.saltText = read.saltText;
         settings.ctText = read.ctText;
         settings.dgTempText = read.dgTempText;

@@ -39,6 +39,7 @@ struct ShardRecord {
     CutOffs cutOffs;
     DegenerateMode degenerate = DegenerateMode::Off;
     Tails tails;
+    PositionFilters positions;
     std::string saltText;
     std::string ctText;
     std::string dgTempText;

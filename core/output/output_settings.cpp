@@ -35,6 +35,7 @@ ExportSettings ExportSettingsOf(const OutputSettings& settings, const PrimerList
     out.cutOffs = settings.run.cutOffs;
     out.degenerate = settings.run.degenerate;
     out.tails = settings.tails;
+    out.positions = settings.run.positions;
     out.saltText = texts.salt;
     out.ctText = texts.ct;
     out.dgTempText = texts.dgTemp;
@@ -53,6 +54,7 @@ SaveHeader SaveHeaderOf(const OutputSettings& settings, std::int64_t hits, int p
     header.cutOffs = settings.run.cutOffs;
     header.degenerate = settings.run.degenerate;
     header.tails = settings.tails;
+    header.positions = settings.run.positions;
     return header;
 }
 
@@ -76,6 +78,7 @@ ShardRecord ShardRecordOf(const OutputSettings& settings, const PrimerList& prim
     record.cutOffs = settings.run.cutOffs;
     record.degenerate = settings.run.degenerate;
     record.tails = settings.tails;
+    record.positions = settings.run.positions;
     record.saltText = texts.salt;
     record.ctText = texts.ct;
     record.dgTempText = texts.dgTemp;

@@ -36,6 +36,10 @@ std::string SaveHeaderText(const SaveHeader& header) {
         text += fmt::format("Left tail = {}{}", header.tails.left, kLineEnd);
     if (!header.tails.right.empty())
         text += fmt::format("Right tail = {}{}", header.tails.right, kLineEnd);
+    if (header.positions.threePrimeWithin > 0)
+        text +=
+            fmt::format("3' end within = {} bases{}", header.positions.threePrimeWithin, kLineEnd);
+    if (header.positions.hideTailOnly) text += fmt::format("Tail-only hits = hidden{}", kLineEnd);
     text += kLineEnd;
     return text;
 }

@@ -22,6 +22,7 @@ struct SaveHeader {
     CutOffs cutOffs;                                  // a line each, only when used
     DegenerateMode degenerate = DegenerateMode::Off;  // a line only when not Off
     Tails tails;                                      // a line each, only when given
+    PositionFilters positions;                        // a line each, only when used
     // The numbers' form, the report's own (the window's locale); null: the C form.
     std::shared_ptr<const NumberFormatter> numbers;
 };

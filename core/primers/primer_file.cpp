@@ -108,12 +108,8 @@ Result<PrimerList> PrimerFileRules::Finish(std::string_view note) && {
     return std::move(list_);
 }
 
-Status AddTablePrimer(PrimerFileRules& rules, std::string_view name, std::string_view sequence,
-                      std::string_view label, std::size_t line, std::size_t column,
-                      PrimerSite site) {
-    if (Status room = rules.CheckRoom(line); !room) return room;
-    if (sequence.find_first_not_of(' ') == std::string_view::npos)
-        return rules.At(kBadField, line, column, fmt::format("the {} is empty", label));
+Status CheckBaseLetters(const PrimerFileRules& rules, std::string_view sequence,
+                        std::string_view label, std::size_t line, std::size_t column) {
     for (std::size_t i = 0; i < sequence.size(); ++i) {
         const auto c = static_cast<unsigned char>(sequence[i]);
         if (c == ' ' || std::isalpha(c)) continue;
@@ -131,6 +127,17 @@ Status AddTablePrimer(PrimerFileRules& rules, std::string_view name, std::string
                         fmt::format("the {} {} holds {}, which is no base letter", label,
                                     QuoteFound(Trim(sequence)), found));
     }
+    return Ok{};
+}
+
+Status AddTablePrimer(PrimerFileRules& rules, std::string_view name, std::string_view sequence,
+                      std::string_view label, std::size_t line, std::size_t column,
+                      PrimerSite site) {
+    if (Status room = rules.CheckRoom(line); !room) return room;
+    if (sequence.find_first_not_of(' ') == std::string_view::npos)
+        return rules.At(kBadField, line, column, fmt::format("the {} is empty", label));
+    if (Status letters = CheckBaseLetters(rules, sequence, label, line, column); !letters)
+        return letters;
     return rules.Add(std::string(name), sequence, line, column, std::move(site));
 }
 

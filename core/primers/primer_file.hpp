@@ -1,6 +1,6 @@
 #pragma once
 
-// The rules every primer file format shares (the list, BED, TSV and CSV):
+// The rules every primer file format shares (the list, BED, TSV, CSV, FASTA):
 // the size limit, the byte-order mark, line ends, control bytes, the primer
 // count and sequence length limits, and one wording for their messages. Each
 // format's own file adds only how it finds a name and a sequence on a line.
@@ -59,6 +59,11 @@ class PrimerFileRules {
     PrimerList list_;
 };
 
+// Refuses a sequence (or a line of one) holding anything but letters and
+// spaces, quoting it; `label` names it in the message ("the sequence").
+Status CheckBaseLetters(const PrimerFileRules& rules, std::string_view sequence,
+                        std::string_view label, std::size_t line, std::size_t column);
+
 // A primer of a table: the sequence must be there and hold letters only
 // (spaces go); `label` names the sequence column in messages.
 Status AddTablePrimer(PrimerFileRules& rules, std::string_view name, std::string_view sequence,
@@ -68,6 +73,10 @@ Status AddTablePrimer(PrimerFileRules& rules, std::string_view name, std::string
 // The table formats, over text already in memory.
 Result<PrimerList> ParseBedText(std::string_view text, std::string_view sourceName,
                                 const ReadOptions& options);
+// FASTA: a record's name is its header's first word (the rest describes
+// it), and its sequence may span lines.
+Result<PrimerList> ParseFastaText(std::string_view text, std::string_view sourceName,
+                                  const ReadOptions& options);
 // `tabs`: TSV; otherwise CSV (commas, or semicolons where the header has no comma).
 Result<PrimerList> ParseDelimitedText(std::string_view text, std::string_view sourceName, bool tabs,
                                       const ReadOptions& options);

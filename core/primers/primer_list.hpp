@@ -32,6 +32,9 @@ struct PrimerList {
     // Per primer, how many bases of its 5' end are an added tail; empty when
     // no tails were added.
     std::vector<int> tailLengths = {};
+    // What the reader noticed that whoever opened the file should hear (a
+    // list file that looks like wrapped FASTA); empty when nothing.
+    std::string note = {};
 
     [[nodiscard]] int count() const { return static_cast<int>(sequences.size()); }
     [[nodiscard]] bool empty() const { return sequences.empty(); }

@@ -9,11 +9,12 @@
 namespace vantrel {
 namespace {
 
-constexpr std::array<std::pair<PrimerFileFormat, std::string_view>, 4> kFormatNames{{
+constexpr std::array<std::pair<PrimerFileFormat, std::string_view>, 5> kFormatNames{{
     {PrimerFileFormat::List, "list"},
     {PrimerFileFormat::Bed, "bed"},
     {PrimerFileFormat::Tsv, "tsv"},
     {PrimerFileFormat::Csv, "csv"},
+    {PrimerFileFormat::Fasta, "fasta"},
 }};
 
 std::string Lower(std::string_view s) {
@@ -38,11 +39,14 @@ std::optional<PrimerFileFormat> ParsePrimerFileFormat(std::string_view name) {
 }
 
 std::span<const PrimerFileExtension> PrimerFileExtensions() {
-    static constexpr std::array<PrimerFileExtension, 4> kExtensions{{
+    static constexpr std::array<PrimerFileExtension, 7> kExtensions{{
         {".txt", PrimerFileFormat::List},
         {".bed", PrimerFileFormat::Bed},
         {".tsv", PrimerFileFormat::Tsv},
         {".csv", PrimerFileFormat::Csv},
+        {".fa", PrimerFileFormat::Fasta},
+        {".fasta", PrimerFileFormat::Fasta},
+        {".fna", PrimerFileFormat::Fasta},
     }};
     return kExtensions;
 }
@@ -63,6 +67,8 @@ Result<PrimerList> ParsePrimerTable(std::string_view text, std::string_view sour
         case PrimerFileFormat::Csv:
             return detail::ParseDelimitedText(text, sourceName, format == PrimerFileFormat::Tsv,
                                               options);
+        case PrimerFileFormat::Fasta:
+            return detail::ParseFastaText(text, sourceName, options);
         case PrimerFileFormat::List:
             break;
     }

@@ -15,13 +15,14 @@ namespace vantrel {
 // The files a primer list can come from: the primer list file, and the
 // tables that primer design tools write.
 enum class PrimerFileFormat {
-    List,  // records of names ('#' or '>') and sequences
-    Bed,   // primer-scheme BED: chrom, start, end, name, pool, strand, sequence
-    Tsv,   // a header row naming a name and a sequence column, tab-separated
-    Csv,   // the same, comma-separated (semicolons where the header has no comma)
+    List,   // records of names ('#' or '>') and sequences
+    Bed,    // primer-scheme BED: chrom, start, end, name, pool, strand, sequence
+    Tsv,    // a header row naming a name and a sequence column, tab-separated
+    Csv,    // the same, comma-separated (semicolons where the header has no comma)
+    Fasta,  // '>' headers (the name is their first word), each sequence over one or more lines
 };
 
-// "list", "bed", "tsv", "csv".
+// "list", "bed", "tsv", "csv", "fasta".
 std::string_view FormatName(PrimerFileFormat format);
 std::optional<PrimerFileFormat> ParsePrimerFileFormat(std::string_view name);
 
@@ -38,7 +39,7 @@ std::span<const PrimerFileExtension> PrimerFileExtensions();
 // anything else is the primer list file.
 PrimerFileFormat FormatForPath(const std::filesystem::path& path);
 
-// Reads a BED, TSV or CSV primer table (a List format reads as ReadPrimerFile
+// Reads a BED, TSV, CSV or FASTA primer file (a List format reads as ReadPrimerFile
 // does). Names keep their text without surrounding blanks; sequences lose
 // every space and keep their letter case, and must hold letters only. The
 // capacity, sequence-length and file-size limits are those of the primer

@@ -14,6 +14,22 @@ struct CutOffs {
     friend bool operator==(const CutOffs&, const CutOffs&) = default;
 };
 
+// Conditions on where a hit pairs, besides its score and estimates. Every
+// output of a run (report, TSV, JSON, matrix) holds only the hits that pass
+// them; PassesPositionFilters (core/analysis/hit_table) decides.
+struct PositionFilters {
+    // Drops the hits whose every paired position lies in the added 5' tails
+    // (InTailsOnly): adapter dimers, which say nothing of the primers' design.
+    bool hideTailOnly = false;
+    // Keeps only the hits with a paired position at most this many bases
+    // from a primer's 3' end, the 3'-terminal base being 1 (ThreePrimeDistance):
+    // 1 keeps what RunOptions::threePrimeOnly keeps. 0: no such condition.
+    int threePrimeWithin = 0;
+
+    [[nodiscard]] bool any() const { return hideTailOnly || threePrimeWithin > 0; }
+    friend bool operator==(const PositionFilters&, const PositionFilters&) = default;
+};
+
 // The conditions the estimates of a run use, read once when it starts.
 struct EstimateConditions {
     double naMolar = 0.085;     // mol/L

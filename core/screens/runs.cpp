@@ -123,11 +123,16 @@ void AddHairpinEstimates(std::vector<Hit>& hits, ConditionSource& source,
     }
 }
 
-// Drops the hits no polymerase can extend, when the run keeps only the others.
+// Drops the hits no polymerase can extend, when the run keeps only the
+// others, and the hits that pair where the position filters do not look.
 void KeepThreePrimeHits(const RunOptions& options, const PrimerList& primers,
                         std::vector<Hit>& hits) {
-    if (!options.threePrimeOnly) return;
-    std::erase_if(hits, [&](const Hit& hit) { return !TouchesThreePrimeEnd(hit, primers); });
+    if (options.threePrimeOnly)
+        std::erase_if(hits, [&](const Hit& hit) { return !TouchesThreePrimeEnd(hit, primers); });
+    if (options.positions.any())
+        std::erase_if(hits, [&](const Hit& hit) {
+            return !PassesPositionFilters(options.positions, hit, primers);
+        });
 }
 
 // Ends a scan from inside its hand-off when the sink could not take a piece.

@@ -54,6 +54,9 @@ struct RunOptions {
     // Only the hits with a paired position on a primer's 3'-terminal base
     // (TouchesThreePrimeEnd), in the order they come.
     bool threePrimeOnly = false;
+    // Where a hit must pair besides (tails, nearness to a 3' end), in the
+    // same way: the other hits are dropped before any output sees them.
+    PositionFilters positions;
     // Off: N and every letter but A, C, G, T, U pair with nothing. WorstCase:
     // the IUPAC codes stand for their bases, and the estimates take the most
     // stable bases at the conditions the run starts with.

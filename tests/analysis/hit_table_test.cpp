@@ -222,6 +222,74 @@ TEST(InTailsOnly, HandDrawnCases) {
     }
 }
 
+// How near a hit pairs to a 3' end, on the primers of kTailCases (ten bases,
+// position 10 the 3'-terminal base, at distance 1), and what the position
+// filters keep of it.
+struct DistanceCase {
+    const char* name;
+    HitKind kind;
+    int offset;
+    const char* marker;
+    int distance;
+};
+
+const DistanceCase kDistanceCases[] = {
+    // S4..S1 with L1..L4: the nearest is S4 or L4, seven bases from the end
+    {"5' ends", HitKind::FivePrimeEnd, 4, "||||", 7},
+    // S7..S10 with L10..L7: both terminal bases
+    {"3' ends", HitKind::ThreePrimeEnd, 4, "||||", 1},
+    {"3' ends, the terminal pair open", HitKind::ThreePrimeEnd, 4, "x||x", 2},
+    {"3' ends, one pair left", HitKind::ThreePrimeEnd, 4, "xx|x", 2},
+    // S10..S8 against L1..L3
+    {"internal, S's 3' end", HitKind::Internal, 1, "|||", 1},
+    {"internal, S's 3' end open", HitKind::Internal, 1, "x||", 2},
+    // fold at j = 4: bases 4..2 against 5..7; base 7 is four from the end
+    {"hairpin stem", HitKind::HairpinLoop4, 4, "|||", 4},
+    {"no paired position", HitKind::ThreePrimeEnd, 4, "xxxx", 0},
+};
+
+TEST(ThreePrimeDistance, HandDrawnCasesAndTheFilters) {
+    for (const DistanceCase& c : kDistanceCases) {
+        SCOPED_TRACE(c.name);
+        PrimerList primers;
+        primers.names = {"a", "b"};
+        primers.sequences = {"gcgcAAAAAA", "gcgcAAAAAA"};
+        Hit hit;
+        hit.kind = c.kind;
+        hit.second = IsHairpin(c.kind) ? 0 : 1;
+        hit.offset = c.offset;
+        hit.marker = c.marker;
+        EXPECT_EQ(ThreePrimeDistance(hit, primers), c.distance);
+        EXPECT_EQ(TouchesThreePrimeEnd(hit, primers), c.distance == 1);
+        for (const int within : {0, 1, 2, 4, 10}) {
+            PositionFilters filters;
+            filters.threePrimeWithin = within;
+            const bool kept = within == 0 || (c.distance > 0 && c.distance <= within);
+            EXPECT_EQ(PassesPositionFilters(filters, hit, primers), kept) << within;
+        }
+    }
+    // Hiding the tail-only hits drops exactly the hits InTailsOnly names,
+    // and both filters together keep what passes each.
+    for (const TailCase& c : kTailCases) {
+        SCOPED_TRACE(c.name);
+        PrimerList primers;
+        primers.names = {"a", "b"};
+        primers.sequences = {"gcgcAAAAAA", "gcgcAAAAAA"};
+        primers.tailLengths = c.tails;
+        Hit hit;
+        hit.kind = c.kind;
+        hit.second = IsHairpin(c.kind) ? 0 : 1;
+        hit.offset = c.offset;
+        hit.marker = c.marker;
+        PositionFilters filters;
+        filters.hideTailOnly = true;
+        EXPECT_EQ(PassesPositionFilters(filters, hit, primers), !c.expected);
+        filters.threePrimeWithin = 1;
+        EXPECT_EQ(PassesPositionFilters(filters, hit, primers),
+                  !c.expected && ThreePrimeDistance(hit, primers) == 1);
+    }
+}
+
 TEST(HitRow, MatchesTheReportBlockOfEveryHit) {
     const PrimerList primers = Panel();
     CLocaleFormatter numbers;

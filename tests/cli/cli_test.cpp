@@ -164,6 +164,54 @@ TEST_F(Cli, ThreePrimeOnlyKeepsTheRowsFlaggedSo) {
     }
 }
 
+TEST_F(Cli, PositionFiltersReachEveryOutputAndAreNamedOnlyWhenUsed) {
+    const std::string base = "dimer " + Fixture("panel.txt") + " -t -3";
+    // Within one base of the 3' end is the 3'-terminal base, in every output.
+    for (const char* output : {" --format tsv", " --format json", " --header save-data"}) {
+        const Outcome within = Run(base + output + " --three-prime-within 1");
+        ASSERT_EQ(within.exitCode, 0) << within.err;
+        std::string expected = Run(base + output + " --three-prime-only").out;
+        if (std::string(output) == " --format json")
+            expected.insert(expected.find("\"salt\""), "\"three_prime_within\":1,");
+        if (std::string(output) == " --header save-data")
+            expected.insert(expected.find("\r\n\r\n") + 2, "3' end within = 1 bases\r\n");
+        EXPECT_EQ(within.out, expected) << output;
+    }
+    const std::string matrix = "matrix " + Fixture("panel.txt") + " -t -3";
+    EXPECT_EQ(Run(matrix + " --three-prime-within 1").out, Run(matrix + " --three-prime-only").out);
+
+    // A wider reach keeps more, never fewer, and one past every primer's
+    // length keeps every hit that pairs at all (score 1 or more).
+    const std::string paired = "dimer " + Fixture("panel.txt") + " -t 1 --format tsv";
+    std::size_t previous = 0;
+    for (const int within : {1, 3, 8, 40}) {
+        const Outcome o = Run(paired + " --three-prime-within " + std::to_string(within));
+        ASSERT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_GE(o.out.size(), previous) << within;
+        previous = o.out.size();
+    }
+    EXPECT_EQ(Run(paired + " --three-prime-within 40").out, Run(paired).out);
+
+    // Tails: hiding the hits in the tails alone drops some, and the saved
+    // header and JSON settings say so.
+    std::ofstream(dir_ / "amplicon.txt") << ">amp1_LEFT\nACGTTGCAAGGT\n>amp1_RIGHT\nTTAGCATCCAAT\n";
+    const std::string tailed = "dimer amplicon.txt -t 3 --tail-left GCGCGCGC --tail-right GCGCGCGC";
+    const Outcome all = Run(tailed + " --format tsv");
+    const Outcome hidden = Run(tailed + " --format tsv --hide-tail-only");
+    ASSERT_EQ(hidden.exitCode, 0) << hidden.err;
+    EXPECT_LT(hidden.out.size(), all.out.size());
+    EXPECT_NE(Run(tailed + " --hide-tail-only --header save-data")
+                  .out.find("Right tail = GCGCGCGC\r\nTail-only hits = hidden\r\n\r\n"),
+              std::string::npos);
+    EXPECT_NE(Run(tailed + " --format json --hide-tail-only").out.find("\"hide_tail_only\":true"),
+              std::string::npos);
+    // Without tails nothing lies in tails alone: the same bytes.
+    EXPECT_EQ(Run(base + " --hide-tail-only").out, Run(base).out);
+
+    for (const char* bad : {" --three-prime-within 0", " --three-prime-within x"})
+        EXPECT_EQ(Run(base + bad).exitCode, 2) << bad;
+}
+
 TEST_F(Cli, TailsScreenLikeTheTailedSequencesWrittenOut) {
     std::ofstream(dir_ / "plain.tsv") << "name\tsequence\n"
                                          "amp1_LEFT\tACGTTGCAAGGT\n"

@@ -73,6 +73,10 @@ TEST_F(Shards, JoinedAreTheSingleRunsBytes) {
          "report --header save-data"},
         {"hairpin --degenerate worst-case --tail-right ACGT --format json", "json"},
         {"matrix", "matrix"},
+        {"dimer --tail-left GTCA --hide-tail-only --three-prime-within 3 --header save-data",
+         "report --header save-data"},
+        {"hairpin --three-prime-within 2 --format json", "json"},
+        {"matrix --three-prime-within 2", "matrix"},
     };
     // The real panel in 1, 2, 3 and 7 shards, with hits; without any; five
     // primers in more shards than passes.
@@ -174,6 +178,7 @@ TEST_F(Shards, MergeRefusesShardsThatDoNotBelongTogether) {
     RunShards(run, 4, "four");
     RunShards("hairpin " + panel_ + " -t 5", 3, "hairpins");
     RunShards(run + " --format tsv", 3, "tsv");
+    RunShards(run + " --three-prime-within 4", 3, "within");
     fs::copy_file(dir_ / "s.2", dir_ / "cut.2");
     fs::copy_file(dir_ / "s.2.shard.json", dir_ / "cut.2.shard.json");
     fs::resize_file(dir_ / "cut.2", fs::file_size(dir_ / "s.2") - 7);
@@ -220,6 +225,7 @@ TEST_F(Shards, MergeRefusesShardsThatDoNotBelongTogether) {
              {"report s.1 four.2 s.3", "four.2", "shard 2/4"},
              {"report s.1 hairpins.2 s.3", "hairpins.2", "hairpin screen"},
              {"report s.1 tsv.2 s.3", "tsv.2", "is a tsv shard, not report"},
+             {"report s.1 within.2 s.3", "within.2", "other settings"},
              {"tsv s.1 s.2 s.3", "s.1", "is a report shard, not tsv"},
              {"report s.1 s.3", "s.1", "shard 2/3 is missing"},
              {"report s.1 s.2 s.3 s.2", "s.2", "shard 2/3 again"},

@@ -1,5 +1,5 @@
 // The rules every primer file format shares, run against each format: the
-// list, BED, TSV and CSV must treat the same fault the same way and say so in
+// list, BED, TSV, CSV and FASTA must treat the same fault the same way and say so in
 // the same words.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -69,6 +69,16 @@ const Format kFormats[] = {
          return Lines(lines, eol);
      },
      [](std::size_t i) { return i + 2; }, [](std::size_t i) { return i + 2; }},
+    {"Fasta", PrimerFileFormat::Fasta,
+     [](const std::vector<Row>& rows, const std::string& eol) {
+         std::vector<std::string> lines;
+         for (const Row& r : rows) {
+             lines.push_back(">" + r.name + " a description");
+             lines.push_back(r.sequence);
+         }
+         return Lines(lines, eol);
+     },
+     [](std::size_t i) { return 2 * i + 1; }, [](std::size_t i) { return 2 * i + 2; }},
 };
 
 class PrimerFileRules : public ::testing::TestWithParam<Format> {

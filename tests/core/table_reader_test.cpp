@@ -16,10 +16,12 @@ TEST(PrimerFileFormat, ByNameAndByExtension) {
         {"dir.v2/x.tsv", PrimerFileFormat::Tsv}, {"x.Csv", PrimerFileFormat::Csv},
         {"x.txt", PrimerFileFormat::List},       {"primers", PrimerFileFormat::List},
         {"x.bed.txt", PrimerFileFormat::List},   {".bed", PrimerFileFormat::List},
+        {"panel.fa", PrimerFileFormat::Fasta},   {"panel.FASTA", PrimerFileFormat::Fasta},
+        {"panel.fna", PrimerFileFormat::Fasta},  {"panel.fa.txt", PrimerFileFormat::List},
     };
     for (const auto& [path, format] : paths) EXPECT_EQ(FormatForPath(path), format) << path;
     for (const auto format : {PrimerFileFormat::List, PrimerFileFormat::Bed, PrimerFileFormat::Tsv,
-                              PrimerFileFormat::Csv}) {
+                              PrimerFileFormat::Csv, PrimerFileFormat::Fasta}) {
         EXPECT_EQ(ParsePrimerFileFormat(FormatName(format)), format);
     }
     EXPECT_EQ(ParsePrimerFileFormat("BED"), PrimerFileFormat::Bed);

@@ -55,6 +55,50 @@ TEST(ThreePrimeOnly, KeepsExactlyTheFlaggedHitsInOrder) {
     EXPECT_GT(dropped, 100u);
 }
 
+TEST(PositionFilters, KeepExactlyThePassingHitsInOrder) {
+    testing::PanelShape shape;
+    shape.primers = 24;
+    std::size_t kept = 0;
+    std::size_t dropped = 0;
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        PrimerList panel = testing::RandomPanel(700 + seed, shape);
+        // The first six bases of every other primer taken for a tail.
+        panel.tailLengths.assign(panel.sequences.size(), 0);
+        for (std::size_t i = 0; i < panel.tailLengths.size(); i += 2) panel.tailLengths[i] = 6;
+        for (const bool dimer : {true, false}) {
+            RunOptions options;
+            options.threshold = dimer ? 2.0 : -2.0;
+            const std::vector<Hit> all = Screen(dimer, panel, options);
+            const struct {
+                bool hide;
+                int within;
+            } filters[] = {{true, 0}, {false, 1}, {false, 3}, {true, 5}};
+            for (const auto& f : filters) {
+                SCOPED_TRACE(fmt::format("seed {} {} hide {} within {}", seed,
+                                         dimer ? "dimer" : "hairpin", f.hide, f.within));
+                options.positions.hideTailOnly = f.hide;
+                options.positions.threePrimeWithin = f.within;
+                std::vector<Hit> expected = all;
+                std::erase_if(expected, [&](const Hit& h) {
+                    return !PassesPositionFilters(options.positions, h, panel);
+                });
+                EXPECT_TRUE(Screen(dimer, panel, options) == expected);
+                kept += expected.size();
+                dropped += all.size() - expected.size();
+            }
+            // Within one base is the 3'-terminal base: what --three-prime-only keeps.
+            options.positions = {};
+            options.positions.threePrimeWithin = 1;
+            const std::vector<Hit> withinOne = Screen(dimer, panel, options);
+            options.positions = {};
+            options.threePrimeOnly = true;
+            EXPECT_TRUE(Screen(dimer, panel, options) == withinOne);
+        }
+    }
+    EXPECT_GT(kept, 100u);
+    EXPECT_GT(dropped, 100u);
+}
+
 TEST(ThreePrimeOnly, AppliesAfterTheCutOffs) {
     testing::PanelShape shape;
     shape.primers = 20;

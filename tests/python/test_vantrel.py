@@ -127,7 +127,7 @@ def bad_files(tmp_path):
         (lambda d: vantrel.read_primers(d / "bad.bed"), vantrel.Error, 1022, "line 1"),
         (lambda d: vantrel.read_primers(d / "nul.txt"), vantrel.Error, 1006, "nul.txt"),
         (lambda d: vantrel.read_primers(PANEL, max_primers=100), vantrel.Error, 1002, "ncov2019_v3.txt"),
-        (lambda d: vantrel.read_primers(PANEL, format="fasta"), ValueError, None, "fasta"),
+        (lambda d: vantrel.read_primers(PANEL, format="genbank"), ValueError, None, "genbank"),
         (lambda d: vantrel.dimer_screen(["ACGT"], threshold="seven"), vantrel.Error, 1101, '"seven"'),
         (lambda d: vantrel.dimer_screen(["ACGT"], salt="lots"), vantrel.Error, 1101, "salt"),
         (lambda d: vantrel.hairpin_screen(["ACGT"], temp="warm"), vantrel.Error, 1101, "temp"),
@@ -188,6 +188,13 @@ def test_other_python_threads_run_while_a_screen_runs():
         ("dimer", dict(threshold=5, min_tm="10"), ["-t", "5", "--min-tm=10"]),
         ("dimer", dict(threshold=4, three_prime_only=True), ["-t", "4", "--three-prime-only"]),
         ("hairpin", dict(threshold="none", max_dg=-1.5), ["--max-dg=-1.5"]),
+        ("dimer", dict(threshold=3, three_prime_within=4), ["-t", "3", "--three-prime-within", "4"]),
+        ("hairpin", dict(threshold=1, three_prime_within=6), ["-t", "1", "--three-prime-within=6"]),
+        (
+            "dimer",
+            dict(threshold=3, tail_left="GCGCGCAT", tail_right="GCGCGCAT", hide_tail_only=True),
+            ["-t", "3", "--tail-left", "GCGCGCAT", "--tail-right", "GCGCGCAT", "--hide-tail-only"],
+        ),
     ],
 )
 def test_cut_offs_are_the_cli_options(panel, kind, kwargs, options):
@@ -234,3 +241,18 @@ def test_degenerate_matrix_is_the_cli_matrix():
 def test_degenerate_mode_must_be_named():
     with pytest.raises(ValueError, match="worst-case"):
         vantrel.dimer_screen(["ACGT"], degenerate="worst")
+
+
+def test_a_wrapped_list_file_warns_and_fasta_joins_it(tmp_path):
+    wrapped = ">long first primer\n" + "ACGT" * 15 + "\n" + "TTGCA" * 4 + "\n>p2\nGGCCAATT\n"
+    (tmp_path / "wrapped.txt").write_text(wrapped)
+    (tmp_path / "wrapped.fasta").write_text(wrapped)
+    with pytest.warns(UserWarning, match="looks like FASTA with wrapped sequences"):
+        listed = vantrel.read_primers(tmp_path / "wrapped.txt")
+    assert len(listed) == 3
+    fasta = vantrel.read_primers(tmp_path / "wrapped.fasta")
+    assert fasta.names == ["long", "p2"]
+    assert fasta.sequences == ["ACGT" * 15 + "TTGCA" * 4, "GGCCAATT"]
+    assert vantrel.read_primers(tmp_path / "wrapped.txt", format="fasta").names == ["long", "p2"]
+    with pytest.raises(ValueError):
+        vantrel.dimer_screen(fasta, three_prime_within=0)

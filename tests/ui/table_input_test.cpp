@@ -25,7 +25,8 @@ using vantrel::test::WriteBytes;
 namespace {
 
 const QString kBedFilter = QStringLiteral("BED primer schemes (*.bed)");
-const QString kPrimerFiles = QStringLiteral("Primer files (*.txt *.bed *.tsv *.csv)");
+const QString kPrimerFiles =
+    QStringLiteral("Primer files (*.txt *.bed *.tsv *.csv *.fa *.fasta *.fna)");
 
 vantrel::PrimerList CoreList(const QString& file, PrimerFileFormat format) {
     auto list = vantrel::ReadPrimerTable(file.toStdString(), format);
