@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -302,11 +303,24 @@ Result<ReplacingFile> ReplacingFile::Open(const std::filesystem::path& requested
     // signal handler can remove it whatever the working folder.
     std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
     if (dir.is_relative()) dir = std::filesystem::absolute(dir, ec);
-    std::string temp = (dir / ".vantrel-save-XXXXXX").string();
-    file.fd_ = ::mkstemp(temp.data());
-    if (file.fd_ < 0) return SystemError(errno, "Cannot write", target);
-    file.temp_ = temp;
-    file.guard_ = std::make_unique<TempFileGuard>(file.temp_.c_str());
+    // The name is guarded before the file is made: a signal that comes in
+    // between, on any thread, then finds it in the handler's list.
+    std::random_device entropy;
+    for (int attempt = 0;; ++attempt) {
+        std::string temp =
+            (dir / fmt::format(".vantrel-save-{:08x}{:08x}", entropy(), entropy())).string();
+        auto guard = std::make_unique<TempFileGuard>(temp.c_str());
+        file.fd_ = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (file.fd_ >= 0) {
+            file.temp_ = std::move(temp);
+            file.guard_ = std::move(guard);
+            break;
+        }
+        // Another file holds the name: its guard must not remove it.
+        const int err = errno;
+        guard->Release();
+        if (err != EEXIST || attempt >= 100) return SystemError(err, "Cannot write", target);
+    }
 
     // Keep the group and permissions of a file we replace; a new one gets the
     // usual ones.
