@@ -14,6 +14,15 @@ packages=(
   pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas
   python3-venv python3-pip snakemake python3-jsonschema
 )
+# A headless machine (VANTREL_HEADLESS=1) builds the command line and the
+# Python module only: no Qt, no display server.
+if [ "${VANTREL_HEADLESS:-0}" = 1 ]; then
+  kept=()
+  for p in "${packages[@]}"; do
+    case "$p" in qt6-* | libgl-dev | xvfb | xauth) ;; *) kept+=("$p") ;; esac
+  done
+  packages=("${kept[@]}")
+fi
 if [ -n "${VANTREL_EXTRA_PACKAGES:-}" ]; then
   read -r -a extra <<<"$VANTREL_EXTRA_PACKAGES"
   packages+=("${extra[@]}")
