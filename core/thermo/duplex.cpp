@@ -1068,6 +1068,24 @@ float Lowest(Lanes v) {
     return std::min(std::min(v[0], v[1]), std::min(v[2], v[3]));
 }
 
+// Four pairing bits as lanes: -infinity where a bit is set, +infinity where
+// not, so that the larger of a lane's value and its mask keeps the value
+// only where the bases pair. A table, since the second strand changes with
+// every pair: masks of its own would be read from memory for each pair.
+const std::array<Lanes, 16>& LaneMasks() {
+    static const std::array<Lanes, 16> masks = [] {
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        std::array<Lanes, 16> m{};
+        for (unsigned bits = 0; bits < 16; ++bits) {
+            for (unsigned lane = 0; lane < kLaneWidth; ++lane) {
+                m[bits][lane] = (bits >> lane) & 1u ? -kInf : kInf;
+            }
+        }
+        return m;
+    }();
+    return masks;
+}
+
 // One strand prepared for the bound, in either role. As the first strand:
 // its terms at each position, at the conditions, rounded down to float; as
 // the second: for each base, the positions that pair with it.
@@ -1080,10 +1098,6 @@ struct BoundStrand {
     std::vector<float> exit;      // a loop leaving the pair at k
     std::vector<float> entry;     // a loop reaching the pair at k, with lambda and c
     std::array<std::uint64_t, 5> pairsWith{};
-    // As the second strand, the same as lanes: for each base (a non-base
-    // last), -infinity at the positions that pair with it and +infinity
-    // elsewhere, padded with +infinity to whole vectors of lanes.
-    std::array<std::vector<float>, 5> laneMasks;
     int length = 0;
 };
 
@@ -1113,15 +1127,6 @@ BoundStrand PrepareBound(std::string_view s, const BoundTerms& t) {
         if (k >= 64) continue;
         for (int x = 0; x < 4; ++x) {
             if (Pairs(x, code)) p.pairsWith[static_cast<std::size_t>(x)] |= std::uint64_t{1} << k;
-        }
-    }
-    for (int x = 0; x <= kOther; ++x) {
-        auto& lanes = p.laneMasks[static_cast<std::size_t>(x)];
-        lanes.assign(size + kLaneWidth, std::numeric_limits<float>::infinity());
-        for (int k = 0; k < p.length; ++k) {
-            if (Pairs(x, p.codes[static_cast<std::size_t>(k + 1)])) {
-                lanes[static_cast<std::size_t>(k)] = -std::numeric_limits<float>::infinity();
-            }
         }
     }
     auto code = [&](int k) { return static_cast<int>(p.codes[static_cast<std::size_t>(k + 1)]); };
@@ -1267,11 +1272,12 @@ double PairBoundUnordered(const BoundStrand& a, const BoundStrand& b, const Boun
     float* twoBefore = lanes[1].data();
     float* now = lanes[2].data();
     const std::size_t vectors = (static_cast<std::size_t>(b.length) + kLaneWidth - 1) / kLaneWidth;
+    const std::array<Lanes, 16>& masks = LaneMasks();
     float leaving = kNoChain;  // the lowest chain of an earlier pair, with its exit
     float lowest = kNoChain;   // the lowest whole chain
     for (int k = 0; k < a.length; ++k) {
         const auto at = static_cast<std::size_t>(k);
-        const float* mask = b.laneMasks[a.codes[at + 1]].data();
+        const std::uint64_t paired = b.pairsWith[a.codes[at + 1]];
         const Lanes fresh = Splat(std::min(a.leftEnd[at], leaving + a.entry[at]));
         const Lanes stack = Splat(a.stack[at]);
         const Lanes mismatch = Splat(a.mismatch[at]);
@@ -1280,7 +1286,7 @@ double PairBoundUnordered(const BoundStrand& a, const BoundStrand& b, const Boun
             const std::size_t lane = at + v * kLaneWidth;
             Lanes x =
                 Min(fresh, Min(Load(before + lane) + stack, Load(twoBefore + lane) + mismatch));
-            x = Max(x, Load(mask + v * kLaneWidth));
+            x = Max(x, masks[(paired >> (v * kLaneWidth)) & 15u]);
             Store(now + lane, x);
             rowLowest = Min(rowLowest, x);
         }
