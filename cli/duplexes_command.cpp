@@ -57,6 +57,13 @@ int DuplexesCommand(int argc, char** argv) {
         int nextFirst = 0;
         int nextSecond = 0;
 
+        // The core's panel rules out, by their lower bound, the pairs that
+        // cannot stay under the cut-off as the rows write it, so that a
+        // row written -9.00 is kept by --max-dg -9 and nothing kept is missed.
+        Result<DuplexPanel> panel = DuplexPanel::Prepare(primers.sequences, duplexMode, conditions,
+                                                         maxDg, CutOffRule::AsWritten);
+        if (!panel) FailRun(panel.error());
+
         ThermoOutput output(options.output);
         DuplexText text(options.format == "json" ? DuplexTextFormat::Json : DuplexTextFormat::Tsv,
                         false, withinPools);
@@ -75,13 +82,15 @@ int DuplexesCommand(int argc, char** argv) {
                 static_cast<std::int64_t>(pairs.size()), ThreadsOf(options),
                 [&](std::int64_t k) -> Result<DuplexStructure> {
                     const auto [i, j] = pairs[static_cast<std::size_t>(k)];
-                    auto s = ComputeDuplex(primers.sequences[static_cast<std::size_t>(i)],
-                                           primers.sequences[static_cast<std::size_t>(j)],
-                                           duplexMode, conditions);
-                    if (!s)
-                        return Error{s.error().code, fmt::format("{} (primers {} and {})",
-                                                                 s.error().message, i + 1, j + 1)};
-                    return s;
+                    auto outcome =
+                        panel->Pair(static_cast<std::size_t>(i), static_cast<std::size_t>(j));
+                    if (!outcome)
+                        return Error{outcome.error().code,
+                                     fmt::format("{} (primers {} and {})", outcome.error().message,
+                                                 i + 1, j + 1)};
+                    // A pair ruled out has no row: its empty structure stays
+                    // out under the cut-off below.
+                    return outcome->structure ? std::move(*outcome->structure) : DuplexStructure{};
                 },
                 [&](std::int64_t k, const DuplexStructure& s) -> Status {
                     if (!WithinMaxDg(s, maxDg)) return Ok{};

@@ -80,10 +80,7 @@ std::string DuplexTmText(double tm) {
 }
 
 bool WithinMaxDg(const DuplexStructure& s, std::optional<double> maxDg) {
-    if (!maxDg) return true;
-    if (!s.dg) return false;
-    const auto written = ParseNumber(DuplexDgText(*s.dg));
-    return written && *written <= *maxDg;
+    return WithinCutOff(s, maxDg, CutOffRule::AsWritten);
 }
 
 std::string DrawingLine(std::string_view drawing) {

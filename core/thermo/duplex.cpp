@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -222,18 +224,48 @@ struct Cell {
 // The programme over two strands: the first 5' to 3' (i = 1..n), the second
 // 3' to 5' (j = 1..m), a cell for every pair i.j holding the best helix that
 // ends there, without its right end.
+// The arrays of one table, kept by each thread from pair to pair so that an
+// all-pairs run allocates nothing once its longest pair has been seen; two
+// per thread, as the mode end holds a table of each strand order.
+struct DimerSpace {
+    std::vector<Cell> cells;
+    std::vector<double> energy;               // each helix's free energy at 37 C
+    std::vector<double> bulgeFrom;            // that, with the pair's A-T penalty
+    std::vector<double> internalFrom;         // that, with the pair's inner mismatch
+    std::vector<double> internalLowBefore;    // the lowest internalFrom of the row up to here
+    std::vector<double> internalLowQuadrant;  // ... of all rows and columns up to here
+    std::vector<double> bulgeLowBefore;       // the lowest bulgeFrom of the row up to here
+    std::vector<double> bulgeLowAbove;        // ... of the column up to here
+
+    static DimerSpace& OfThread(int which) {
+        thread_local std::array<DimerSpace, 2> spaces;
+        return spaces[static_cast<std::size_t>(which)];
+    }
+};
+
 class DimerTable {
   public:
-    DimerTable(std::string_view first, std::string_view second, double rc, bool everyLoop = false)
+    DimerTable(std::string_view first, std::string_view second, double rc, DimerSpace& space,
+               bool everyLoop = false)
         : a_(Codes(first, false)),
           b_(Codes(second, true)),
           n_(static_cast<int>(first.size())),
           m_(static_cast<int>(second.size())),
           ends_(DimerEnds::For(rc)),
-          cells_(static_cast<std::size_t>((n_ + 1) * (m_ + 1))),
-          everyLoop_(everyLoop) {
+          cells_(space.cells),
+          everyLoop_(everyLoop),
+          energy_(space.energy),
+          bulgeFrom_(space.bulgeFrom),
+          internalFrom_(space.internalFrom),
+          internalLowBefore_(space.internalLowBefore),
+          internalLowQuadrant_(space.internalLowQuadrant),
+          bulgeLowBefore_(space.bulgeLowBefore),
+          bulgeLowAbove_(space.bulgeLowAbove) {
+        cells_.assign(static_cast<std::size_t>((n_ + 1) * (m_ + 1)), Cell{});
         Fill();
     }
+    DimerTable(const DimerTable&) = delete;
+    DimerTable& operator=(const DimerTable&) = delete;
 
     int n() const { return n_; }
     int m() const { return m_; }
@@ -538,15 +570,15 @@ class DimerTable {
     const DimerEnds& ends_;
     Best bestAny_;
     Best bestEnd_;
-    std::vector<Cell> cells_;
+    std::vector<Cell>& cells_;
     bool everyLoop_;
-    std::vector<double> energy_;               // each helix's free energy at 37 C
-    std::vector<double> bulgeFrom_;            // that, with the pair's A-T penalty
-    std::vector<double> internalFrom_;         // that, with the pair's inner mismatch
-    std::vector<double> internalLowBefore_;    // the lowest internalFrom_ of the row up to here
-    std::vector<double> internalLowQuadrant_;  // ... of all rows and columns up to here
-    std::vector<double> bulgeLowBefore_;       // the lowest bulgeFrom_ of the row up to here
-    std::vector<double> bulgeLowAbove_;        // ... of the column up to here
+    std::vector<double>& energy_;
+    std::vector<double>& bulgeFrom_;
+    std::vector<double>& internalFrom_;
+    std::vector<double>& internalLowBefore_;
+    std::vector<double>& internalLowQuadrant_;
+    std::vector<double>& bulgeLowBefore_;
+    std::vector<double>& bulgeLowAbove_;
 };
 
 struct DimerChoice {
@@ -1011,6 +1043,49 @@ BoundTerms MakeBoundTerms(const DuplexConditions& conditions) {
     return t;
 }
 
+// Four float lanes, as one SSE register holds them.
+constexpr std::size_t kLaneWidth = 4;
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes Splat(float v) {
+    return Lanes{v, v, v, v};
+}
+Lanes Load(const float* from) {
+    Lanes v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+void Store(float* to, Lanes v) {
+    std::memcpy(to, &v, sizeof v);
+}
+Lanes Min(Lanes x, Lanes y) {
+    return x < y ? x : y;
+}
+Lanes Max(Lanes x, Lanes y) {
+    return x > y ? x : y;
+}
+float Lowest(Lanes v) {
+    return std::min(std::min(v[0], v[1]), std::min(v[2], v[3]));
+}
+
+// Four pairing bits as lanes: -infinity where a bit is set, +infinity where
+// not, so that the larger of a lane's value and its mask keeps the value
+// only where the bases pair. A table, since the second strand changes with
+// every pair: masks of its own would be read from memory for each pair.
+const std::array<Lanes, 16>& LaneMasks() {
+    static const std::array<Lanes, 16> masks = [] {
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        std::array<Lanes, 16> m{};
+        for (unsigned bits = 0; bits < 16; ++bits) {
+            for (unsigned lane = 0; lane < kLaneWidth; ++lane) {
+                m[bits][lane] = (bits >> lane) & 1u ? -kInf : kInf;
+            }
+        }
+        return m;
+    }();
+    return masks;
+}
+
 // One strand prepared for the bound, in either role. As the first strand:
 // its terms at each position, at the conditions, rounded down to float; as
 // the second: for each base, the positions that pair with it.
@@ -1181,54 +1256,47 @@ double PairBound(const BoundStrand& a, const BoundStrand& b, const BoundTerms& t
 
 // A cheaper and looser form of PairBound, for a first pass: a loop may come
 // from any pair at an earlier position of the first strand, on any diagonal
-// (the second strand's order dropped too), so that lanes starting afresh
-// all hold one value.
+// (the second strand's order dropped too). With that, a row needs nothing
+// but its own lanes and the two rows before, so every lane of a row is
+// computed alike, without a branch, a vector of lanes at a time: a lane
+// that does not pair holds +infinity, which no sum below it makes finite.
 double PairBoundUnordered(const BoundStrand& a, const BoundStrand& b, const BoundTerms& t) {
     constexpr float kNoChain = std::numeric_limits<float>::infinity();
-    std::array<std::array<float, 64>, 3> lanes;
+    // Lane d of a row k is the pair of the first strand's position k and the
+    // second's d - k; the row touches lanes k to k + m - 1, padded.
+    constexpr std::size_t kLanes = 64 + 2 * kLaneWidth;
+    alignas(16) std::array<std::array<float, kLanes>, 3> lanes;
+    const std::size_t used = static_cast<std::size_t>(a.length + b.length) + kLaneWidth;
+    for (auto& row : lanes) std::fill_n(row.begin(), used, kNoChain);
     float* before = lanes[0].data();  // at k-1
     float* twoBefore = lanes[1].data();
     float* now = lanes[2].data();
-    std::uint64_t pairedBefore = 0;
-    std::uint64_t pairedTwoBefore = 0;
+    const std::size_t vectors = (static_cast<std::size_t>(b.length) + kLaneWidth - 1) / kLaneWidth;
+    const std::array<Lanes, 16>& masks = LaneMasks();
     float leaving = kNoChain;  // the lowest chain of an earlier pair, with its exit
     float lowest = kNoChain;   // the lowest whole chain
     for (int k = 0; k < a.length; ++k) {
         const auto at = static_cast<std::size_t>(k);
-        const std::uint64_t paired = b.pairsWith[a.codes[at + 1]] << k;
-        if (paired == 0) {
-            pairedTwoBefore = pairedBefore;
-            pairedBefore = 0;
-            std::swap(twoBefore, before);
-            continue;
-        }
-        const float fresh = std::min(a.leftEnd[at], leaving + a.entry[at]);
-        const float stack = a.stack[at];
-        const float mismatch = a.mismatch[at];
-        float rowLowest = fresh;
-        // Lanes starting afresh hold `fresh`; only those continuing along
-        // their diagonal need a value of their own.
-        const std::uint64_t goingOn = paired & (pairedBefore | pairedTwoBefore);
-        for (std::uint64_t rest = goingOn; rest != 0; rest &= rest - 1) {
-            const int d = std::countr_zero(rest);
-            const auto lane = static_cast<std::size_t>(d);
-            const float stacked = (pairedBefore >> d) & 1 ? before[lane] + stack : kNoChain;
-            const float looped = (pairedTwoBefore >> d) & 1 ? twoBefore[lane] + mismatch : kNoChain;
-            const float v = std::min({fresh, stacked, looped});
-            now[lane] = v;
-            rowLowest = std::min(rowLowest, v);
-        }
-        for (std::uint64_t rest = paired & ~goingOn; rest != 0; rest &= rest - 1) {
-            now[static_cast<std::size_t>(std::countr_zero(rest))] = fresh;
+        const std::uint64_t paired = b.pairsWith[a.codes[at + 1]];
+        const Lanes fresh = Splat(std::min(a.leftEnd[at], leaving + a.entry[at]));
+        const Lanes stack = Splat(a.stack[at]);
+        const Lanes mismatch = Splat(a.mismatch[at]);
+        Lanes rowLowest = Splat(kNoChain);
+        for (std::size_t v = 0; v < vectors; ++v) {
+            const std::size_t lane = at + v * kLaneWidth;
+            Lanes x =
+                Min(fresh, Min(Load(before + lane) + stack, Load(twoBefore + lane) + mismatch));
+            x = Max(x, masks[(paired >> (v * kLaneWidth)) & 15u]);
+            Store(now + lane, x);
+            rowLowest = Min(rowLowest, x);
         }
         float* const reused = twoBefore;
         twoBefore = before;
         before = now;
         now = reused;
-        pairedTwoBefore = pairedBefore;
-        pairedBefore = paired;
-        leaving = std::min(leaving, rowLowest + a.exit[at]);
-        lowest = std::min(lowest, rowLowest + a.rightEnd[at]);
+        const float low = Lowest(rowLowest);
+        leaving = std::min(leaving, low + a.exit[at]);
+        lowest = std::min(lowest, low + a.rightEnd[at]);
     }
     return t.initiation + static_cast<double>(lowest);
 }
@@ -1238,25 +1306,26 @@ double PairBoundUnordered(const BoundStrand& a, const BoundStrand& b, const Boun
 constexpr double kBoundMargin = 1e-3;  // kcal/mol
 
 Result<DuplexStructure> Duplex(std::string_view first, std::string_view second, DuplexMode mode,
-                               const DuplexConditions& conditions, bool everyLoop) {
+                               const DuplexConditions& conditions, bool everyLoop,
+                               bool draw = true) {
     if (Status ok = CheckDuplexConditions(conditions); !ok) return ok.error();
     if (Status ok = CheckLength(first.size(), second.size()); !ok) return ok.error();
     if (first.empty() || second.empty()) return DuplexStructure{};
     const double rc = ConcentrationTerm(first, second, conditions);
-    const DimerTable forward(first, second, rc, everyLoop);
+    const DimerTable forward(first, second, rc, DimerSpace::OfThread(0), everyLoop);
     DuplexStructure s;
     if (mode == DuplexMode::Any) {
         s = DimerStructure(BestDimer(forward, false), conditions, rc);
     } else {
         DuplexStructure own = DimerStructure(BestDimer(forward, true), conditions, rc);
-        const DimerTable backward(second, first, rc, everyLoop);
+        const DimerTable backward(second, first, rc, DimerSpace::OfThread(1), everyLoop);
         DuplexStructure other = DimerStructure(BestDimer(backward, true), conditions, rc);
         for (BasePair& p : other.pairs) std::swap(p.first, p.second);
         std::reverse(other.pairs.begin(), other.pairs.end());
         const bool takeOther = other.dg && (!own.dg || *other.dg < *own.dg);
         s = takeOther ? std::move(other) : std::move(own);
     }
-    if (s.dg) s.drawing = DrawDimer(first, second, s.pairs);
+    if (draw && s.dg) s.drawing = DrawDimer(first, second, s.pairs);
     return s;
 }
 
@@ -1287,9 +1356,36 @@ double detail::DuplexLowerBound(std::string_view first, std::string_view second,
     return bound / 1000.0;
 }
 
-Result<DuplexesCount> ComputeDuplexes(std::span<const std::string> sequences, DuplexMode mode,
-                                      const DuplexConditions& conditions,
-                                      std::optional<double> maxDg, const DuplexSink& sink) {
+double DgAsWritten(double dg) {
+    // Written and read back, as the rows are: the digits are those of the
+    // nearest number with two decimals, whatever the binary value's rounding.
+    std::array<char, 64> text{};
+    const auto written = std::to_chars(text.data(), text.data() + text.size(), dg,
+                                       std::chars_format::fixed, kDgDecimals);
+    double value = dg;
+    std::from_chars(text.data(), written.ptr, value);
+    return value == 0.0 ? 0.0 : value;
+}
+
+bool WithinCutOff(const DuplexStructure& s, std::optional<double> maxDg, CutOffRule rule) {
+    if (!maxDg) return true;
+    if (!s.dg) return false;
+    return (rule == CutOffRule::AsWritten ? DgAsWritten(*s.dg) : *s.dg) <= *maxDg;
+}
+
+struct DuplexPanel::Bounds {
+    BoundTerms terms;
+    std::vector<BoundStrand> strands;
+    double limit = 0.0;  // cal/mol: a pair whose bound lies above cannot stay
+};
+
+DuplexPanel::DuplexPanel(DuplexPanel&&) noexcept = default;
+DuplexPanel& DuplexPanel::operator=(DuplexPanel&&) noexcept = default;
+DuplexPanel::~DuplexPanel() = default;
+
+Result<DuplexPanel> DuplexPanel::Prepare(std::span<const std::string> sequences, DuplexMode mode,
+                                         const DuplexConditions& conditions,
+                                         std::optional<double> maxDg, CutOffRule rule) {
     if (Status ok = CheckDuplexConditions(conditions); !ok) return ok.error();
     if (maxDg && std::isnan(*maxDg)) {
         return Error{kBadDuplexCondition, "the free-energy cut-off must be a number (kcal/mol)"};
@@ -1302,32 +1398,67 @@ Result<DuplexesCount> ComputeDuplexes(std::span<const std::string> sequences, Du
                                              std::to_string(kMaxDuplexShorter)};
         }
     }
+    DuplexPanel panel;
+    panel.sequences_ = sequences;
+    panel.mode_ = mode;
+    panel.conditions_ = conditions;
+    panel.maxDg_ = maxDg;
+    panel.rule_ = rule;
     const BoundTerms terms = MakeBoundTerms(conditions);
-    const bool bounded = maxDg.has_value() && terms.usable;
-    const double limit = bounded ? (*maxDg + kBoundMargin) * 1000.0 : 0.0;
-    std::vector<BoundStrand> prepared;
-    if (bounded) {
-        prepared.reserve(sequences.size());
-        for (const std::string& s : sequences) prepared.push_back(PrepareBound(s, terms));
+    if (maxDg && terms.usable) {
+        auto bounds = std::make_unique<Bounds>();
+        bounds->terms = terms;
+        // A value written at most the cut-off lies at most half the last
+        // decimal above it.
+        const double written =
+            rule == CutOffRule::AsWritten ? 0.5 * std::pow(10.0, -kDgDecimals) : 0.0;
+        bounds->limit = (*maxDg + written + kBoundMargin) * 1000.0;
+        bounds->strands.reserve(sequences.size());
+        for (const std::string& s : sequences) bounds->strands.push_back(PrepareBound(s, terms));
+        panel.bounds_ = std::move(bounds);
     }
+    return panel;
+}
+
+Result<DuplexPanel::Outcome> DuplexPanel::Pair(std::size_t first, std::size_t second) const {
+    Outcome outcome;
+    if (bounds_) {
+        const BoundStrand& a = bounds_->strands[first];
+        const BoundStrand& b = bounds_->strands[second];
+        if (Bounded(a, b)) {
+            const double limit = bounds_->limit;
+            const BoundTerms& terms = bounds_->terms;
+            auto out = [&](const BoundStrand& x, const BoundStrand& y) {
+                return PairBoundUnordered(x, y, terms) > limit || PairBound(x, y, terms) > limit;
+            };
+            if (out(a, b) && (mode_ == DuplexMode::Any || out(b, a))) return outcome;
+        }
+    }
+    outcome.computed = true;
+    const std::string& x = sequences_[first];
+    const std::string& y = sequences_[second];
+    Result<DuplexStructure> s = Duplex(x, y, mode_, conditions_, false, false);
+    if (!s) return s.error();
+    if (!WithinCutOff(*s, maxDg_, rule_)) return outcome;
+    if (s->dg) s->drawing = DrawDimer(x, y, s->pairs);
+    outcome.structure = std::move(*s);
+    return outcome;
+}
+
+Result<DuplexesCount> ComputeDuplexes(std::span<const std::string> sequences, DuplexMode mode,
+                                      const DuplexConditions& conditions,
+                                      std::optional<double> maxDg, const DuplexSink& sink,
+                                      CutOffRule rule) {
+    Result<DuplexPanel> panel = DuplexPanel::Prepare(sequences, mode, conditions, maxDg, rule);
+    if (!panel) return panel.error();
     DuplexesCount count;
     for (std::size_t i = 0; i < sequences.size(); ++i) {
         for (std::size_t j = i; j < sequences.size(); ++j) {
             ++count.pairs;
-            if (bounded && Bounded(prepared[i], prepared[j])) {
-                const BoundStrand& a = prepared[i];
-                const BoundStrand& b = prepared[j];
-                auto out = [&](const BoundStrand& x, const BoundStrand& y) {
-                    return PairBoundUnordered(x, y, terms) > limit ||
-                           PairBound(x, y, terms) > limit;
-                };
-                if (out(a, b) && (mode == DuplexMode::Any || out(b, a))) continue;
-            }
-            ++count.computed;
-            Result<DuplexStructure> s = Duplex(sequences[i], sequences[j], mode, conditions, false);
-            if (!s) return s.error();
-            if (maxDg && !(s->dg && *s->dg <= *maxDg)) continue;
-            sink(i, j, *s);
+            Result<DuplexPanel::Outcome> outcome = panel->Pair(i, j);
+            if (!outcome) return outcome.error();
+            count.computed += outcome->computed;
+            if (outcome->structure) sink(i, j, *outcome->structure);
         }
     }
     return count;

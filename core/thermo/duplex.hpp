@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -79,6 +80,61 @@ Result<DuplexStructure> ComputeDuplex(std::string_view first, std::string_view s
 Result<DuplexStructure> ComputeHairpin(std::string_view sequence,
                                        const DuplexConditions& conditions);
 
+// The free energy as rows write it: rounded to two decimals (kcal/mol), the
+// nearest such number to the value; -0.00 is 0.
+inline constexpr int kDgDecimals = 2;
+double DgAsWritten(double dg);
+
+// How a free-energy cut-off compares a structure's value.
+enum class CutOffRule {
+    Exact,      // the value itself is at most the cut-off
+    AsWritten,  // the value as written (DgAsWritten) is at most the cut-off, so
+                // a row written -9.00 stays under a cut-off of -9
+};
+
+// Whether a structure stays under the cut-off: none keeps everything; a
+// structure without a free energy never stays under one.
+bool WithinCutOff(const DuplexStructure& s, std::optional<double> maxDg, CutOffRule rule);
+
+// A panel prepared for its pairs: each sequence read once for the lower
+// bound, so that each pair costs only its bound unless that can reach the
+// cut-off. The sequences are not copied: they must outlive the panel. Pair()
+// may be called from several threads at once.
+class DuplexPanel {
+  public:
+    // Checks the conditions, the cut-off (a number, when given) and every
+    // sequence's length, naming the first one too long (1-based).
+    static Result<DuplexPanel> Prepare(std::span<const std::string> sequences, DuplexMode mode,
+                                       const DuplexConditions& conditions,
+                                       std::optional<double> maxDg,
+                                       CutOffRule rule = CutOffRule::Exact);
+
+    // What one pair came to: whether the programme ran on it (false where
+    // its bound ruled it out) and its structure where it stays under the
+    // cut-off (always, without one).
+    struct Outcome {
+        bool computed = false;
+        std::optional<DuplexStructure> structure;
+    };
+    Result<Outcome> Pair(std::size_t first, std::size_t second) const;
+
+    std::size_t size() const { return sequences_.size(); }
+
+    DuplexPanel(DuplexPanel&&) noexcept;
+    DuplexPanel& operator=(DuplexPanel&&) noexcept;
+    ~DuplexPanel();
+
+  private:
+    struct Bounds;
+    DuplexPanel() = default;
+    std::span<const std::string> sequences_;
+    DuplexMode mode_ = DuplexMode::Any;
+    DuplexConditions conditions_;
+    std::optional<double> maxDg_;
+    CutOffRule rule_ = CutOffRule::Exact;
+    std::unique_ptr<Bounds> bounds_;  // none without a cut-off
+};
+
 // The sink of ComputeDuplexes: the indices of a pair's two sequences and its
 // structure.
 using DuplexSink =
@@ -93,13 +149,14 @@ struct DuplexesCount {
 
 // ComputeDuplex of every pair i <= j of the sequences (self pairs included),
 // in order of i and then j, each sequence prepared once. Without a cut-off
-// every pair reaches the sink; with one, exactly the pairs whose free energy
-// is at most the cut-off, with the same values: the programme runs only on
-// pairs whose lower bound (see DuplexLowerBound) reaches the cut-off. Every
-// sequence must be short enough for a dimer with itself.
+// every pair reaches the sink; with one, exactly the pairs under it by the
+// rule, with the same values: the programme runs only on pairs whose lower
+// bound (see DuplexLowerBound) reaches the cut-off. Every sequence must be
+// short enough for a dimer with itself.
 Result<DuplexesCount> ComputeDuplexes(std::span<const std::string> sequences, DuplexMode mode,
                                       const DuplexConditions& conditions,
-                                      std::optional<double> maxDg, const DuplexSink& sink);
+                                      std::optional<double> maxDg, const DuplexSink& sink,
+                                      CutOffRule rule = CutOffRule::Exact);
 
 namespace detail {
 // ComputeDuplex with every loop of every pair evaluated in full, as the

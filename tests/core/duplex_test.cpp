@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/common/error_codes.hpp"
@@ -322,12 +323,14 @@ struct PairRow {
 
 std::vector<PairRow> RunAll(const std::vector<std::string>& panel, DuplexMode mode,
                             const DuplexConditions& c, std::optional<double> maxDg,
-                            DuplexesCount* count = nullptr) {
+                            DuplexesCount* count = nullptr, CutOffRule rule = CutOffRule::Exact) {
     std::vector<PairRow> rows;
     const auto r = ComputeDuplexes(
-        panel, mode, c, maxDg, [&](std::size_t i, std::size_t j, const DuplexStructure& s) {
+        panel, mode, c, maxDg,
+        [&](std::size_t i, std::size_t j, const DuplexStructure& s) {
             rows.push_back({i, j, s.dg.value_or(NAN), s.tm.value_or(NAN), s.pairs});
-        });
+        },
+        rule);
     EXPECT_TRUE(r.ok()) << r.error().Text();
     if (r && count) *count = *r;
     return rows;
@@ -413,6 +416,107 @@ TEST(AllPairs, CutOffAtAPairsValueKeepsIt) {
         const double below = std::nextafter(value, -INFINITY);
         EXPECT_EQ(RunAll(panel, DuplexMode::Any, c, below), AtMost(every, below));
         EXPECT_LT(AtMost(every, below).size(), AtMost(every, value).size());
+    }
+}
+
+TEST(AllPairs, DgAsWrittenIsTheNearestHundredth) {
+    const struct {
+        double dg;
+        double written;
+    } cases[] = {
+        {-8.996, -9.0}, {-9.004, -9.0}, {-9.0051, -9.01}, {-2.645, -2.65},  // the double lies below
+        {-0.004, 0.0},  {0.004, 0.0},   {12.3449, 12.34}, {-17.5, -17.5},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DgAsWritten(c.dg), c.written) << c.dg;
+    EXPECT_FALSE(std::signbit(DgAsWritten(-0.001)));
+
+    auto with = [](std::optional<double> dg) {
+        DuplexStructure s;
+        s.dg = dg;
+        return s;
+    };
+    const struct {
+        std::optional<double> dg;
+        std::optional<double> cut;
+        bool exact;
+        bool asWritten;
+    } cuts[] = {
+        {-8.996, -9.0, false, true},       {-9.0, -9.0, true, true},
+        {-9.006, -9.0, true, true},        {-8.994, -9.0, false, false},
+        {std::nullopt, 5.0, false, false}, {std::nullopt, std::nullopt, true, true},
+        {3.0, std::nullopt, true, true},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.dg.value_or(NAN));
+        EXPECT_EQ(WithinCutOff(with(c.dg), c.cut, CutOffRule::Exact), c.exact);
+        EXPECT_EQ(WithinCutOff(with(c.dg), c.cut, CutOffRule::AsWritten), c.asWritten);
+    }
+}
+
+// Under the rule of the written value the filtered run keeps every pair
+// whose written dg is at most the cut-off, those just above it exactly
+// included, with the bound ruling out the others.
+TEST(AllPairs, CutOffAsWrittenKeepsWhatTheRowsShow) {
+    const std::vector<std::string> panel = PanelPrimers();
+    const DuplexConditions c{0.05, 0.0, 0.0, 0.25, 37.0};
+    const std::vector<PairRow> every = RunAll(panel, DuplexMode::Any, c, std::nullopt);
+    std::vector<double> written;
+    for (const PairRow& row : every) {
+        if (!std::isnan(row.dg)) written.push_back(DgAsWritten(row.dg));
+    }
+    std::sort(written.begin(), written.end());
+    ASSERT_GE(written.size(), 20u);
+    bool someAboveKept = false;
+    for (double cut : {written[0], written[3], written[written.size() / 10],
+                       written[written.size() / 10] - 0.01, -9.0, -6.0}) {
+        SCOPED_TRACE(cut);
+        std::vector<PairRow> expected;
+        for (const PairRow& row : every) {
+            if (!std::isnan(row.dg) && DgAsWritten(row.dg) <= cut) {
+                expected.push_back(row);
+                someAboveKept = someAboveKept || row.dg > cut;
+            }
+        }
+        DuplexesCount count;
+        EXPECT_EQ(RunAll(panel, DuplexMode::Any, c, cut, &count, CutOffRule::AsWritten), expected);
+        EXPECT_LT(count.computed, count.pairs);
+    }
+    EXPECT_TRUE(someAboveKept) << "no pair lies just above a cut-off it is written at";
+}
+
+// The prepared panel answers pairs asked from several threads at once as it
+// does one pair at a time.
+TEST(AllPairs, PanelAnswersThreadsAlike) {
+    const std::vector<std::string> panel = RandomPanel(5, 60);
+    const DuplexConditions c{0.05, 1.5, 0.2, 0.25, 37.0};
+    for (const std::optional<double> cut : {std::optional<double>{}, std::optional<double>{-6.0}}) {
+        for (DuplexMode mode : {DuplexMode::Any, DuplexMode::End}) {
+            const auto prepared = DuplexPanel::Prepare(panel, mode, c, cut);
+            ASSERT_TRUE(prepared.ok());
+            std::vector<std::optional<DuplexStructure>> alone(panel.size() * panel.size());
+            std::vector<std::optional<DuplexStructure>> together(alone.size());
+            for (std::size_t k = 0; k < alone.size(); ++k) {
+                alone[k] = prepared->Pair(k / panel.size(), k % panel.size())->structure;
+            }
+            {
+                std::vector<std::jthread> threads;
+                for (std::size_t t = 0; t < 3; ++t) {
+                    threads.emplace_back([&, t] {
+                        for (std::size_t k = t; k < together.size(); k += 3) {
+                            together[k] =
+                                prepared->Pair(k / panel.size(), k % panel.size())->structure;
+                        }
+                    });
+                }
+            }
+            for (std::size_t k = 0; k < alone.size(); ++k) {
+                ASSERT_EQ(alone[k].has_value(), together[k].has_value()) << k;
+                if (!alone[k]) continue;
+                EXPECT_EQ(alone[k]->dg, together[k]->dg) << k;
+                EXPECT_EQ(alone[k]->pairs, together[k]->pairs) << k;
+                EXPECT_EQ(alone[k]->drawing, together[k]->drawing) << k;
+            }
+        }
     }
 }
 
