@@ -41,6 +41,7 @@ using vantrel::MatrixValue;
 using vantrel::test::CoreHits;
 using vantrel::test::FixturePath;
 using vantrel::test::ReadBytes;
+using vantrel::test::RowsOf;
 using vantrel::test::TestWindow;
 
 namespace {
@@ -203,7 +204,7 @@ void MatrixTabTest::TooltipTellsTheWorstHit() {
     QVERIFY(cell != nullptr);
     const int column = cell->column;
     std::vector<vantrel::HitRow> pair;
-    for (const auto& r : results.rows)
+    for (const auto& r : RowsOf(results))
         if (std::min(r.first, r.second) == std::min(row, column) &&
             std::max(r.first, r.second) == std::max(row, column))
             pair.push_back(r);

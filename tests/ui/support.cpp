@@ -125,6 +125,13 @@ QString TestWindow::Text(const char* lineEdit) const {
     return box != nullptr ? box->text() : QStringLiteral("<no %1>").arg(QLatin1String(lineEdit));
 }
 
+std::vector<HitRow> RowsOf(const ScreenResults& results) {
+    std::vector<HitRow> rows;
+    rows.reserve(results.hits.size());
+    for (const Hit& hit : results.hits) rows.push_back(MakeHitRow(hit, *results.primers));
+    return rows;
+}
+
 QString DataPath(const QString& name) {
     return QStringLiteral(VANTREL_UI_TEST_DATA) + QLatin1Char('/') + name;
 }
