@@ -104,20 +104,6 @@ void HitsModel::SetResults(std::shared_ptr<const ScreenResults> results) {
         const int n = primers.count();
         names_.reserve(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) names_.push_back(PrimerName(primers, i));
-        // Natural order: "p2" before "p10", letter case aside.
-        std::vector<int> byName(static_cast<std::size_t>(n));
-        std::iota(byName.begin(), byName.end(), 0);
-        const auto nameOf = [this](int i) -> const QString& {
-            return names_[static_cast<std::size_t>(i)];
-        };
-        std::stable_sort(byName.begin(), byName.end(),
-                         [&](int a, int b) { return NaturalCompare(nameOf(a), nameOf(b)) < 0; });
-        nameRank_.assign(static_cast<std::size_t>(n), 0);
-        for (std::size_t r = 0; r < byName.size(); ++r) {
-            const bool same = r > 0 && nameOf(byName[r]) == nameOf(byName[r - 1]);
-            nameRank_[static_cast<std::size_t>(byName[r])] =
-                same ? nameRank_[static_cast<std::size_t>(byName[r - 1])] : static_cast<int>(r);
-        }
         const std::vector<std::string> labels = PoolLabels(primers);
         for (const std::string& label : labels) poolLabels_ << QString::fromStdString(label);
         poolRank_.assign(static_cast<std::size_t>(n), -1);
@@ -265,9 +251,31 @@ int HitsModel::Compare(int column, int a, int b) const {
     }
 }
 
+void HitsModel::RankNames() {
+    // Natural order: "p2" before "p10", letter case aside. Ranked when first
+    // sorted by name: a list of thousands takes a while, and most screens are
+    // never sorted so.
+    const auto n = names_.size();
+    if (nameRank_.size() == n) return;
+    std::vector<int> byName(n);
+    std::iota(byName.begin(), byName.end(), 0);
+    const auto nameOf = [this](int i) -> const QString& {
+        return names_[static_cast<std::size_t>(i)];
+    };
+    std::stable_sort(byName.begin(), byName.end(),
+                     [&](int a, int b) { return NaturalCompare(nameOf(a), nameOf(b)) < 0; });
+    nameRank_.assign(n, 0);
+    for (std::size_t r = 0; r < byName.size(); ++r) {
+        const bool same = r > 0 && nameOf(byName[r]) == nameOf(byName[r - 1]);
+        nameRank_[static_cast<std::size_t>(byName[r])] =
+            same ? nameRank_[static_cast<std::size_t>(byName[r - 1])] : static_cast<int>(r);
+    }
+}
+
 void HitsModel::SortRows() {
     if (results_ == nullptr) return;
     const int column = sortColumn_;
+    if (column == FirstPrimer || column == SecondPrimer) RankNames();
     const bool descending = sortOrder_ == Qt::DescendingOrder;
     // Equal values keep the report's order, whichever way the column sorts.
     std::sort(order_.begin(), order_.end(), [&](int a, int b) {
