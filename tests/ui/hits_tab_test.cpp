@@ -136,9 +136,9 @@ class HitsTabTest : public QObject {
     // A window that has screened the fixture panel.
     std::unique_ptr<TestWindow> Screened(bool dimer = true) {
         auto t = std::make_unique<TestWindow>(BufferPath());
-        if (!t->Open(FixturePath(QString::fromLatin1(kPanel)))) return nullptr;
-        t->Find<QComboBox>("Combo1")->setCurrentText(QString::number(kThreshold));
-        if (!t->RunScreen(dimer ? "Vantrel_Check" : "HairpinCompare")) return nullptr;
+        if (!t->RunScreen(FixturePath(QString::fromLatin1(kPanel)), QString::number(kThreshold),
+                          dimer ? "Vantrel_Check" : "HairpinCompare"))
+            return nullptr;
         return t;
     }
     std::unique_ptr<QTemporaryDir> dir_;
@@ -426,9 +426,7 @@ void HitsTabTest::EndRunKeepsTheHitsOfTheReport() {
 void HitsTabTest::KeepsNoMoreHitsThanItsLimit() {
     TestWindow t(BufferPath());
     t.window->SetHitLimit(10);
-    QVERIFY(t.Open(FixturePath(QString::fromLatin1(kPanel))));
-    t.Find<QComboBox>("Combo1")->setCurrentText(QString::number(kThreshold));
-    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QVERIFY(t.RunScreen(FixturePath(QString::fromLatin1(kPanel)), QString::number(kThreshold)));
     const QByteArray report = ReadBytes(t.window->bufferPath());
     QCOMPARE(t.Text("txtHits"), QStringLiteral("25"));  // the report has them all
 
@@ -460,9 +458,7 @@ void HitsTabTest::HitsPastThePaneShowInTheTab() {
     const QString panel = dir_->filePath(QStringLiteral("panel.txt"));
     WriteBytes(panel, RandomPanel(1500, 60, 12));
     TestWindow t(BufferPath());
-    QVERIFY(t.Open(panel));
-    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("5"));
-    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QVERIFY(t.RunScreen(panel, QStringLiteral("5")));
     const QByteArray report = ReadBytes(t.window->bufferPath());
     QVERIFY2(report.size() > (8 << 20), "the report fits the pane");
     auto* pane = t.Find<QPlainTextEdit>("RichTextBox1");
@@ -901,9 +897,7 @@ void HitsTabTest::SummaryCountsFitTheDefaultWindow() {
     const QString file = dir_->filePath(QStringLiteral("long.txt"));
     WriteBytes(file, panel);
     TestWindow t(BufferPath());
-    QVERIFY(t.Open(file));
-    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("5"));
-    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QVERIFY(t.RunScreen(file, QStringLiteral("5")));
     t.Find<QTabWidget>("tabsResults")->setCurrentIndex(1);
     auto* summary = t.Find<QTableView>("tblPrimerSummary");
     QVERIFY(summary->model()->rowCount() > 0);

@@ -1,6 +1,7 @@
 #include "tests/ui/support.hpp"
 
 #include <QAction>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -118,6 +119,13 @@ bool TestWindow::RunScreen(const char* button, int timeoutMs) const {
     clock.start();
     while (!pane->caughtUp() && clock.elapsed() < timeoutMs) QTest::qWait(10);
     return pane->caughtUp();
+}
+
+bool TestWindow::RunScreen(const QString& panel, const QString& score, const char* button) const {
+    auto* box = Find<QComboBox>("Combo1");
+    if (box == nullptr || !Open(panel)) return false;
+    box->setCurrentText(score);
+    return RunScreen(button);
 }
 
 QString TestWindow::Text(const char* lineEdit) const {

@@ -109,6 +109,9 @@ struct TestWindow {
     // Starts a screen by its button and waits for its end, and for the report
     // pane to hold its report.
     bool RunScreen(const char* button, int timeoutMs = 60000) const;
+    // Opens `panel`, sets the minimum score and runs the screen as above.
+    bool RunScreen(const QString& panel, const QString& score,
+                   const char* button = "Vantrel_Check") const;
     QString Text(const char* lineEdit) const;
 };
 
