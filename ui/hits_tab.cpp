@@ -18,6 +18,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
@@ -358,24 +359,32 @@ void HitsTab::SetResults(std::shared_ptr<const ScreenResults> results, const QSt
         summaryTitle_->setText(tr("Primers, worst first"));
         summaryTitle_->setToolTip(QString());
     }
+    // The columns in a turn of their own: the table is filled, and the window
+    // answers, before they are measured.
     if (results_ != nullptr) {
-        const int names = NameWidth(*table_, *results_->primers);
-        FitColumns(*table_, {HitsModel::FirstPrimer, HitsModel::SecondPrimer}, names);
-        table_->setColumnWidth(HitsModel::Paired, std::max(table_->columnWidth(HitsModel::Paired),
-                                                           PairedWidth(*table_, *results_)));
-        // Room for the sort arrow beside each title.
-        for (int c = 0; c < model_->columnCount(); ++c)
-            table_->setColumnWidth(c, table_->columnWidth(c) + 12);
-        FitColumns(*summary_, {PrimerSummaryModel::Primer}, names);
-        primerWidth_ = summary_->columnWidth(PrimerSummaryModel::Primer);
-        summaryWidth_ = summary_->frameWidth() * 2 + 20;
-        for (int c = 0; c < summaryModel_->columnCount(); ++c)
-            summaryWidth_ += summary_->columnWidth(c);
-        splitPending_ = true;
-        if (isVisible()) FitSplit();
+        QTimer::singleShot(0, this, [this, shown = std::weak_ptr(results_)] {
+            if (!shown.expired() && shown.lock() == results_) FitToResults();
+        });
     }
     ShowBlock(-1);
     ShowCount();
+}
+
+void HitsTab::FitToResults() {
+    const int names = NameWidth(*table_, *results_->primers);
+    FitColumns(*table_, {HitsModel::FirstPrimer, HitsModel::SecondPrimer}, names);
+    table_->setColumnWidth(HitsModel::Paired, std::max(table_->columnWidth(HitsModel::Paired),
+                                                       PairedWidth(*table_, *results_)));
+    // Room for the sort arrow beside each title.
+    for (int c = 0; c < model_->columnCount(); ++c)
+        table_->setColumnWidth(c, table_->columnWidth(c) + 12);
+    FitColumns(*summary_, {PrimerSummaryModel::Primer}, names);
+    primerWidth_ = summary_->columnWidth(PrimerSummaryModel::Primer);
+    summaryWidth_ = summary_->frameWidth() * 2 + 20;
+    for (int c = 0; c < summaryModel_->columnCount(); ++c)
+        summaryWidth_ += summary_->columnWidth(c);
+    splitPending_ = true;
+    if (isVisible()) FitSplit();
 }
 
 bool HitsTab::eventFilter(QObject* watched, QEvent* event) {
