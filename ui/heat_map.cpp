@@ -277,8 +277,9 @@ QString DescribeCell(const ScreenResults& results, MatrixValue which, MatrixCell
 
     const std::int64_t index =
         which == MatrixValue::Score ? found->worstHit : found->lowestDeltaGHit;
-    if (index < 0 || index >= static_cast<std::int64_t>(results.rows.size())) return text;
-    const HitRow& hit = results.rows[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= static_cast<std::int64_t>(results.hits.size())) return text;
+    const Hit& hit = results.hits[static_cast<std::size_t>(index)];
+    const bool threePrimeEnd = results.marks[static_cast<std::size_t>(index)].threePrimeEnd;
     const LocaleFormatter numbers;
     const QString score = QString::number(hit.score);
     // As the report words it: no duplex holds at or below zero degrees.
@@ -306,9 +307,9 @@ QString DescribeCell(const ScreenResults& results, MatrixValue which, MatrixCell
     text += QLatin1Char('\n') + QObject::tr("%1, hit %2 of the report")
                                     .arg(QString::fromLatin1(KindText(hit.kind)))
                                     .arg(QLocale().toString(static_cast<qlonglong>(index) + 1));
-    text += QLatin1Char('\n') + (hit.threePrimeEnd
-                                     ? QObject::tr("3' end: yes, a polymerase can extend it")
-                                     : QObject::tr("3' end: no"));
+    text +=
+        QLatin1Char('\n') + (threePrimeEnd ? QObject::tr("3' end: yes, a polymerase can extend it")
+                                           : QObject::tr("3' end: no"));
     return text;
 }
 

@@ -104,20 +104,6 @@ void HitsModel::SetResults(std::shared_ptr<const ScreenResults> results) {
         const int n = primers.count();
         names_.reserve(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) names_.push_back(PrimerName(primers, i));
-        // Natural order: "p2" before "p10", letter case aside.
-        std::vector<int> byName(static_cast<std::size_t>(n));
-        std::iota(byName.begin(), byName.end(), 0);
-        const auto nameOf = [this](int i) -> const QString& {
-            return names_[static_cast<std::size_t>(i)];
-        };
-        std::stable_sort(byName.begin(), byName.end(),
-                         [&](int a, int b) { return NaturalCompare(nameOf(a), nameOf(b)) < 0; });
-        nameRank_.assign(static_cast<std::size_t>(n), 0);
-        for (std::size_t r = 0; r < byName.size(); ++r) {
-            const bool same = r > 0 && nameOf(byName[r]) == nameOf(byName[r - 1]);
-            nameRank_[static_cast<std::size_t>(byName[r])] =
-                same ? nameRank_[static_cast<std::size_t>(byName[r - 1])] : static_cast<int>(r);
-        }
         const std::vector<std::string> labels = PoolLabels(primers);
         for (const std::string& label : labels) poolLabels_ << QString::fromStdString(label);
         poolRank_.assign(static_cast<std::size_t>(n), -1);
@@ -126,8 +112,8 @@ void HitsModel::SetResults(std::shared_ptr<const ScreenResults> results) {
                 const auto at = std::find(labels.begin(), labels.end(), primers.sites[i].pool);
                 if (at != labels.end()) poolRank_[i] = static_cast<int>(at - labels.begin());
             }
-            for (const HitRow& row : results_->rows)
-                if (PoolRank(row.first) != PoolRank(row.second)) hasAcross_ = true;
+            for (const Hit& hit : results_->hits)
+                if (PoolRank(hit.first) != PoolRank(hit.second)) hasAcross_ = true;
         }
         hasTails_ = std::any_of(primers.tailLengths.begin(), primers.tailLengths.end(),
                                 [](int length) { return length > 0; });
@@ -180,7 +166,7 @@ int HitsModel::RowOf(std::int64_t hit) const {
 }
 
 int HitsModel::totalHits() const {
-    return results_ == nullptr ? 0 : static_cast<int>(results_->rows.size());
+    return results_ == nullptr ? 0 : static_cast<int>(results_->hits.size());
 }
 
 void HitsModel::Refilter() {
@@ -203,12 +189,13 @@ void HitsModel::Refilter() {
         }
         const int pool =
             pool_.kind == PoolChoice::One ? static_cast<int>(poolLabels_.indexOf(pool_.label)) : -1;
-        const auto& rows = results_->rows;
-        order_.reserve(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const HitRow& row = rows[i];
-            if (threePrimeOnly_ && !row.threePrimeEnd) continue;
-            if (hideTailOnly_ && row.tailOnly) continue;
+        const auto& hits = results_->hits;
+        order_.reserve(hits.size());
+        for (std::size_t i = 0; i < hits.size(); ++i) {
+            const Hit& row = hits[i];
+            const HitMarks& marks = results_->marks[i];
+            if (threePrimeOnly_ && !marks.threePrimeEnd) continue;
+            if (hideTailOnly_ && marks.tailOnly) continue;
             if (pool_.kind == PoolChoice::One &&
                 (pool < 0 || PoolRank(row.first) != pool || PoolRank(row.second) != pool))
                 continue;
@@ -226,8 +213,8 @@ void HitsModel::Refilter() {
 }
 
 int HitsModel::Compare(int column, int a, int b) const {
-    const HitRow& x = results_->rows[static_cast<std::size_t>(a)];
-    const HitRow& y = results_->rows[static_cast<std::size_t>(b)];
+    const Hit& x = results_->hits[static_cast<std::size_t>(a)];
+    const Hit& y = results_->hits[static_cast<std::size_t>(b)];
     switch (column) {
         case FirstPrimer:
             return ThreeWay(nameRank_[static_cast<std::size_t>(x.first)],
@@ -247,7 +234,8 @@ int HitsModel::Compare(int column, int a, int b) const {
         case Kind:
             return ThreeWay(static_cast<int>(x.kind), static_cast<int>(y.kind));
         case ThreePrimeEnd:
-            return ThreeWay(x.threePrimeEnd, y.threePrimeEnd);
+            return ThreeWay(results_->marks[static_cast<std::size_t>(a)].threePrimeEnd,
+                            results_->marks[static_cast<std::size_t>(b)].threePrimeEnd);
         case Matches:
             return ThreeWay(x.matches, y.matches);
         case Score:
@@ -263,9 +251,31 @@ int HitsModel::Compare(int column, int a, int b) const {
     }
 }
 
+void HitsModel::RankNames() {
+    // Natural order: "p2" before "p10", letter case aside. Ranked when first
+    // sorted by name: a list of thousands takes a while, and most screens are
+    // never sorted so.
+    const auto n = names_.size();
+    if (nameRank_.size() == n) return;
+    std::vector<int> byName(n);
+    std::iota(byName.begin(), byName.end(), 0);
+    const auto nameOf = [this](int i) -> const QString& {
+        return names_[static_cast<std::size_t>(i)];
+    };
+    std::stable_sort(byName.begin(), byName.end(),
+                     [&](int a, int b) { return NaturalCompare(nameOf(a), nameOf(b)) < 0; });
+    nameRank_.assign(n, 0);
+    for (std::size_t r = 0; r < byName.size(); ++r) {
+        const bool same = r > 0 && nameOf(byName[r]) == nameOf(byName[r - 1]);
+        nameRank_[static_cast<std::size_t>(byName[r])] =
+            same ? nameRank_[static_cast<std::size_t>(byName[r - 1])] : static_cast<int>(r);
+    }
+}
+
 void HitsModel::SortRows() {
     if (results_ == nullptr) return;
     const int column = sortColumn_;
+    if (column == FirstPrimer || column == SecondPrimer) RankNames();
     const bool descending = sortOrder_ == Qt::DescendingOrder;
     // Equal values keep the report's order, whichever way the column sorts.
     std::sort(order_.begin(), order_.end(), [&](int a, int b) {
@@ -277,7 +287,7 @@ void HitsModel::SortRows() {
 }
 
 void HitsModel::IndexRows() {
-    rowOf_.assign(results_ == nullptr ? 0 : results_->rows.size(), -1);
+    rowOf_.assign(results_ == nullptr ? 0 : results_->hits.size(), -1);
     for (std::size_t r = 0; r < order_.size(); ++r)
         rowOf_[static_cast<std::size_t>(order_[r])] = static_cast<int>(r);
 }
@@ -313,7 +323,8 @@ int HitsModel::columnCount(const QModelIndex& parent) const {
 QVariant HitsModel::data(const QModelIndex& index, int role) const {
     const std::int64_t hit = HitAt(index.row());
     if (hit < 0 || results_ == nullptr) return {};
-    const HitRow& row = results_->rows[static_cast<std::size_t>(hit)];
+    const Hit& row = results_->hits[static_cast<std::size_t>(hit)];
+    const bool threePrimeEnd = results_->marks[static_cast<std::size_t>(hit)].threePrimeEnd;
     const int column = index.column();
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         switch (column) {
@@ -330,7 +341,7 @@ QVariant HitsModel::data(const QModelIndex& index, int role) const {
             case Kind:
                 return QString::fromLatin1(KindText(row.kind));
             case ThreePrimeEnd:
-                return row.threePrimeEnd ? tr("yes") : tr("no");
+                return threePrimeEnd ? tr("yes") : tr("no");
             case Matches:
                 return QString::number(row.matches);
             case Score:
@@ -354,7 +365,7 @@ QVariant HitsModel::data(const QModelIndex& index, int role) const {
         const bool number = column == Number || (column >= Matches && column <= DeltaG);
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
-    if (role == Qt::ForegroundRole && column == ThreePrimeEnd && row.threePrimeEnd) {
+    if (role == Qt::ForegroundRole && column == ThreePrimeEnd && threePrimeEnd) {
         return QColor(0xa0, 0x00, 0x20);
     }
     if (role == Qt::FontRole && column == Paired) return ReportFont();
@@ -367,7 +378,7 @@ QVariant HitsModel::data(const QModelIndex& index, int role) const {
                     .arg(QString::fromStdString(
                         Utf8Text(results_->primers->sequences[static_cast<std::size_t>(primer)]))));
         }
-        if (column == ThreePrimeEnd && row.threePrimeEnd) return ThreePrimeTip();
+        if (column == ThreePrimeEnd && threePrimeEnd) return ThreePrimeTip();
         if (column == Tm && !TmShown(row.tm))
             return tr("Less than zero: the duplex does not form at any temperature above 0 °C");
         if (column == DeltaG && !DeltaGShown(row.deltaG))
@@ -467,16 +478,16 @@ void PrimerSummaryModel::SetHideTailOnly(bool hide) {
 void PrimerSummaryModel::Rank() {
     ranked_.clear();
     if (results_ == nullptr) return;
-    const bool anyTailOnly = std::any_of(results_->rows.begin(), results_->rows.end(),
-                                         [](const HitRow& row) { return row.tailOnly; });
+    const bool anyTailOnly = std::any_of(results_->marks.begin(), results_->marks.end(),
+                                         [](const HitMarks& marks) { return marks.tailOnly; });
     if (!hideTailOnly_ || !anyTailOnly) {
         ranked_ = results_->summary;
         return;
     }
     std::vector<Hit> shown;
     shown.reserve(results_->hits.size());
-    for (std::size_t i = 0; i < results_->hits.size() && i < results_->rows.size(); ++i)
-        if (!results_->rows[i].tailOnly) shown.push_back(results_->hits[i]);
+    for (std::size_t i = 0; i < results_->hits.size() && i < results_->marks.size(); ++i)
+        if (!results_->marks[i].tailOnly) shown.push_back(results_->hits[i]);
     ranked_ = SummarizePrimers(*results_->primers, shown);
 }
 

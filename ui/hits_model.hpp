@@ -76,6 +76,7 @@ class HitsModel final : public QAbstractTableModel {
 
   private:
     void Refilter();
+    void RankNames();
     void SortRows();
     void IndexRows();
     // <0, 0, >0 as hit a's value in `column` is below, equal to or above hit b's.
@@ -84,9 +85,9 @@ class HitsModel final : public QAbstractTableModel {
     [[nodiscard]] QString PoolText(int primer) const;
 
     std::shared_ptr<const ScreenResults> results_;
-    std::vector<int> order_;       // the rows, as hit indices
-    std::vector<int> rowOf_;       // per hit: its row, or -1
-    std::vector<int> nameRank_;    // per primer: its place in natural name order
+    std::vector<int> order_;     // the rows, as hit indices
+    std::vector<int> rowOf_;     // per hit: its row, or -1
+    std::vector<int> nameRank_;  // per primer: its place in natural name order, once sorted by name
     std::vector<QString> names_;   // per primer: its name as shown
     std::vector<char> nameMatch_;  // per primer: the name filter holds
     std::vector<int> poolRank_;    // per primer: its pool's place in poolLabels_, or -1

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -15,16 +16,21 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 #include "ui/looks.hpp"
 #include "ui/report_pane.hpp"
 
 namespace vantrel {
 namespace {
+
+constexpr int kMeasuredRows = 100;
 
 QTableView* MakeTable(QWidget* parent, const char* name, QAbstractItemModel* model,
                       const QString& accessible) {
@@ -44,7 +50,48 @@ QTableView* MakeTable(QWidget* parent, const char* name, QAbstractItemModel* mod
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setHighlightSections(false);
     table->horizontalHeader()->setStretchLastSection(true);
+    // Column widths come from the rows in view and this many more: measuring
+    // every row of a large screen would hold the window up at its end.
+    table->horizontalHeader()->setResizeContentsPrecision(kMeasuredRows);
     return table;
+}
+
+// The width the longest name of the list needs in `table`, with the item's
+// margins as the view's own measure adds them. Only the names of about the
+// most characters are measured: a list can hold tens of thousands.
+int NameWidth(const QTableView& table, const PrimerList& primers) {
+    std::size_t most = 0;
+    for (const std::string& name : primers.names) most = std::max(most, name.size());
+    const QFontMetrics metrics(table.font());
+    int widest = 0;
+    int measured = 0;
+    for (int i = 0; i < primers.count() && measured < 64; ++i) {
+        if (primers.names[static_cast<std::size_t>(i)].size() + 3 < most) continue;
+        widest = std::max(widest, metrics.horizontalAdvance(PrimerName(primers, i)));
+        ++measured;
+    }
+    const int margin =
+        table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1;
+    return widest + 2 * margin;
+}
+
+// The columns to their contents, the name columns at least `names` wide.
+void FitColumns(QTableView& table, std::initializer_list<int> nameColumns, int names) {
+    table.resizeColumnsToContents();
+    for (const int column : nameColumns)
+        table.setColumnWidth(column, std::max(table.columnWidth(column), names));
+}
+
+// The width the longest drawing of paired bases needs, in the report's
+// fixed-pitch font.
+int PairedWidth(const QTableView& table, const ScreenResults& results) {
+    std::size_t longest = 0;
+    for (const Hit& hit : results.hits) longest = std::max(longest, hit.paired.size());
+    const int margin =
+        table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1;
+    return QFontMetrics(ReportFont())
+               .horizontalAdvance(QString(static_cast<qsizetype>(longest), QLatin1Char('N'))) +
+           2 * margin;
 }
 
 // Enter or Return on a table: what a double click does.
@@ -312,21 +359,32 @@ void HitsTab::SetResults(std::shared_ptr<const ScreenResults> results, const QSt
         summaryTitle_->setText(tr("Primers, worst first"));
         summaryTitle_->setToolTip(QString());
     }
+    // The columns in a turn of their own: the table is filled, and the window
+    // answers, before they are measured.
     if (results_ != nullptr) {
-        // Room for the sort arrow beside each title.
-        table_->resizeColumnsToContents();
-        for (int c = 0; c < model_->columnCount(); ++c)
-            table_->setColumnWidth(c, table_->columnWidth(c) + 12);
-        summary_->resizeColumnsToContents();
-        primerWidth_ = summary_->columnWidth(PrimerSummaryModel::Primer);
-        summaryWidth_ = summary_->frameWidth() * 2 + 20;
-        for (int c = 0; c < summaryModel_->columnCount(); ++c)
-            summaryWidth_ += summary_->columnWidth(c);
-        splitPending_ = true;
-        if (isVisible()) FitSplit();
+        QTimer::singleShot(0, this, [this, shown = std::weak_ptr(results_)] {
+            if (!shown.expired() && shown.lock() == results_) FitToResults();
+        });
     }
     ShowBlock(-1);
     ShowCount();
+}
+
+void HitsTab::FitToResults() {
+    const int names = NameWidth(*table_, *results_->primers);
+    FitColumns(*table_, {HitsModel::FirstPrimer, HitsModel::SecondPrimer}, names);
+    table_->setColumnWidth(HitsModel::Paired, std::max(table_->columnWidth(HitsModel::Paired),
+                                                       PairedWidth(*table_, *results_)));
+    // Room for the sort arrow beside each title.
+    for (int c = 0; c < model_->columnCount(); ++c)
+        table_->setColumnWidth(c, table_->columnWidth(c) + 12);
+    FitColumns(*summary_, {PrimerSummaryModel::Primer}, names);
+    primerWidth_ = summary_->columnWidth(PrimerSummaryModel::Primer);
+    summaryWidth_ = summary_->frameWidth() * 2 + 20;
+    for (int c = 0; c < summaryModel_->columnCount(); ++c)
+        summaryWidth_ += summary_->columnWidth(c);
+    splitPending_ = true;
+    if (isVisible()) FitSplit();
 }
 
 bool HitsTab::eventFilter(QObject* watched, QEvent* event) {

@@ -51,6 +51,8 @@ class HitsTab final : public QWidget {
 
   private:
     void FitSplit();
+    // The columns' widths to the shown results, and the split to those.
+    void FitToResults();
     void ShowCount();
     void ShowBlock(std::int64_t hit);
     void FilterToPrimer(int row);

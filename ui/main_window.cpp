@@ -888,26 +888,7 @@ void MainWindow::OnScreenEnded(const RunEnd& end) {
     if (closing_) return;
 
     hitCount_ = end.hitsWritten;
-    pane_->Refresh(buffer_);
     const bool dimer = runSettings_.screen == ScreenKind::Dimer;
-    if (!end.result) {
-        const Error& error = end.result.error();
-        // Whatever stopped it, the report and the count hold the blocks that
-        // reached the buffer whole; a block cut short is not among them.
-        const QString told =
-            QString::fromStdString(error.Text()) + QLatin1Char('\n') +
-            tr("The report is incomplete: it holds the first %1 hits, and SAVE DATA saves "
-               "those.")
-                .arg(QLocale().toString(static_cast<qlonglong>(hitCount_)));
-        pane_->AppendNote(tr("The screen ended early: %1").arg(told));
-        if (error.code == kConditionNotANumber) {
-            ShowNote(QString::fromStdString(error.message));
-        } else {
-            dialogs_->Message(this, MessageKind::Error, tr("Error"), told);
-        }
-    } else if (hitCount_ == 0) {
-        pane_->setPlainText(QString::fromLatin1(dimer ? kNoDimerHitsText : kNoHairpinHitsText));
-    }
     progress_->setValue(end.passes);
     hits_->setText(QString::number(hitCount_));
     // End Run leaves the bar short of its end; it says why.
@@ -929,28 +910,66 @@ void MainWindow::OnScreenEnded(const RunEnd& end) {
     }
     exportCounts_.comparisons = end.result ? end.result->comparisons : 0;
     exportCounts_.hits = hitCount_;
+    const auto [hitsNote, matrixNote] = ResultNotes(dimer);
+    hitsTab_->SetResults(results_, hitsNote);
+    // The matrix and the report's end in a turn of their own, so that the
+    // window answers in between.
+    QTimer::singleShot(0, this, [this, note = matrixNote, result = end.result, dimer] {
+        if (closing_) return;
+        ShowMatrix(note);
+        ShowReportEnd(result, dimer);
+        FinishScreen(dimer);
+    });
+}
+
+void MainWindow::ShowReportEnd(const Result<RunSummary>& result, bool dimer) {
+    pane_->Refresh(buffer_);
+    if (!result) {
+        const Error& error = result.error();
+        // Whatever stopped it, the report and the count hold the blocks that
+        // reached the buffer whole; a block cut short is not among them.
+        const QString told =
+            QString::fromStdString(error.Text()) + QLatin1Char('\n') +
+            tr("The report is incomplete: it holds the first %1 hits, and SAVE DATA saves "
+               "those.")
+                .arg(QLocale().toString(static_cast<qlonglong>(hitCount_)));
+        pane_->AppendNote(tr("The screen ended early: %1").arg(told));
+        if (error.code == kConditionNotANumber) {
+            ShowNote(QString::fromStdString(error.message));
+        } else {
+            dialogs_->Message(this, MessageKind::Error, tr("Error"), told);
+        }
+    } else if (hitCount_ == 0) {
+        pane_->setPlainText(QString::fromLatin1(dimer ? kNoDimerHitsText : kNoHairpinHitsText));
+    }
+}
+
+std::pair<QString, QString> MainWindow::ResultNotes(bool dimer) const {
     const QLocale locale;
     if (results_ == nullptr) {
         const QString lost =
             tr("The hits of this screen did not fit in memory. The report holds "
                "them all.");
-        ShowResults(lost, lost);
-    } else if (!dimer) {
-        ShowResults(QString(), tr("The matrix shows the pairs of a primer-dimer screen; the last "
-                                  "screen was the hairpin screen."));
-    } else if (!results_->complete()) {
-        ShowResults(QString(),
-                    tr("This screen found %1 hits, more than the %2 the window keeps, so its "
-                       "matrix would leave most pairs out. Raise the minimum score, or draw it "
-                       "with vantrel-cli matrix.")
-                        .arg(locale.toString(static_cast<qlonglong>(results_->written)),
-                             locale.toString(static_cast<qlonglong>(results_->hits.size()))));
-    } else if (hitCount_ == 0) {
-        ShowResults(QString(), tr("No pair of primers has a hit at this minimum score."));
-    } else {
-        ShowResults(QString(), QString());
+        return {lost, lost};
     }
+    if (!dimer) {
+        return {QString(), tr("The matrix shows the pairs of a primer-dimer screen; the last "
+                              "screen was the hairpin screen.")};
+    }
+    if (!results_->complete()) {
+        return {QString(),
+                tr("This screen found %1 hits, more than the %2 the window keeps, so its "
+                   "matrix would leave most pairs out. Raise the minimum score, or draw it "
+                   "with vantrel-cli matrix.")
+                    .arg(locale.toString(static_cast<qlonglong>(results_->written)),
+                         locale.toString(static_cast<qlonglong>(results_->hits.size())))};
+    }
+    if (hitCount_ == 0)
+        return {QString(), tr("No pair of primers has a hit at this minimum score.")};
+    return {};
+}
 
+void MainWindow::FinishScreen(bool dimer) {
     HoldCommands(false);
     // The screen's button lost the focus when it was held, most often to
     // Cancel, where Enter would open the cancellation window: give it back.
@@ -993,6 +1012,10 @@ void MainWindow::HoldCommands(bool hold) {
 
 void MainWindow::ShowResults(const QString& hitsNote, const QString& matrixNote) {
     hitsTab_->SetResults(results_, hitsNote);
+    ShowMatrix(matrixNote);
+}
+
+void MainWindow::ShowMatrix(const QString& note) {
     QString context;
     if (results_ != nullptr) {
         const QLocale locale;
@@ -1007,7 +1030,7 @@ void MainWindow::ShowResults(const QString& hitsNote, const QString& matrixNote)
                      results_->withinPools ? tr(", same pool only") : QString(),
                      results_->stopped ? tr(", screen ended early") : QString());
     }
-    matrixTab_->SetResults(matrixNote.isEmpty() ? results_ : nullptr, matrixNote, context);
+    matrixTab_->SetResults(note.isEmpty() ? results_ : nullptr, note, context);
 }
 
 void MainWindow::OpenHitsInReport(std::int64_t first, std::int64_t last) {

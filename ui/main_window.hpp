@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "core/export/hit_export.hpp"
 #include "core/output/output_settings.hpp"
@@ -141,6 +142,13 @@ class MainWindow final : public QMainWindow {
     void MarkResults();
     // Shows the last screen's hits (or why there are none) in the Hits and Matrix tabs.
     void ShowResults(const QString& hitsNote, const QString& matrixNote);
+    void ShowMatrix(const QString& note);
+    // Why the last screen's Hits and Matrix tabs show nothing; empty where they show it.
+    [[nodiscard]] std::pair<QString, QString> ResultNotes(bool dimer) const;
+    // The report pane takes the rest of the report, and how the screen ended.
+    void ShowReportEnd(const Result<RunSummary>& result, bool dimer);
+    // The last of a screen's end: the commands come back.
+    void FinishScreen(bool dimer);
     // A name for a file written beside the primer file: its name with `ending`.
     QString SuggestedName(const QString& ending) const;
     // Disables the commands that may not run in the middle of a screen, or

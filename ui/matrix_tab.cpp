@@ -246,8 +246,13 @@ void MatrixTab::SetResults(std::shared_ptr<const ScreenResults> results, const Q
         pages_->setCurrentIndex(0);
         return;
     }
-    order_ = OrderByPool(*results_->primers, results_->withinPools);
-    byScore_.emplace(*results_->matrix, MatrixValue::Score, order_);
+    byScore_ = results_->scoreMap;
+    if (byScore_ == nullptr) {
+        byScore_ = std::make_shared<const HeatMapPicture>(
+            *results_->matrix, MatrixValue::Score,
+            OrderByPool(*results_->primers, results_->withinPools));
+    }
+    order_ = byScore_->order();
     pages_->setCurrentIndex(1);
     view_->SetPicture(nullptr, nullptr, false);
     which_ = score_->isChecked() ? MatrixValue::Score : MatrixValue::DeltaG;
@@ -258,7 +263,7 @@ void MatrixTab::SetResults(std::shared_ptr<const ScreenResults> results, const Q
 const HeatMapPicture* MatrixTab::picture() const {
     if (results_ == nullptr) return nullptr;
     const auto& shown = which_ == MatrixValue::Score ? byScore_ : byDeltaG_;
-    return shown ? &*shown : nullptr;
+    return shown.get();
 }
 
 QString MatrixTab::FigureTitle() const {
@@ -272,7 +277,7 @@ void MatrixTab::ShowValue(MatrixValue which) {
     which_ = which;
     if (results_ == nullptr) return;
     if (which == MatrixValue::DeltaG && !byDeltaG_)
-        byDeltaG_.emplace(*results_->matrix, which, order_);
+        byDeltaG_ = std::make_shared<const HeatMapPicture>(*results_->matrix, which, order_);
     const HeatMapPicture* shown = picture();
     view_->SetPicture(shown, results_, true);
     legend_->SetPicture(shown);

@@ -78,8 +78,8 @@ class MatrixTab final : public QWidget {
     void ShowPointed(std::optional<MatrixCell> cell);
 
     std::shared_ptr<const ScreenResults> results_;
-    std::optional<HeatMapPicture> byScore_;
-    std::optional<HeatMapPicture> byDeltaG_;  // made when first asked for
+    std::shared_ptr<const HeatMapPicture> byScore_;   // most often the results' own
+    std::shared_ptr<const HeatMapPicture> byDeltaG_;  // made when first asked for
     MatrixValue which_ = MatrixValue::Score;
     MapOrder order_;  // the primers along the axes: by pool where the table has pools
     QString context_;

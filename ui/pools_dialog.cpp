@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -99,7 +100,7 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     seconds_->setDecimals(1);
     seconds_->setSuffix(tr(" s"));
     seconds_->setValue(60.0);
-    keepPools_ = new QCheckBox(tr("Keep the file's pools"), this);
+    keepPools_ = new QCheckBox(tr("&Keep the file's pools"), this);
     keepPools_->setObjectName(QStringLiteral("chkKeepPools"));
     keepPools_->setEnabled(inputPools > 0);
 
@@ -142,16 +143,23 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     connect(by_, &QComboBox::currentIndexChanged, this, showConditions);
     showConditions();
 
-    auto* form = new QFormLayout;
-    form->addRow(tr("&Pools:"), poolCount_);
-    form->addRow(tr("&Most amplicons in a pool:"), maxSize_);
-    form->addRow(tr("&Time:"), seconds_);
-    form->addRow(QString(), keepPools_);
-    form->addRow(tr("Minimum s&core:"), threshold_);
-    form->addRow(tr("&Rank pairs by:"), by_);
-    form->addRow(tr("&Na+ (mol/L):"), salt_);
-    form->addRow(tr("ΔG t&emperature (°C):"), celsius_);
-    form->addRow(tr("See&d:"), seed_);
+    // Two columns of settings, the split's and the search's, so that the
+    // dialog fits a small screen with room left for the pools.
+    auto* split = new QFormLayout;
+    split->addRow(tr("&Pools:"), poolCount_);
+    split->addRow(tr("&Most amplicons in a pool:"), maxSize_);
+    split->addRow(tr("&Time:"), seconds_);
+    split->addRow(QString(), keepPools_);
+    auto* pairs = new QFormLayout;
+    pairs->addRow(tr("Minimum s&core:"), threshold_);
+    pairs->addRow(tr("&Rank pairs by:"), by_);
+    pairs->addRow(tr("&Na+ (mol/L):"), salt_);
+    pairs->addRow(tr("ΔG t&emperature (°C):"), celsius_);
+    pairs->addRow(tr("See&d:"), seed_);
+    auto* form = new QHBoxLayout;
+    form->addLayout(split);
+    form->addSpacing(12);
+    form->addLayout(pairs);
 
     splitButton_ = new QPushButton(tr("&Split"), this);
     splitButton_->setObjectName(QStringLiteral("btnSplit"));
@@ -159,7 +167,7 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     stopButton_ = new QPushButton(tr("S&top"), this);
     stopButton_->setObjectName(QStringLiteral("btnStopSplit"));
     stopButton_->setEnabled(false);
-    saveButton_ = new QPushButton(tr("Save Pools..."), this);
+    saveButton_ = new QPushButton(tr("Sa&ve Pools..."), this);
     saveButton_->setObjectName(QStringLiteral("btnSavePools"));
     saveButton_->setEnabled(false);
     useButton_ = new QPushButton(tr("&Use These Pools"), this);
@@ -207,7 +215,11 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     layout->addWidget(best_);
     layout->addWidget(summary_);
     layout->addWidget(amplicons_, 1);
-    resize(640, 620);
+    // The size it opens at, within the screen it opens on.
+    const QScreen* on = parent != nullptr ? parent->screen() : QWidget::screen();
+    const QSize room =
+        on != nullptr ? on->availableGeometry().size() - QSize(24, 72) : QSize(640, 560);
+    resize(QSize(640, 560).boundedTo(room).expandedTo(minimumSizeHint()));
     // The result line quotes amplicon and pool names from the file.
     LabelsAsPlainText(this);
 

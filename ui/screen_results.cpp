@@ -1,39 +1,47 @@
 #include "ui/screen_results.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <system_error>
 
 #include "core/screens/report_lines.hpp"
+#include "ui/heat_map.hpp"
 
 namespace vantrel {
 
 void CompleteResults(ScreenResults& results) {
     const PrimerList& primers = *results.primers;
     results.matrix.reset();
+    results.scoreMap.reset();
     // A matrix of only the first hits would show most pairs as free of hits.
     const bool matrix = results.kind == ScreenKind::Dimer && results.complete();
-    // The window waits for all of it before it shows the screen's end, so the
-    // matrix is built on a thread of its own beside the rows and the ranking.
-    std::future<InteractionMatrix> built;
-    if (matrix && results.hits.size() >= 10'000) {
+    // The window shows nothing of the screen's end until all of this is done,
+    // and the scan's threads are idle by now: the matrix with its picture and
+    // the ranking are made beside the marks.
+    std::vector<std::future<void>> tasks;
+    const auto beside = [&tasks](const std::function<void()>& work) {
         try {
-            built = std::async(std::launch::async, [&results, count = primers.count()] {
-                return BuildInteractionMatrix(count, results.hits);
-            });
+            tasks.push_back(std::async(std::launch::async, work));
         } catch (const std::system_error&) {
-            // No thread to spare: built below, on this one.
+            work();  // no thread to spare
         }
+    };
+    if (matrix) {
+        beside([&results, &primers] {
+            results.matrix = BuildInteractionMatrix(primers.count(), results.hits);
+            results.scoreMap = std::make_shared<const HeatMapPicture>(
+                *results.matrix, MatrixValue::Score, OrderByPool(primers, results.withinPools));
+        });
     }
-    results.rows.clear();
-    results.rows.reserve(results.hits.size());
-    for (const Hit& hit : results.hits) results.rows.push_back(MakeHitRow(hit, primers));
-    results.summary = SummarizePrimers(primers, results.hits);
-    if (built.valid()) {
-        results.matrix = built.get();
-    } else if (matrix) {
-        results.matrix = BuildInteractionMatrix(primers.count(), results.hits);
-    }
+    beside([&results, &primers] { results.summary = SummarizePrimers(primers, results.hits); });
+    results.marks.clear();
+    results.marks.reserve(results.hits.size());
+    for (const Hit& hit : results.hits)
+        results.marks.push_back({TouchesThreePrimeEnd(hit, primers), InTailsOnly(hit, primers)});
+    // Every task ends before a failure of one leaves this function.
+    for (auto& task : tasks) task.wait();
+    for (auto& task : tasks) task.get();
 }
 
 std::vector<std::int64_t> HitsOfPair(const ScreenResults& results, int a, int b) {

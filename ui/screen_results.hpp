@@ -17,13 +17,21 @@
 
 namespace vantrel {
 
+class HeatMapPicture;
+
 // By default the window keeps at most this many hits of a screen for its
 // table, matrix and exports. A screen with a very low minimum score writes
 // tens of millions of hits, which the report file holds but memory does not.
 inline constexpr std::size_t kDefaultHitLimit = 250'000;
 
+// What the table filters a hit by, beside the hit itself.
+struct HitMarks {
+    bool threePrimeEnd = false;  // TouchesThreePrimeEnd
+    bool tailOnly = false;       // InTailsOnly
+};
+
 // What the window keeps of the last screen besides its report: its hits in
-// report order (hit i is the report's block i), their table rows, and for a
+// report order (hit i is the report's block i), their marks, and for a
 // primer-dimer screen the interaction matrix. Built once on the worker thread
 // and only read after that, so the views can share it.
 struct ScreenResults {
@@ -31,12 +39,15 @@ struct ScreenResults {
     std::shared_ptr<const PrimerList> primers;        // the list the hits refer to
     DegenerateMode degenerate = DegenerateMode::Off;  // how the blocks draw the codes
     std::vector<Hit> hits;                            // the report's first blocks, up to the limit
-    std::vector<HitRow> rows;                         // rows[i] is hits[i] as the table shows it
+    std::vector<HitMarks> marks;                      // marks[i] is hits[i]'s
     std::int64_t written = 0;                         // blocks in the report, kept or not
     bool stopped = false;                             // ended early (End Run or a failure)
     bool withinPools = false;  // "Same pool only": the other pairs were not compared
     // The worst interaction of each pair: a primer-dimer screen whose hits were all kept.
     std::optional<InteractionMatrix> matrix;
+    // The matrix's picture by score, drawn beside the rest so that the window
+    // has only to show it.
+    std::shared_ptr<const HeatMapPicture> scoreMap;
     // The primers, the one to redesign first at the top.
     std::vector<PrimerSummary> summary;
 
@@ -45,7 +56,8 @@ struct ScreenResults {
     }
 };
 
-// Fills rows, matrix and summary from the hits.
+// Fills marks, matrix, its picture and summary from the hits. The table reads
+// the hits themselves: rows of their own would copy every name and drawing.
 void CompleteResults(ScreenResults& results);
 
 // The hits of the pair of primers a and b (either order), by increasing index.

@@ -185,9 +185,7 @@ void ExportsTest::TsvAndJsonHoldTheHits() {
 
 void ExportsTest::FailedOrCancelledExportWritesNothing() {
     TestWindow t(BufferPath());
-    QVERIFY(t.Open(FixturePath(QStringLiteral("dimers.txt"))));
-    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("3"));
-    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QVERIFY(t.RunScreen(FixturePath(QStringLiteral("dimers.txt")), QStringLiteral("3")));
 
     // Cancelled: no file, no box.
     t.Trigger("mnuItemExportTsv");

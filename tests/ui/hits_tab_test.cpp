@@ -43,6 +43,7 @@ using vantrel::test::CoreHits;
 using vantrel::test::FixturePath;
 using vantrel::test::RandomPanel;
 using vantrel::test::ReadBytes;
+using vantrel::test::RowsOf;
 using vantrel::test::TestWindow;
 using vantrel::test::WriteBytes;
 
@@ -135,9 +136,9 @@ class HitsTabTest : public QObject {
     // A window that has screened the fixture panel.
     std::unique_ptr<TestWindow> Screened(bool dimer = true) {
         auto t = std::make_unique<TestWindow>(BufferPath());
-        if (!t->Open(FixturePath(QString::fromLatin1(kPanel)))) return nullptr;
-        t->Find<QComboBox>("Combo1")->setCurrentText(QString::number(kThreshold));
-        if (!t->RunScreen(dimer ? "Vantrel_Check" : "HairpinCompare")) return nullptr;
+        if (!t->RunScreen(FixturePath(QString::fromLatin1(kPanel)), QString::number(kThreshold),
+                          dimer ? "Vantrel_Check" : "HairpinCompare"))
+            return nullptr;
         return t;
     }
     std::unique_ptr<QTemporaryDir> dir_;
@@ -192,7 +193,7 @@ void HitsTabTest::SortsByEveryColumn() {
     QVERIFY(t != nullptr);
     auto* table = t->Find<QTableView>("tblHits");
     auto* model = static_cast<HitsModel*>(table->model());
-    const auto& rows = t->window->results()->rows;
+    const auto& rows = RowsOf(*t->window->results());
 
     // What each column sorts by: numbers as numbers, names in their natural order.
     using Key = std::function<double(const HitRow&)>;
@@ -277,7 +278,7 @@ void HitsTabTest::FiltersByNameAndThreePrimeEnd() {
     auto t = Screened();
     QVERIFY(t != nullptr);
     const auto* model = static_cast<const HitsModel*>(t->Find<QTableView>("tblHits")->model());
-    const auto& rows = t->window->results()->rows;
+    const auto& rows = RowsOf(*t->window->results());
     auto* filter = t->Find<QLineEdit>("txtHitFilter");
     auto* threePrime = t->Find<QCheckBox>("chkThreePrimeOnly");
     const auto named = [](const std::string& part) {
@@ -345,7 +346,7 @@ void HitsTabTest::SummaryPutsTheWorstPrimerFirst() {
                       summary->visualRect(summaryModel->index(p1, 0)).center());
     const auto* model = static_cast<const HitsModel*>(t->Find<QTableView>("tblHits")->model());
     const auto ofP1 =
-        HitsWhere(results.rows, [](const HitRow& r) { return r.first == 0 || r.second == 0; });
+        HitsWhere(RowsOf(results), [](const HitRow& r) { return r.first == 0 || r.second == 0; });
     QVERIFY(!ofP1.empty());
     QVERIFY(ShownHits(model) == ofP1);
     QCOMPARE(t->Find<QLineEdit>("txtHitFilter")->text(), QStringLiteral("p1"));
@@ -353,11 +354,11 @@ void HitsTabTest::SummaryPutsTheWorstPrimerFirst() {
     // Typing the same name gives the same rows, part of a name the primers that hold it.
     auto* filter = t->Find<QLineEdit>("txtHitFilter");
     filter->clear();
-    QCOMPARE(model->rowCount(), static_cast<int>(results.rows.size()));
+    QCOMPARE(model->rowCount(), static_cast<int>(RowsOf(results).size()));
     QTest::keyClicks(filter, QStringLiteral("P1"));
     QVERIFY(ShownHits(model) == ofP1);
     QTest::keyClick(filter, Qt::Key_Backspace);
-    QVERIFY(ShownHits(model) == HitsWhere(results.rows, [](const HitRow& r) {
+    QVERIFY(ShownHits(model) == HitsWhere(RowsOf(results), [](const HitRow& r) {
                 return r.firstName.find('p') != std::string::npos ||
                        r.secondName.find('p') != std::string::npos;
             }));
@@ -425,9 +426,7 @@ void HitsTabTest::EndRunKeepsTheHitsOfTheReport() {
 void HitsTabTest::KeepsNoMoreHitsThanItsLimit() {
     TestWindow t(BufferPath());
     t.window->SetHitLimit(10);
-    QVERIFY(t.Open(FixturePath(QString::fromLatin1(kPanel))));
-    t.Find<QComboBox>("Combo1")->setCurrentText(QString::number(kThreshold));
-    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QVERIFY(t.RunScreen(FixturePath(QString::fromLatin1(kPanel)), QString::number(kThreshold)));
     const QByteArray report = ReadBytes(t.window->bufferPath());
     QCOMPARE(t.Text("txtHits"), QStringLiteral("25"));  // the report has them all
 
@@ -459,9 +458,7 @@ void HitsTabTest::HitsPastThePaneShowInTheTab() {
     const QString panel = dir_->filePath(QStringLiteral("panel.txt"));
     WriteBytes(panel, RandomPanel(1500, 60, 12));
     TestWindow t(BufferPath());
-    QVERIFY(t.Open(panel));
-    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("5"));
-    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QVERIFY(t.RunScreen(panel, QStringLiteral("5")));
     const QByteArray report = ReadBytes(t.window->bufferPath());
     QVERIFY2(report.size() > (8 << 20), "the report fits the pane");
     auto* pane = t.Find<QPlainTextEdit>("RichTextBox1");
@@ -512,10 +509,10 @@ void HitsTabTest::NewScreenReplacesTheHits() {
     std::vector<HitRow> expected;
     for (const auto& hit : core.hits) expected.push_back(vantrel::MakeHitRow(hit, core.primers));
     QVERIFY(!expected.empty());
-    QVERIFY(t->window->results()->rows == expected);
+    QVERIFY(RowsOf(*t->window->results()) == expected);
     // The filter stays as the user left it: p2, a whole name.
     QCOMPARE(table->model()->rowCount(),
-             static_cast<int>(HitsWhere(t->window->results()->rows, [](const HitRow& r) {
+             static_cast<int>(HitsWhere(RowsOf(*t->window->results()), [](const HitRow& r) {
                                   return r.firstName == "p2" || r.secondName == "p2";
                               }).size()));
 }
@@ -561,7 +558,7 @@ void HitsTabTest::PoolColumnAndFilter() {
     QVERIFY(t.Open(Scheme()));
     QVERIFY(t.RunScreen("Vantrel_Check"));
     const ScreenResults& results = *t.window->results();
-    const auto& rows = results.rows;
+    const auto& rows = RowsOf(results);
     QVERIFY(!table->isColumnHidden(HitsModel::Pool));
     QVERIFY(!pool->isHidden());
 
@@ -624,7 +621,7 @@ void HitsTabTest::PoolColumnAndFilter() {
     QCOMPARE(pool->count(), 3);
     QCOMPARE(pool->currentIndex(), 2);
     const ScreenResults& samePool = *t.window->results();
-    QVERIFY(ShownHits(model) == HitsWhere(samePool.rows, [&](const HitRow& r) {
+    QVERIFY(ShownHits(model) == HitsWhere(RowsOf(samePool), [&](const HitRow& r) {
                 return PoolOf(samePool, r.first) == "2" && PoolOf(samePool, r.second) == "2";
             }));
     choose(0);
@@ -634,7 +631,7 @@ void HitsTabTest::PoolColumnAndFilter() {
     QVERIFY(t.RunScreen("Vantrel_Check"));
     QVERIFY(table->isColumnHidden(HitsModel::Pool));
     QVERIFY(pool->isHidden());
-    QCOMPARE(model->rowCount(), static_cast<int>(t.window->results()->rows.size()));
+    QCOMPARE(model->rowCount(), static_cast<int>(RowsOf(*t.window->results()).size()));
 }
 
 void HitsTabTest::HidesHitsInTheTailsOnly() {
@@ -654,10 +651,10 @@ void HitsTabTest::HidesHitsInTheTailsOnly() {
     tab.SetResults(tailed);
     QVERIFY(hide->isVisibleTo(&tab));
     QVERIFY(!hide->isChecked());  // off by default: adapter dimers are real
-    QCOMPARE(tab.model()->rowCount(), static_cast<int>(tailed->rows.size()));
+    QCOMPARE(tab.model()->rowCount(), static_cast<int>(RowsOf(*tailed).size()));
 
-    const auto kept = HitsWhere(tailed->rows, [](const HitRow& r) { return !r.tailOnly; });
-    QVERIFY(!kept.empty() && kept.size() < tailed->rows.size());
+    const auto kept = HitsWhere(RowsOf(*tailed), [](const HitRow& r) { return !r.tailOnly; });
+    QVERIFY(!kept.empty() && kept.size() < RowsOf(*tailed).size());
     hide->setChecked(true);
     QVERIFY(ShownHits(tab.model()) == kept);
     // Every hit left pairs a base of a primer's own sequence.
@@ -682,7 +679,7 @@ void HitsTabTest::HidesHitsInTheTailsOnly() {
     // screen hides the tails' hits again, as the user asked.
     tab.SetResults(plain);
     QVERIFY(!hide->isVisibleTo(&tab));
-    QCOMPARE(tab.model()->rowCount(), static_cast<int>(plain->rows.size()));
+    QCOMPARE(tab.model()->rowCount(), static_cast<int>(RowsOf(*plain).size()));
     tab.SetResults(nullptr);
     tab.SetResults(tailed);
     QVERIFY(hide->isChecked());
@@ -694,7 +691,7 @@ void HitsTabTest::HidesHitsInTheTailsOnly() {
     t.Find<QLineEdit>("txtTailLeft")->setText(QStringLiteral("gcgcgcgcat"));
     t.Find<QLineEdit>("txtTailRight")->setText(QStringLiteral("atgcgcgcgc"));
     QVERIFY(t.RunScreen("Vantrel_Check"));
-    QVERIFY(t.window->results()->rows == tailed->rows);
+    QVERIFY(RowsOf(*t.window->results()) == RowsOf(*tailed));
     auto* windowHide = t.Find<QCheckBox>("chkHideTailOnly");
     QVERIFY(!windowHide->isHidden());
     windowHide->setChecked(true);
@@ -708,7 +705,7 @@ void HitsTabTest::RankingFollowsTheHiddenTailHits() {
     auto tailed = ResultsOf(*primers, 7);
     std::vector<vantrel::Hit> own;
     for (std::size_t i = 0; i < tailed->hits.size(); ++i)
-        if (!tailed->rows[i].tailOnly) own.push_back(tailed->hits[i]);
+        if (!tailed->marks[i].tailOnly) own.push_back(tailed->hits[i]);
     const auto ownRanking = vantrel::SummarizePrimers(*tailed->primers, own);
     QVERIFY(ownRanking != tailed->summary);
 
@@ -763,7 +760,7 @@ void HitsTabTest::BlockShowsWhereTheTailsEnd() {
     int checked = 0;
     for (const bool tailOnly : {true, false}) {
         const auto hits =
-            HitsWhere(tailed->rows, [&](const HitRow& r) { return r.tailOnly == tailOnly; });
+            HitsWhere(RowsOf(*tailed), [&](const HitRow& r) { return r.tailOnly == tailOnly; });
         QVERIFY(!hits.empty());
         const vantrel::Hit& hit = tailed->hits[static_cast<std::size_t>(hits.front())];
         table->selectRow(tab.model()->RowOf(hits.front()));
@@ -793,7 +790,7 @@ void HitsTabTest::BlockLeavesWithItsRow() {
     QVERIFY(t != nullptr);
     auto* table = t->Find<QTableView>("tblHits");
     const auto* model = static_cast<const HitsModel*>(table->model());
-    const auto& rows = t->window->results()->rows;
+    const auto& rows = RowsOf(*t->window->results());
     auto* block = t->Find<QPlainTextEdit>("txtHitBlock");
     auto* filter = t->Find<QLineEdit>("txtHitFilter");
 
@@ -820,7 +817,7 @@ void HitsTabTest::EstimatesAreSpokenAsShown() {
     auto t = Screened();
     QVERIFY(t != nullptr);
     const auto* model = t->Find<QTableView>("tblHits")->model();
-    const auto& rows = t->window->results()->rows;
+    const auto& rows = RowsOf(*t->window->results());
     const vantrel::CLocaleFormatter numbers;
     bool below = false;
     bool above = false;
@@ -900,9 +897,7 @@ void HitsTabTest::SummaryCountsFitTheDefaultWindow() {
     const QString file = dir_->filePath(QStringLiteral("long.txt"));
     WriteBytes(file, panel);
     TestWindow t(BufferPath());
-    QVERIFY(t.Open(file));
-    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("5"));
-    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QVERIFY(t.RunScreen(file, QStringLiteral("5")));
     t.Find<QTabWidget>("tabsResults")->setCurrentIndex(1);
     auto* summary = t.Find<QTableView>("tblPrimerSummary");
     QVERIFY(summary->model()->rowCount() > 0);

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -666,8 +667,25 @@ void MainWindowTest::FitsSmallScreens() {
     // The tabs keep room to show something.
     QVERIFY(t.Find<QWidget>("RichTextBox1")->height() >= 60);
 
-    // A window kept larger than the screen opens within it.
+    // Split into Pools opens within the screen, and its smallest size fits
+    // the same room as the window's.
     const QRect free = t.window->screen()->availableGeometry();
+    t.Trigger("mnuItemSplitPools");
+    auto* pools = t.window->findChild<QDialog*>(QStringLiteral("dlgPools"));
+    QVERIFY(pools != nullptr);
+    const QSize least = pools->minimumSizeHint().expandedTo(pools->minimumSize());
+    const QSize opens = pools->size();
+    QVERIFY2(least.width() <= room.width() && least.height() <= room.height() &&
+                 opens.width() <= std::max(free.width() - 24, least.width()) &&
+                 opens.height() <= std::max(free.height() - 72, least.height()),
+             qPrintable(QStringLiteral("smallest %1x%2, opens at %3x%4")
+                            .arg(least.width())
+                            .arg(least.height())
+                            .arg(opens.width())
+                            .arg(opens.height())));
+    pools->close();
+
+    // A window kept larger than the screen opens within it.
     t.window->resize(free.size() * 2);
     t.window->close();
     TestWindow again(BufferPath());

@@ -41,6 +41,7 @@ using vantrel::MatrixValue;
 using vantrel::test::CoreHits;
 using vantrel::test::FixturePath;
 using vantrel::test::ReadBytes;
+using vantrel::test::RowsOf;
 using vantrel::test::TestWindow;
 
 namespace {
@@ -102,9 +103,8 @@ class MatrixTabTest : public QObject {
     std::unique_ptr<TestWindow> Screened() {
         auto t = std::make_unique<TestWindow>(BufferPath());
         t->window->resize(1000, 800);
-        if (!t->Open(FixturePath(QStringLiteral("dimers.txt")))) return nullptr;
-        t->Find<QComboBox>("Combo1")->setCurrentText(QString::number(kThreshold));
-        if (!t->RunScreen("Vantrel_Check")) return nullptr;
+        if (!t->RunScreen(FixturePath(QStringLiteral("dimers.txt")), QString::number(kThreshold)))
+            return nullptr;
         t->Find<QTabWidget>("tabsResults")->setCurrentIndex(2);
         return t;
     }
@@ -203,7 +203,7 @@ void MatrixTabTest::TooltipTellsTheWorstHit() {
     QVERIFY(cell != nullptr);
     const int column = cell->column;
     std::vector<vantrel::HitRow> pair;
-    for (const auto& r : results.rows)
+    for (const auto& r : RowsOf(results))
         if (std::min(r.first, r.second) == std::min(row, column) &&
             std::max(r.first, r.second) == std::max(row, column))
             pair.push_back(r);
@@ -536,9 +536,7 @@ void MatrixTabTest::StatusLineFitsTheDefaultWindow() {
     const QString panel = dir_->filePath(QStringLiteral("panel.txt"));
     vantrel::test::WriteBytes(panel, vantrel::test::RandomPanel(1200, 20, 8));
     TestWindow t(BufferPath());
-    QVERIFY(t.Open(panel));
-    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("9"));
-    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QVERIFY(t.RunScreen(panel, QStringLiteral("9")));
     t.Find<QTabWidget>("tabsResults")->setCurrentIndex(2);
     auto* status = t.Find<QLabel>("lblMatrixCell");
     QTRY_VERIFY(status->isVisible());

@@ -2,7 +2,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -238,9 +237,9 @@ void PoolsTest::OffersTheCommandLinesSettings() {
     QCOMPARE(temp->value(), screen.celsius);
     QVERIFY(!salt->isEnabled() && !temp->isEnabled());  // they weigh free energies only
     // The new labels give the temperature in degrees Celsius.
-    auto* form = dialog->findChild<QFormLayout*>();
-    QVERIFY(form != nullptr);
-    auto* tempLabel = qobject_cast<QLabel*>(form->labelForField(temp));
+    QLabel* tempLabel = nullptr;
+    for (auto* label : dialog->findChildren<QLabel*>())
+        if (label->buddy() == temp) tempLabel = label;
     QVERIFY(tempLabel != nullptr && tempLabel->text().contains(QStringLiteral("°C")));
 
     struct Case {

@@ -136,9 +136,8 @@ void SavePrintTest::SaveWritesTheHeaderAndTheReport() {
     QFETCH(QString, threshold);
     const QString ncov = DataPath(QStringLiteral("ncov_40.txt"));
     TestWindow t(BufferPath());
-    QVERIFY(t.Open(ncov));
-    t.Find<QComboBox>("Combo1")->setCurrentText(threshold);
-    QVERIFY(t.RunScreen(screen == QStringLiteral("dimer") ? "Vantrel_Check" : "HairpinCompare"));
+    QVERIFY(t.RunScreen(ncov, threshold,
+                        screen == QStringLiteral("dimer") ? "Vantrel_Check" : "HairpinCompare"));
 
     const QString target = Path(QStringLiteral("saved.txt"));
     t.dialogs->SetNextFileName(target);
@@ -301,9 +300,7 @@ void SavePrintTest::LargePrintoutAsksFirst() {
     const QString panel = Path(QStringLiteral("panel.txt"));
     WriteBytes(panel, vantrel::test::RandomPanel(120, 30, 5));
     TestWindow t(BufferPath());
-    QVERIFY(t.Open(panel));
-    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("4"));
-    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QVERIFY(t.RunScreen(panel, QStringLiteral("4")));
     const QString pdf = Path(QStringLiteral("large.pdf"));
     t.dialogs->SetPrintTarget(pdf);
     t.dialogs->SetNextAnswer(yes);
@@ -330,9 +327,7 @@ void SavePrintTest::PrintoutCanBeCancelled() {
     const QString panel = Path(QStringLiteral("panel.txt"));
     WriteBytes(panel, vantrel::test::RandomPanel(120, 30, 5));
     TestWindow t(BufferPath());
-    QVERIFY(t.Open(panel));
-    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("4"));
-    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QVERIFY(t.RunScreen(panel, QStringLiteral("4")));
     const QString pdf = Path(QStringLiteral("cancelled.pdf"));
     t.dialogs->SetPrintTarget(pdf);
     t.dialogs->SetNextAnswer(true);
@@ -373,9 +368,7 @@ void SavePrintTest::PrintsThePagesChosen() {
     const QString panel = Path(QStringLiteral("panel.txt"));
     WriteBytes(panel, vantrel::test::RandomPanel(120, 30, 5));
     TestWindow t(BufferPath());
-    QVERIFY(t.Open(panel));
-    t.Find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("4"));
-    QVERIFY(t.RunScreen("Vantrel_Check"));
+    QVERIFY(t.RunScreen(panel, QStringLiteral("4")));
     const QString whole = Path(QStringLiteral("whole.pdf"));
     t.dialogs->SetPrintTarget(whole);
     t.dialogs->SetNextAnswer(true);

@@ -1,6 +1,7 @@
 #include "tests/ui/support.hpp"
 
 #include <QAction>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -120,9 +121,23 @@ bool TestWindow::RunScreen(const char* button, int timeoutMs) const {
     return pane->caughtUp();
 }
 
+bool TestWindow::RunScreen(const QString& panel, const QString& score, const char* button) const {
+    auto* box = Find<QComboBox>("Combo1");
+    if (box == nullptr || !Open(panel)) return false;
+    box->setCurrentText(score);
+    return RunScreen(button);
+}
+
 QString TestWindow::Text(const char* lineEdit) const {
     const auto* box = Find<QLineEdit>(lineEdit);
     return box != nullptr ? box->text() : QStringLiteral("<no %1>").arg(QLatin1String(lineEdit));
+}
+
+std::vector<HitRow> RowsOf(const ScreenResults& results) {
+    std::vector<HitRow> rows;
+    rows.reserve(results.hits.size());
+    for (const Hit& hit : results.hits) rows.push_back(MakeHitRow(hit, *results.primers));
+    return rows;
 }
 
 QString DataPath(const QString& name) {

@@ -15,9 +15,11 @@
 #include <optional>
 #include <vector>
 
+#include "core/analysis/hit_table.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/screens/hit.hpp"
 #include "ui/main_window.hpp"
+#include "ui/screen_results.hpp"
 #include "ui/user_dialogs.hpp"
 
 namespace vantrel::test {
@@ -107,6 +109,9 @@ struct TestWindow {
     // Starts a screen by its button and waits for its end, and for the report
     // pane to hold its report.
     bool RunScreen(const char* button, int timeoutMs = 60000) const;
+    // Opens `panel`, sets the minimum score and runs the screen as above.
+    bool RunScreen(const QString& panel, const QString& score,
+                   const char* button = "Vantrel_Check") const;
     QString Text(const char* lineEdit) const;
 };
 
@@ -121,6 +126,8 @@ struct CoreScreen {
 };
 CoreScreen CoreHits(const QString& file, double threshold, bool dimer);
 CoreScreen CoreHits(PrimerList primers, double threshold, bool dimer);
+// The kept hits of a screen as table rows, as the core's table makes them.
+std::vector<HitRow> RowsOf(const ScreenResults& results);
 // The report's block of hit `index` (0-based) as the pane shows it.
 QString BlockOf(const QByteArray& report, std::int64_t index, std::int64_t count = 1);
 // Runs the built vantrel-cli with `arguments`; its standard output.
