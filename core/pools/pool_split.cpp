@@ -109,7 +109,7 @@ class Search {
     // Runs until `done` says so; calls `improved` after each new best.
     template <class Done, class Improved>
     void Run(std::int64_t iterationLimit, Done done, Improved improved) {
-        const std::int64_t stallLimit = std::max<std::int64_t>(2000, 20 * p_.n);
+        const std::int64_t stallLimit = std::max<std::int64_t>(2000, 5 * p_.n);
         std::int64_t lastGain = 0;
         walkBest_ = cost_;
         walkBestAssign_ = assign_;
@@ -265,7 +265,7 @@ class Search {
         int worst = -1;
         for (int s = p_.slots - 1; s >= 0 && worst < 0; --s)
             if (best_[static_cast<std::size_t>(s)] > 0) worst = s;
-        cut_ = std::max(0, worst - kFocusDepth);
+        cut_ = std::max(0, worst - depth_);
     }
 
     // Whether cost + d beats the best so far.
@@ -422,6 +422,10 @@ class Search {
     // simply undo the kick.
     void Kick() {
         ++kicks_;
+        // A walk that weighs the worst level alone roams freely among the
+        // splits with as many pairs there, and finds ways down the others miss.
+        depth_ = Uniform(2);
+        Focus();
         const std::vector<int>* base = &bestAssign_;
         if (!elite_.empty() && Uniform(3) != 0) {
             const int i = std::min(Uniform(static_cast<int>(elite_.size())),
@@ -486,8 +490,8 @@ class Search {
     static constexpr int kSampled = 96;
     std::int64_t iterations_ = 0;
     int movable_ = 0;
-    int cut_ = 0;                          // the lowest slot that moves weigh
-    static constexpr int kFocusDepth = 1;  // the worst level and the next
+    int cut_ = 0;    // the lowest slot that moves weigh
+    int depth_ = 1;  // levels weighed below the worst: 1 at first, then either
 };
 
 // The names as messages quote them: a thousand pools would otherwise name a
