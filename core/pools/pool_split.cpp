@@ -438,7 +438,8 @@ class Search {
         Rebuild();
         std::fill(tabu_.begin(), tabu_.end(), 0);
         const int step = std::max(2, movable_ / 40);
-        const int moves = 1 + Uniform(step) + step * std::min(kicks_ % 8, 5) / 2;
+        const int moves =
+            std::min(1 + Uniform(step) + step * (kicks_ % 12), std::max(24, movable_ / 10));
         const std::int64_t tenure = 10 + Uniform(std::max(10, moves));
         for (int m = 0; m < moves; ++m) {
             int a = -1;
