@@ -426,6 +426,21 @@ class Search {
         // splits with as many pairs there, and finds ways down the others miss.
         depth_ = Uniform(2);
         Focus();
+        std::fill(tabu_.begin(), tabu_.end(), 0);
+        if (kicks_ % 6 == 5) {
+            // Now and then a split drawn afresh: the elite may all be one
+            // family, and no kick from them reaches another.
+            std::fill(sizes_.begin(), sizes_.end(), 0);
+            for (int a = 0; a < p_.n; ++a) {
+                const int kept = p_.fixed[static_cast<std::size_t>(a)];
+                assign_[static_cast<std::size_t>(a)] = kept;
+                if (kept >= 0) ++sizes_[static_cast<std::size_t>(kept)];
+            }
+            for (int a = 0; a < p_.n; ++a)
+                if (assign_[static_cast<std::size_t>(a)] < 0) PlaceNear(a, Uniform(p_.k));
+            Rebuild();
+            return;
+        }
         const std::vector<int>* base = &bestAssign_;
         if (!elite_.empty() && Uniform(3) != 0) {
             const int i = std::min(Uniform(static_cast<int>(elite_.size())),
@@ -436,7 +451,6 @@ class Search {
         std::fill(sizes_.begin(), sizes_.end(), 0);
         for (int pool : assign_) ++sizes_[static_cast<std::size_t>(pool)];
         Rebuild();
-        std::fill(tabu_.begin(), tabu_.end(), 0);
         const int step = std::max(2, movable_ / 40);
         const int moves =
             std::min(1 + Uniform(step) + step * (kicks_ % 12), std::max(24, movable_ / 10));
