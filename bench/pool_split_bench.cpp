@@ -3,7 +3,11 @@
 // split each seed reaches in the given time.
 //
 //   vantrel-pool-split-bench FILE POOLS SECONDS THREADS SEED...
+//   vantrel-pool-split-bench FILE POOLS evaluate
 //
+// `evaluate` gives the objective of the file's own pools instead (each
+// amplicon in the pool of its first primer with one), to weigh splits made
+// elsewhere exactly as the search weighs its own.
 // The time is the search's own; vantrel-cli pools --time also holds the
 // reading and the pair screen.
 #include <fmt/format.h>
@@ -20,8 +24,10 @@
 
 int main(int argc, char** argv) {
     using namespace vantrel;
-    if (argc < 6) {
+    const bool evaluate = argc == 4 && std::string(argv[3]) == "evaluate";
+    if (argc < 6 && !evaluate) {
         fmt::print(stderr, "usage: {} FILE POOLS SECONDS THREADS SEED...\n", argv[0]);
+        fmt::print(stderr, "       {} FILE POOLS evaluate\n", argv[0]);
         return 2;
     }
     const std::string file = argv[1];
@@ -43,6 +49,20 @@ int main(int argc, char** argv) {
     if (!pairs) {
         fmt::print(stderr, "{}\n", pairs.error().Text());
         return 1;
+    }
+    if (evaluate) {
+        auto input = InputPools(set, std::atoi(argv[2]), false);
+        if (!input) {
+            fmt::print(stderr, "{}\n", input.error().Text());
+            return 1;
+        }
+        for (std::size_t a = 0; a < input->size(); ++a) {
+            if ((*input)[a] >= 0) continue;
+            fmt::print(stderr, "amplicon {} has no pool\n", set.amplicons[a].name);
+            return 1;
+        }
+        fmt::print("{}\n", ObjectiveText(EvaluateSplit(*pairs, overlaps, *input), *pairs, 3));
+        return 0;
     }
     // Per level: the primer pairs and the amplicons that have one.
     for (int level = pairs->levels() - 1; level >= 0; --level) {
