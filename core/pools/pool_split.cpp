@@ -37,13 +37,13 @@ struct Problem {
     // The levels the search keeps counts of: from `tracked` up. On panels
     // with hundreds of weak pairs per amplicon the lowest levels decide
     // nothing (the worst levels are never all equal) yet would make every
-    // move hundreds of times dearer; the result's objective is counted in
-    // full.
+    // move several times dearer; the result's objective is counted in full.
     int tracked = 0;
     std::vector<std::size_t> linkStart;  // per amplicon, into links
     std::vector<std::uint32_t> links;  // the links at tracked levels, as AmpliconPairs orders them
 
     [[nodiscard]] std::span<const std::uint32_t> Links(int a) const {
+        if (tracked == 0) return pairs->Links(a);  // no copy where every level counts
         const auto u = static_cast<std::size_t>(a);
         return {links.data() + linkStart[u], linkStart[u + 1] - linkStart[u]};
     }
@@ -734,7 +734,7 @@ static Result<SplitResult> Split(const AmpliconSet& set, const AmpliconPairs& pa
     problem.tracked = TrackedLevel(pairs);
     problem.linkStart.reserve(static_cast<std::size_t>(n) + 1);
     problem.linkStart.push_back(0);
-    for (int a = 0; a < n; ++a) {
+    for (int a = 0; a < n && problem.tracked > 0; ++a) {
         for (std::uint32_t link : pairs.Links(a))
             if (AmpliconPairs::LinkLevel(link) >= problem.tracked) problem.links.push_back(link);
         problem.linkStart.push_back(problem.links.size());
