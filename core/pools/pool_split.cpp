@@ -81,8 +81,8 @@ SplitObjective ToObjective(const std::vector<std::int64_t>& cost, int slots) {
 }
 
 // One thread's search: a tabu search over moves of one amplicon to another
-// pool (and swaps of two when the size limit binds), restarted from its best
-// split with a random perturbation when it stalls.
+// pool (and swaps of two when the size limit binds), restarted from one of
+// its best splits with a kick when it stalls.
 class Search {
   public:
     Search(const Problem& problem, std::uint64_t seed, int index)
