@@ -34,7 +34,37 @@ struct Problem {
     std::vector<int> start;                         // per amplicon: the input's pool, or -1
     std::vector<int> spanOrder;                     // amplicons with spans, by reference and start
     std::vector<std::int64_t> floor;  // what kept amplicons cost among themselves: the least
+    // The levels the search keeps counts of: from `tracked` up. On panels
+    // with hundreds of weak pairs per amplicon the lowest levels decide
+    // nothing (the worst levels are never all equal) yet would make every
+    // move several times dearer; the result's objective is counted in full.
+    int tracked = 0;
+    std::vector<std::size_t> linkStart;  // per amplicon, into links
+    std::vector<std::uint32_t> links;  // the links at tracked levels, as AmpliconPairs orders them
+
+    [[nodiscard]] std::span<const std::uint32_t> Links(int a) const {
+        if (tracked == 0) return pairs->Links(a);  // no copy where every level counts
+        const auto u = static_cast<std::size_t>(a);
+        return {links.data() + linkStart[u], linkStart[u + 1] - linkStart[u]};
+    }
 };
+
+// The lowest level to keep counts of: every level while an amplicon has a
+// few hundred links on average, else the fewest levels from the top past that.
+int TrackedLevel(const AmpliconPairs& pairs) {
+    constexpr std::int64_t kLinksPerAmplicon = 256;
+    std::vector<std::int64_t> perLevel(static_cast<std::size_t>(pairs.levels()), 0);
+    for (int a = 0; a < pairs.amplicons(); ++a)
+        for (std::uint32_t link : pairs.Links(a))
+            ++perLevel[static_cast<std::size_t>(AmpliconPairs::LinkLevel(link))];
+    const std::int64_t most = kLinksPerAmplicon * std::max(1, pairs.amplicons());
+    std::int64_t sum = 0;
+    for (int level = pairs.levels() - 1; level >= 0; --level) {
+        sum += perLevel[static_cast<std::size_t>(level)];
+        if (sum > most) return std::min(level + 1, std::max(0, pairs.levels() - 3));
+    }
+    return 0;
+}
 
 // Lexicographic order of two cost vectors, the worst slot first, down to `cut`.
 int Compare(const std::int64_t* x, const std::int64_t* y, int slots, int cut = 0) {
@@ -51,8 +81,8 @@ SplitObjective ToObjective(const std::vector<std::int64_t>& cost, int slots) {
 }
 
 // One thread's search: a tabu search over moves of one amplicon to another
-// pool (and swaps of two when the size limit binds), restarted from its best
-// split with a random perturbation when it stalls.
+// pool (and swaps of two when the size limit binds), restarted from one of
+// its best splits with a kick when it stalls.
 class Search {
   public:
     Search(const Problem& problem, std::uint64_t seed, int index)
@@ -79,8 +109,10 @@ class Search {
     // Runs until `done` says so; calls `improved` after each new best.
     template <class Done, class Improved>
     void Run(std::int64_t iterationLimit, Done done, Improved improved) {
-        const std::int64_t stallLimit = std::max<std::int64_t>(3000, 30 * p_.n);
+        const std::int64_t stallLimit = std::max<std::int64_t>(2000, 5 * p_.n);
         std::int64_t lastGain = 0;
+        walkBest_ = cost_;
+        walkBestAssign_ = assign_;
         while (iterationLimit == 0 || iterations_ < iterationLimit) {
             if ((iterations_ & 63) == 0 && done()) return;
             if (AtFloor()) return;
@@ -89,16 +121,28 @@ class Search {
                 // Nothing may move (every amplicon kept, or one pool): done.
                 if (movable_ == 0) return;
             }
+            const int walk = Compare(cost_.data(), walkBest_.data(), p_.slots, cut_);
+            if (walk < 0 || (walk == 0 && Compare(cost_.data(), walkBest_.data(), p_.slots) < 0)) {
+                walkBest_ = cost_;
+                walkBestAssign_ = assign_;
+                if (walk < 0) lastGain = iterations_;
+            }
             const int focused = Compare(cost_.data(), best_.data(), p_.slots, cut_);
             if (focused < 0 ||
                 (focused == 0 && Compare(cost_.data(), best_.data(), p_.slots) < 0)) {
                 best_ = cost_;
                 bestAssign_ = assign_;
-                if (focused < 0) lastGain = iterations_;
+                if (focused < 0) {
+                    lastGain = iterations_;
+                    kicks_ = 0;
+                }
                 Focus();
                 improved(*this);
             } else if (iterations_ - lastGain > stallLimit) {
-                Perturb();
+                Remember(walkBest_, walkBestAssign_);
+                Kick();
+                walkBest_ = cost_;
+                walkBestAssign_ = assign_;
                 lastGain = iterations_;
             }
         }
@@ -171,7 +215,7 @@ class Search {
         std::fill(cost_.begin(), cost_.end(), 0);
         const int top = p_.slots - 1;
         for (int a = 0; a < p_.n; ++a) {
-            for (std::uint32_t link : p_.pairs->Links(a))
+            for (std::uint32_t link : p_.Links(a))
                 ++W(a, assign_[static_cast<std::size_t>(
                            AmpliconPairs::LinkAmplicon(link))])[AmpliconPairs::LinkLevel(link)];
             for (int b : p_.overlapPartners[static_cast<std::size_t>(a)])
@@ -206,7 +250,7 @@ class Search {
             if (assign_[u] == from) own_[u] -= count;
             if (assign_[u] == to) own_[u] += count;
         };
-        for (std::uint32_t link : p_.pairs->Links(a))
+        for (std::uint32_t link : p_.Links(a))
             shift(AmpliconPairs::LinkAmplicon(link), AmpliconPairs::LinkLevel(link), 1);
         for (int b : p_.overlapPartners[static_cast<std::size_t>(a)]) shift(b, p_.slots - 1, 1);
         --sizes_[static_cast<std::size_t>(from)];
@@ -221,7 +265,7 @@ class Search {
         int worst = -1;
         for (int s = p_.slots - 1; s >= 0 && worst < 0; --s)
             if (best_[static_cast<std::size_t>(s)] > 0) worst = s;
-        cut_ = std::max(0, worst - kFocusDepth);
+        cut_ = std::max(0, worst - depth_);
     }
 
     // Whether cost + d beats the best so far.
@@ -261,7 +305,13 @@ class Search {
         };
 
         int critical = 0;
+        int weighedCount = 0;
         const int worst = WorstSlot();
+        // On large panels each step weighs the amplicons at the worst level
+        // and a different share of the others: many cheap steps find more
+        // than a few exhaustive ones.
+        const int stride = std::max(1, weighed_ / kSampled);
+        const int offset = stride > 1 ? Uniform(stride) : 0;
         for (int a = 0; a < p_.n; ++a) {
             const auto u = static_cast<std::size_t>(a);
             if (p_.fixed[u] >= 0 || own_[u] == 0) continue;
@@ -271,7 +321,12 @@ class Search {
             bool weighed = false;
             for (int s = cut_; s < slots && !weighed; ++s) weighed = wf[s] != 0;
             if (!weighed) continue;
-            if (worst >= 0 && wf[worst] > 0) ++critical;
+            ++weighedCount;
+            if (worst >= 0 && wf[worst] > 0) {
+                ++critical;
+            } else if (stride > 1 && (a + offset) % stride != 0) {
+                continue;
+            }
             for (int to = 0; to < p_.k; ++to) {
                 if (to == from || !Fits(to)) continue;
                 const std::int32_t* wt = W(a, to);
@@ -280,6 +335,7 @@ class Search {
                 consider(a, to, -1);
             }
         }
+        weighed_ = weighedCount;
         if (p_.maxSize > 0 && worst >= 0) SampleSwaps(worst, consider);
         if (!have) return false;
 
@@ -307,7 +363,7 @@ class Search {
                 if (p_.fixed[u] < 0 && W(c, assign_[u])[worst] > 0) a = c;
             }
             if (a < 0) return;
-            const auto links = p_.pairs->Links(a);
+            const auto links = p_.Links(a);
             for (std::size_t i = links.size(); i-- > 0;)
                 partnerAt_[static_cast<std::size_t>(AmpliconPairs::LinkAmplicon(links[i]))] =
                     static_cast<int>(i);
@@ -346,23 +402,81 @@ class Search {
                static_cast<std::size_t>(pool);
     }
 
-    // Back to the best split, then a few random amplicons elsewhere.
-    void Perturb() {
-        assign_ = bestAssign_;
+    // Keeps the best few distinct local optima the walks reached: restarts
+    // from them leave the basin of the best split without losing its parts.
+    void Remember(const std::vector<std::int64_t>& cost, const std::vector<int>& assign) {
+        auto place = elite_.begin();
+        for (; place != elite_.end(); ++place) {
+            const int order = Compare(cost.data(), place->cost.data(), p_.slots);
+            if (order == 0 && place->assign == assign) return;
+            if (order < 0) break;
+        }
+        if (place == elite_.end() && elite_.size() >= kElite) return;
+        elite_.insert(place, Elite{cost, assign});
+        if (elite_.size() > kElite) elite_.pop_back();
+    }
+
+    // A restart: from the best split or one of the elite, some amplicons of
+    // the pairs that count most go elsewhere, the more the longer no restart
+    // has paid; moving them back is tabu for a while, so the walk cannot
+    // simply undo the kick.
+    void Kick() {
+        ++kicks_;
+        // A walk that weighs the worst level alone roams freely among the
+        // splits with as many pairs there, and finds ways down the others miss.
+        depth_ = Uniform(2);
+        Focus();
+        std::fill(tabu_.begin(), tabu_.end(), 0);
+        if (kicks_ % 6 == 5) {
+            // Now and then a split drawn afresh: the elite may all be one
+            // family, and no kick from them reaches another.
+            std::fill(sizes_.begin(), sizes_.end(), 0);
+            for (int a = 0; a < p_.n; ++a) {
+                const int kept = p_.fixed[static_cast<std::size_t>(a)];
+                assign_[static_cast<std::size_t>(a)] = kept;
+                if (kept >= 0) ++sizes_[static_cast<std::size_t>(kept)];
+            }
+            for (int a = 0; a < p_.n; ++a)
+                if (assign_[static_cast<std::size_t>(a)] < 0) PlaceNear(a, Uniform(p_.k));
+            Rebuild();
+            return;
+        }
+        const std::vector<int>* base = &bestAssign_;
+        if (!elite_.empty() && Uniform(3) != 0) {
+            const int i = std::min(Uniform(static_cast<int>(elite_.size())),
+                                   Uniform(static_cast<int>(elite_.size())));
+            base = &elite_[static_cast<std::size_t>(i)].assign;
+        }
+        assign_ = *base;
         std::fill(sizes_.begin(), sizes_.end(), 0);
         for (int pool : assign_) ++sizes_[static_cast<std::size_t>(pool)];
-        const int moves = 2 + Uniform(std::max(2, movable_ / 15));
-        for (int m = 0; m < moves; ++m) {
-            const int a = Uniform(p_.n);
-            if (p_.fixed[static_cast<std::size_t>(a)] >= 0) continue;
-            const int to = Uniform(p_.k);
-            const int from = assign_[static_cast<std::size_t>(a)];
-            if (to == from || !Fits(to)) continue;
-            --sizes_[static_cast<std::size_t>(from)];
-            Place(a, to);
-        }
         Rebuild();
-        std::fill(tabu_.begin(), tabu_.end(), 0);
+        const int step = std::max(2, movable_ / 40);
+        const int moves =
+            std::min(1 + Uniform(step) + step * (kicks_ % 12), std::max(24, movable_ / 10));
+        const std::int64_t tenure = 10 + Uniform(std::max(10, moves));
+        for (int m = 0; m < moves; ++m) {
+            int a = -1;
+            for (int probe = 0; probe < 24; ++probe) {
+                const int c = Uniform(p_.n);
+                const auto u = static_cast<std::size_t>(c);
+                if (p_.fixed[u] >= 0) continue;
+                if (a < 0) a = c;
+                const std::int32_t* w = W(c, assign_[u]);
+                bool counts = false;
+                for (int s = cut_; s < p_.slots && !counts; ++s) counts = w[s] != 0;
+                if (counts && Uniform(4) != 0) {
+                    a = c;
+                    break;
+                }
+            }
+            if (a < 0) continue;
+            const int from = assign_[static_cast<std::size_t>(a)];
+            const int to = Uniform(p_.k);
+            if (to == from || !Fits(to)) continue;
+            Move(a, to);
+            tabu_[Slot(a, from)] = iterations_ + tenure;
+        }
     }
 
     const Problem& p_;
@@ -378,10 +492,21 @@ class Search {
     std::vector<int> partnerAt_;
     std::vector<std::int64_t> best_;
     std::vector<int> bestAssign_;
+    std::vector<std::int64_t> walkBest_;  // since the last restart
+    std::vector<int> walkBestAssign_;
+    struct Elite {
+        std::vector<std::int64_t> cost;
+        std::vector<int> assign;
+    };
+    static constexpr std::size_t kElite = 8;
+    std::vector<Elite> elite_;  // best first
+    int kicks_ = 0;             // restarts since the last new best
+    int weighed_ = 0;           // amplicons with a weighed pair in their pool, last step
+    static constexpr int kSampled = 96;
     std::int64_t iterations_ = 0;
     int movable_ = 0;
-    int cut_ = 0;                          // the lowest slot that moves weigh
-    static constexpr int kFocusDepth = 1;  // the worst level and the next
+    int cut_ = 0;    // the lowest slot that moves weigh
+    int depth_ = 1;  // levels weighed below the worst: 1 at first, then either
 };
 
 // The names as messages quote them: a thousand pools would otherwise name a
@@ -606,6 +731,14 @@ static Result<SplitResult> Split(const AmpliconSet& set, const AmpliconPairs& pa
             }
         }
     }
+    problem.tracked = TrackedLevel(pairs);
+    problem.linkStart.reserve(static_cast<std::size_t>(n) + 1);
+    problem.linkStart.push_back(0);
+    for (int a = 0; a < n && problem.tracked > 0; ++a) {
+        for (std::uint32_t link : pairs.Links(a))
+            if (AmpliconPairs::LinkLevel(link) >= problem.tracked) problem.links.push_back(link);
+        problem.linkStart.push_back(problem.links.size());
+    }
     for (int a = 0; a < n; ++a)
         if (set.amplicons[static_cast<std::size_t>(a)].hasSpan()) problem.spanOrder.push_back(a);
     std::stable_sort(problem.spanOrder.begin(), problem.spanOrder.end(), [&](int x, int y) {
@@ -632,6 +765,8 @@ static Result<SplitResult> Split(const AmpliconSet& set, const AmpliconPairs& pa
         }
         problem.floor.assign(o.counts.begin(), o.counts.end());
         problem.floor.push_back(0);
+        // Below the tracked levels nothing is known: no split is proven best.
+        for (int l = 0; l < problem.tracked; ++l) problem.floor[static_cast<std::size_t>(l)] = -1;
     }
 
     unsigned threads =
@@ -727,7 +862,7 @@ static Result<SplitResult> Split(const AmpliconSet& set, const AmpliconPairs& pa
             chosen = t;
     SplitResult result;
     result.poolOf = searches[chosen]->bestAssign();
-    result.objective = ToObjective(searches[chosen]->best(), problem.slots);
+    result.objective = EvaluateSplit(pairs, overlaps, result.poolOf);
     result.optimal = searches[chosen]->AtFloor();
     result.stopped = stop.stop_requested();
     result.iterations = moves.load();

@@ -74,7 +74,8 @@ Result<std::vector<int>> InputPools(const AmpliconSet& set, int pools, bool keep
 // Assigns every amplicon to a pool so that overlapping amplicons never share
 // one and no pool holds more than maxSize, minimising the objective. A local
 // search on every thread (moves and swaps with per-pool costs kept up to
-// date, a tabu list, perturbation from the best when it stalls), each thread
+// date, a tabu list, restarts from the best few splits with kicks aimed at
+// the worst pairs when it stalls, now and then from a fresh split), each thread
 // from its own seed; the same request gives the same split when it is bounded
 // by iterations. `progress` is called a few times a second on the calling
 // thread. A stop request ends it with the best split found.

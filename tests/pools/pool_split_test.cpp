@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 
 namespace vantrel {
@@ -163,6 +165,97 @@ TEST(SplitIntoPools, SameSeedSameSplit) {
     auto other = SplitIntoPools(panel.set, panel.pairs, panel.overlaps, request);
     ASSERT_TRUE(other.ok());
     EXPECT_NE(first->poolOf, other->poolOf);
+}
+
+void DropSpans(RandomPanel& panel) {
+    for (Amplicon& amp : panel.set.amplicons) amp.start = amp.end = -1;
+    panel.overlaps.clear();
+}
+
+// The best valid split of a small panel by trying every one.
+SplitObjective BruteForceBest(const RandomPanel& panel, int pools, int maxSize) {
+    const int n = static_cast<int>(panel.set.amplicons.size());
+    std::vector<int> poolOf(static_cast<std::size_t>(n), 0);
+    std::optional<SplitObjective> best;
+    while (true) {
+        std::vector<int> sizes(static_cast<std::size_t>(pools), 0);
+        for (int pool : poolOf) ++sizes[static_cast<std::size_t>(pool)];
+        const bool fits = maxSize == 0 || *std::max_element(sizes.begin(), sizes.end()) <= maxSize;
+        if (fits) {
+            SplitObjective o = EvaluateSplit(panel.pairs, panel.overlaps, poolOf);
+            if (o.overlaps == 0 && (!best || Better(o, *best))) best = o;
+        }
+        int a = 0;
+        while (a < n && ++poolOf[static_cast<std::size_t>(a)] == pools)
+            poolOf[static_cast<std::size_t>(a++)] = 0;
+        if (a == n) break;
+    }
+    return *best;
+}
+
+TEST(SplitIntoPools, FindsTheOptimumOfSmallPanelsFoundByTryingEverySplit) {
+    struct Case {
+        std::uint32_t seed;
+        int n;
+        int pools;
+        int maxSize;
+        unsigned threads;
+    };
+    for (const Case& c : std::vector<Case>{
+             {3, 12, 2, 0, 1},
+             {4, 12, 2, 6, 2},
+             {5, 10, 3, 0, 1},
+             {6, 10, 3, 4, 2},
+             {9, 9, 4, 0, 2},
+         }) {
+        SCOPED_TRACE(c.seed);
+        RandomPanel panel = MakeRandomPanel(c.seed, c.n, c.pools, false);
+        if (c.pools == 2) DropSpans(panel);  // three spans may meet
+        SplitRequest request;
+        request.pools = c.pools;
+        request.maxSize = c.maxSize;
+        request.iterations = 20000;
+        request.threads = c.threads;
+        request.seed = c.seed;
+        auto split = SplitIntoPools(panel.set, panel.pairs, panel.overlaps, request);
+        ASSERT_TRUE(split.ok()) << split.error().Text();
+        EXPECT_EQ(split->objective, BruteForceBest(panel, c.pools, c.maxSize));
+    }
+}
+
+// Hundreds of weak pairs per amplicon, the search's counts stop short of the
+// lowest levels: the strong pairs still come apart, and the objective given
+// is the full one.
+TEST(SplitIntoPools, PanelsDenseInWeakPairsKeepTheFullObjective) {
+    const int n = 60;
+    RandomPanel panel = MakeRandomPanel(11, n, 2, false);
+    DropSpans(panel);
+    std::mt19937 random(11);
+    std::vector<Entry> entries;
+    for (int i = 0; i < n * 400; ++i) {
+        const int a = static_cast<int>(random() % n);
+        const int b = static_cast<int>(random() % n);
+        if (a != b) entries.push_back({a, b, static_cast<int>(random() % 2)});
+    }
+    // A cycle of even length at the top level: only alternate pools part it.
+    for (int a = 0; a < n; ++a) entries.push_back({a, (a + 1) % n, 6});
+    panel.pairs = AmpliconPairs::FromEntries(n, entries, 7, PairMeasure::Score, 3);
+    SplitRequest request;
+    request.pools = 2;
+    request.iterations = 3000;
+    request.threads = 2;
+    request.seed = 5;
+    auto split = SplitIntoPools(panel.set, panel.pairs, panel.overlaps, request);
+    ASSERT_TRUE(split.ok()) << split.error().Text();
+    EXPECT_EQ(split->objective, EvaluateSplit(panel.pairs, panel.overlaps, split->poolOf));
+    EXPECT_EQ(split->objective.counts[6], 0);
+    EXPECT_FALSE(split->optimal);  // the weak pairs were never weighed
+    for (int a = 0; a < n; ++a)
+        EXPECT_NE(split->poolOf[static_cast<std::size_t>(a)],
+                  split->poolOf[static_cast<std::size_t>((a + 1) % n)]);
+    auto again = SplitIntoPools(panel.set, panel.pairs, panel.overlaps, request);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again->poolOf, split->poolOf);
 }
 
 TEST(SplitIntoPools, StopsWhenNoPairSharesAPool) {
