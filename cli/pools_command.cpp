@@ -109,7 +109,14 @@ std::optional<PoolsFailure> RunPools(const PoolsCommand& command) {
 
     const AmpliconSet set = GroupAmplicons(*primers);
     if (set.sharedName) return PoolsFailure{kExitUsage, set.sharedName->Text()};
-    const auto overlaps = OverlappingAmplicons(set.amplicons);
+    const AmpliconOverlaps found = FindAmpliconOverlaps(*primers, set, command.tiling);
+    const auto& overlaps = found.pairs;
+    if (!found.unknown.empty())
+        std::fprintf(stderr, "vantrel-cli: note: %s%s\n", found.unknown.c_str(),
+                     command.tiling ? ""
+                                    : "; --tiling takes amplicons numbered one after the other "
+                                      "in a scheme's names (_1_LEFT, _2_LEFT) to overlap, as in "
+                                      "a tiling scheme");
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     InterruptGuard guard;
     std::optional<Watch> watch;
@@ -148,9 +155,13 @@ std::optional<PoolsFailure> RunPools(const PoolsCommand& command) {
         return PoolsFailure{kExitOutput, pairs.error().Text()};
     }
     std::fprintf(stderr,
-                 "%d primers, %zu amplicons, %zu overlapping pairs; %lld primer pairs of "
+                 "%d primers, %zu amplicons, %zu overlapping pairs%s; %lld primer pairs of "
                  "different amplicons interact\n",
                  primers->count(), set.amplicons.size(), overlaps.size(),
+                 command.tiling ? fmt::format(" ({} by coordinates, {} by tiling)",
+                                              found.fromCoordinates, found.fromTiling)
+                                      .c_str()
+                                : "",
                  static_cast<long long>(pairs->primerPairs()));
 
     SplitRequest request;
