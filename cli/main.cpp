@@ -392,7 +392,8 @@ int ScreenCommand(int argc, char** argv) {
                                                           : kExitOutput,
              outcome.error().Text());
     if (!png.empty()) {
-        auto bytes = EncodePng(RenderHeatMap(*outcome->matrix, MatrixValue::Score));
+        auto bytes = EncodePng(RenderHeatMap(*outcome->matrix, MatrixValue::Score,
+                                             HeatMapAxesOf(*primers, settings.run.groups)));
         if (!bytes) Fail(kExitOutput, bytes.error().Text());
         if (Status s = WriteFileAtomically(png, *bytes); !s) Fail(kExitOutput, s.error().Text());
     }
