@@ -28,7 +28,8 @@ constexpr std::array<std::string_view, 3> kAmpliconWords{"amplicon", "amplicon_n
                                                          "amplicon_id"};
 constexpr std::array<std::string_view, 3> kTailWords{"tail", "adapter", "tail_sequence"};
 // Where a primer sits, in BED's convention: 0-based start, exclusive end. A
-// table without a reference column holds one reference.
+// table without a reference column holds one reference; one without both a
+// start and an end column has no places.
 constexpr std::array<std::string_view, 3> kReferenceWords{"reference", "chrom", "chromosome"};
 constexpr std::array<std::string_view, 2> kStartWords{"start", "chromstart"};
 constexpr std::array<std::string_view, 2> kEndWords{"end", "chromend"};
@@ -171,15 +172,9 @@ class DelimitedParser {
         referenceColumn_ = find(kReferenceWords);
         startColumn_ = find(kStartWords);
         endColumn_ = find(kEndWords);
-        if (startColumn_.has_value() != endColumn_.has_value() ||
-            (referenceColumn_ && !startColumn_)) {
-            return rules_.At(
-                kMissingColumn, line_,
-                fmt::format("the header row names {} column but no {} column: a "
-                            "primer's place needs a start and an end",
-                            startColumn_ ? "a start" : (endColumn_ ? "an end" : "a reference"),
-                            startColumn_ ? "end" : "start"));
-        }
+        // A start without an end (or the reverse) is some other table's
+        // column, read before places were: it stays ignored, as it was.
+        if (!startColumn_ || !endColumn_) startColumn_ = endColumn_ = referenceColumn_ = {};
         // Both match a header word, so they hold letters, blanks, '_' and '-' only.
         nameHeader_ = Trim(fields[*name].text);
         sequenceHeader_ = Trim(fields[*sequence].text);
