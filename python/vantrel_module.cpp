@@ -422,8 +422,12 @@ py::dict Pools(const py::object& primersArg, int pools, int maxSize, bool keepPo
         throw py::value_error("rank_by: expected \"score\" or \"dg\", not \"" + by + "\"");
     if (!(seconds > 0.0 && seconds <= 1e7))
         throw py::value_error("time: expected seconds above 0 and at most 10000000");
-    if (maxSize < 0) throw py::value_error("max_size: expected 0 (no limit) or more amplicons");
-    if (iterations < 0) throw py::value_error("iterations: expected 0 (no limit) or more moves");
+    // The ranges of vantrel-cli pools's options.
+    if (pools < 1 || pools > 1000) throw py::value_error("pools: expected 1 to 1000 pools");
+    if (maxSize < 0 || maxSize > 10'000'000)
+        throw py::value_error("max_size: expected 0 (no limit) to 10000000 amplicons");
+    if (iterations < 0 || iterations > (std::int64_t{1} << 60))
+        throw py::value_error("iterations: expected 0 (no limit) to 2**60 moves");
     const auto primers = ListOf(primersArg);
     const auto started = std::chrono::steady_clock::now();
     PairScreenOptions screen;

@@ -224,7 +224,9 @@ def test_pools_without_coordinates_warns_and_tiling_keeps_neighbours_apart():
 @pytest.mark.parametrize(
     "kwargs, words",
     [
-        (dict(pools=0), "pool"),
+        (dict(pools=0), "pools: expected 1 to 1000"),
+        (dict(pools=1001), "pools: expected 1 to 1000"),
+        (dict(pools=2, max_size=-1), "max_size: expected"),
         (dict(pools=2, rank_by="tm"), "rank_by: expected"),
         (dict(pools=2, time=0), "time: expected"),
         (dict(pools=2, threshold="x"), "threshold is not a number"),
