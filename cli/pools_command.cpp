@@ -99,6 +99,9 @@ std::optional<PoolsFailure> RunPools(const PoolsCommand& command) {
     const auto started = std::chrono::steady_clock::now();
     const auto deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                         std::chrono::duration<double>(command.seconds));
+    // From the start, so that a Ctrl-C while the file is read and grouped
+    // ends the command as one in the pair screen does.
+    InterruptGuard guard;
     ReadOptions readOptions;
     readOptions.capacity = command.maxPrimers;
     const PrimerFileFormat format = command.inputFormat.value_or(FormatForPath(command.file));
@@ -118,7 +121,6 @@ std::optional<PoolsFailure> RunPools(const PoolsCommand& command) {
                                       "in a scheme's names (_1_LEFT, _2_LEFT) to overlap, as in "
                                       "a tiling scheme");
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    InterruptGuard guard;
     std::optional<Watch> watch;
     try {
         watch.emplace(deadline);
