@@ -728,7 +728,8 @@ PYBIND11_MODULE(vantrel, m) {
     m.doc() =
         "Primer-dimer and hairpin screens of whole primer panels. read_primers() reads a "
         "panel, dimer_screen() and hairpin_screen() return its hits, matrix() the worst score "
-        "of every pair, report() the report's text.";
+        "of every pair, pools() the split of its amplicons into pools, report() the report's "
+        "text.";
     m.attr("__version__") = VANTREL_VERSION;
 
     Types().error = py::exception<CoreError>(m, "Error", PyExc_ValueError).ptr();
