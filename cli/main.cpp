@@ -221,6 +221,9 @@ int ScreenCommand(int argc, char** argv) {
     app.add_flag("--keep-pools", pools.keepPools,
                  "pools: amplicons with a pool in the input keep it (otherwise the input's pools "
                  "are only where the search starts)");
+    app.add_flag("--tiling", pools.tiling,
+                 "pools: amplicons numbered one after the other in a scheme's names (_1_LEFT, "
+                 "_2_LEFT) overlap, as in a tiling scheme, besides those whose coordinates do");
     std::string poolSeconds = "60";
     app.add_option("--time", poolSeconds,
                    "pools: seconds the command may take, the pair screen and the search "
@@ -254,8 +257,9 @@ int ScreenCommand(int argc, char** argv) {
 
     const bool matrix = screen == "matrix";
     const bool poolsOnly = app.count("--pools") + app.count("--max-size") +
-                               app.count("--keep-pools") + app.count("--time") +
-                               app.count("--iterations") + app.count("--seed") + app.count("--by") >
+                               app.count("--keep-pools") + app.count("--tiling") +
+                               app.count("--time") + app.count("--iterations") +
+                               app.count("--seed") + app.count("--by") >
                            0;
     if (screen == "pools") {
         if (app.count("--pools") == 0) Fail(kExitUsage, "pools needs --pools K");
@@ -295,7 +299,7 @@ int ScreenCommand(int argc, char** argv) {
     }
     if (poolsOnly)
         Fail(kExitUsage,
-             "--pools, --max-size, --keep-pools, --time, --iterations, "
+             "--pools, --max-size, --keep-pools, --tiling, --time, --iterations, "
              "--seed and --by apply to pools");
     if (matrix && app.count("--format") > 0)
         Fail(kExitUsage, "--format applies to the dimer and hairpin screens; the matrix is TSV");
@@ -388,7 +392,8 @@ int ScreenCommand(int argc, char** argv) {
                                                           : kExitOutput,
              outcome.error().Text());
     if (!png.empty()) {
-        auto bytes = EncodePng(RenderHeatMap(*outcome->matrix, MatrixValue::Score));
+        auto bytes = EncodePng(RenderHeatMap(*outcome->matrix, MatrixValue::Score,
+                                             HeatMapAxesOf(*primers, settings.run.groups)));
         if (!bytes) Fail(kExitOutput, bytes.error().Text());
         if (Status s = WriteFileAtomically(png, *bytes); !s) Fail(kExitOutput, s.error().Text());
     }

@@ -99,6 +99,9 @@ std::optional<PoolsFailure> RunPools(const PoolsCommand& command) {
     const auto started = std::chrono::steady_clock::now();
     const auto deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                         std::chrono::duration<double>(command.seconds));
+    // From the start, so that a Ctrl-C while the file is read and grouped
+    // ends the command as one in the pair screen does.
+    InterruptGuard guard;
     ReadOptions readOptions;
     readOptions.capacity = command.maxPrimers;
     const PrimerFileFormat format = command.inputFormat.value_or(FormatForPath(command.file));
@@ -109,9 +112,15 @@ std::optional<PoolsFailure> RunPools(const PoolsCommand& command) {
 
     const AmpliconSet set = GroupAmplicons(*primers);
     if (set.sharedName) return PoolsFailure{kExitUsage, set.sharedName->Text()};
-    const auto overlaps = OverlappingAmplicons(set.amplicons);
+    const AmpliconOverlaps found = FindAmpliconOverlaps(*primers, set, command.tiling);
+    const auto& overlaps = found.pairs;
+    if (!found.unknown.empty())
+        std::fprintf(stderr, "vantrel-cli: note: %s%s\n", found.unknown.c_str(),
+                     command.tiling ? ""
+                                    : "; --tiling takes amplicons numbered one after the other "
+                                      "in a scheme's names (_1_LEFT, _2_LEFT) to overlap, as in "
+                                      "a tiling scheme");
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    InterruptGuard guard;
     std::optional<Watch> watch;
     try {
         watch.emplace(deadline);
@@ -148,9 +157,13 @@ std::optional<PoolsFailure> RunPools(const PoolsCommand& command) {
         return PoolsFailure{kExitOutput, pairs.error().Text()};
     }
     std::fprintf(stderr,
-                 "%d primers, %zu amplicons, %zu overlapping pairs; %lld primer pairs of "
+                 "%d primers, %zu amplicons, %zu overlapping pairs%s; %lld primer pairs of "
                  "different amplicons interact\n",
                  primers->count(), set.amplicons.size(), overlaps.size(),
+                 command.tiling ? fmt::format(" ({} by coordinates, {} by tiling)",
+                                              found.fromCoordinates, found.fromTiling)
+                                      .c_str()
+                                : "",
                  static_cast<long long>(pairs->primerPairs()));
 
     SplitRequest request;

@@ -17,6 +17,7 @@ struct PoolsCommand {
     int pools = 0;
     int maxSize = 0;
     bool keepPools = false;
+    bool tiling = false;  // neighbours by number in a scheme's names overlap
     double seconds = 60.0;
     std::int64_t iterations = 0;
     std::uint64_t seed = 1;

@@ -126,6 +126,21 @@ def hairpin_screen(
     three_prime_within: Optional[int] = None,
     hide_tail_only: bool = False,
 ) -> Hits: ...
+class LabelledMatrix:
+    """The matrix with the primers' names on both axes, from
+    matrix(..., labelled=True)."""
+
+    @property
+    def names(self) -> List[str]: ...
+    @property
+    def values(self) -> numpy.typing.NDArray[numpy.float32]: ...  # NaN: no hit or not compared
+    @property
+    def compared(self) -> numpy.typing.NDArray[numpy.bool_]: ...
+    def __len__(self) -> int: ...
+    # The value, NaN for a pair without a hit, None for a pair never compared.
+    def __getitem__(self, cell: Tuple[int, int]) -> Optional[float]: ...
+    def to_pandas(self) -> Any: ...  # a pandas.DataFrame of object cells
+
 def matrix(
     primers: PrimerItems,
     threshold: Optional[Number] = 7,
@@ -134,5 +149,27 @@ def matrix(
     degenerate: str = "off",
     tail_left: str = "",
     tail_right: str = "",
-) -> numpy.typing.NDArray[numpy.float32]: ...
+    within_pools: bool = False,
+    value: str = "score",
+    labelled: bool = False,
+    salt: Number = 0.085,
+    ct: Number = 1.0,
+    temp: Number = 37.0,
+) -> Union[numpy.typing.NDArray[numpy.float32], LabelledMatrix]: ...
+def pools(
+    primers: PrimerItems,
+    pools: int,
+    max_size: int = 0,
+    keep_pools: bool = False,
+    tiling: bool = False,
+    time: float = 60.0,
+    iterations: int = 0,
+    seed: int = 1,
+    threads: int = 0,
+    rank_by: str = "score",
+    threshold: Number = 3,
+    salt: Number = 0.085,
+    temp: Number = 37.0,
+    engine: str = "fast",
+) -> Dict[str, Any]: ...
 def report(hits: Hits, header: Optional[str] = None) -> str: ...

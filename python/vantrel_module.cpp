@@ -7,6 +7,7 @@
 #include <pybind11/stl/filesystem.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -24,6 +25,9 @@
 #include "core/output/hit_text.hpp"
 #include "core/output/output_settings.hpp"
 #include "core/output/output_sinks.hpp"
+#include "core/pools/amplicon_pairs.hpp"
+#include "core/pools/amplicons.hpp"
+#include "core/pools/pool_split.hpp"
 #include "core/primers/table_reader.hpp"
 #include "core/primers/tails.hpp"
 #include "core/screens/report_lines.hpp"
@@ -331,36 +335,181 @@ std::string ExportBytes(const Hits& hits, OutputFormat format) {
     return HitsExport(settings, hits.settings, CountsOf(hits), hits.hits, *hits.primers);
 }
 
-// The worst score of every pair as an n x n float32 array, NaN where the
-// pair has no hit.
-py::array_t<float> Matrix(const py::object& primersArg, const py::object& threshold,
-                          unsigned threads, const std::string& engine,
-                          const std::string& degenerate, const std::string& tailLeft,
-                          const std::string& tailRight) {
-    const auto primers = TailedList(primersArg, TailsOf(tailLeft, tailRight));
-    ScreenInputs in = InputsOf(threshold, py::str(kDefaultSaltText), py::str(kDefaultCtText),
-                               py::str(kDefaultDgTempText), threads, engine, py::none(), py::none(),
+// The matrix of the primer-dimer screen: per pair the worst score or the
+// lowest free energy of its hits, NaN where the pair has none. With
+// within_pools, `compared` says which pairs were compared at all.
+struct MatrixCells {
+    std::shared_ptr<const PrimerList> primers;
+    py::array_t<float> values;
+    std::vector<int> groups;  // per primer its tube; empty: every pair compared
+};
+
+MatrixCells MatrixOf(const py::object& primersArg, const py::object& threshold, unsigned threads,
+                     const std::string& engine, const std::string& degenerate,
+                     const std::string& tailLeft, const std::string& tailRight, bool withinPools,
+                     const std::string& value, const py::object& salt, const py::object& ct,
+                     const py::object& temp) {
+    if (value != "score" && value != "dg")
+        throw py::value_error("value: expected \"score\" or \"dg\", not \"" + value + "\"");
+    const bool byScore = value == "score";
+    MatrixCells out;
+    out.primers = TailedList(primersArg, TailsOf(tailLeft, tailRight));
+    ScreenInputs in = InputsOf(threshold, salt, ct, temp, threads, engine, py::none(), py::none(),
                                false, degenerate);
-    const auto n = static_cast<py::ssize_t>(primers->count());
-    py::array_t<float> out({n, n});
-    float* cells = out.mutable_data();
+    if (withinPools) {
+        out.groups = PoolGroups(*out.primers);
+        in.options.groups = out.groups;
+    }
+    const auto n = static_cast<py::ssize_t>(out.primers->count());
+    out.values = py::array_t<float>({n, n});
+    float* cells = out.values.mutable_data();
     std::optional<Result<RunSummary>> summary;
     {
         py::gil_scoped_release release;
         std::fill(cells, cells + n * n, std::numeric_limits<float>::quiet_NaN());
-        InteractionMatrixBuilder builder(primers->count());
+        InteractionMatrixBuilder builder(out.primers->count());
         MatrixSink sink(builder);
         ThermoConditions thermo;
-        summary.emplace(RunDimerScreen(*primers, in.options, in.conditions, thermo, sink));
+        summary.emplace(RunDimerScreen(*out.primers, in.options, in.conditions, thermo, sink));
         const InteractionMatrix matrix = std::move(builder).Build();
         for (int r = 0; r < matrix.size(); ++r) {
             for (const PairCell& cell : matrix.Row(r)) {
                 cells[static_cast<py::ssize_t>(r) * n + cell.column] =
-                    static_cast<float>(cell.worstScore);
+                    byScore ? static_cast<float>(cell.worstScore) : cell.lowestDeltaG;
             }
         }
     }
+    Warn(in.conditions.messages);
     if (!*summary) throw CoreError{summary->error()};
+    return out;
+}
+
+// What a pandas DataFrame of the matrix holds per cell: the value, NaN for
+// a pair without a hit, None for a pair never compared.
+py::object LabelledFrame(const MatrixCells& m) {
+    py::list names;
+    for (const std::string& name : m.primers->names) names.append(Text(name));
+    const auto n = static_cast<std::size_t>(m.primers->count());
+    const float* cells = m.values.data();
+    py::dict columns;
+    py::list order;
+    for (std::size_t c = 0; c < n; ++c) {
+        py::list column;
+        for (std::size_t r = 0; r < n; ++r) {
+            if (!m.groups.empty() && m.groups[r] != m.groups[c])
+                column.append(py::none());
+            else
+                column.append(py::float_(static_cast<double>(cells[r * n + c])));
+        }
+        columns[py::int_(c)] = column;
+        order.append(py::int_(c));
+    }
+    py::object pandas = py::module_::import("pandas");
+    py::object frame =
+        pandas.attr("DataFrame")(columns, py::arg("columns") = order, py::arg("dtype") = "object");
+    frame.attr("index") = pandas.attr("Index")(names, py::arg("dtype") = "object");
+    frame.attr("columns") = pandas.attr("Index")(names, py::arg("dtype") = "object");
+    return frame;
+}
+
+// The split of vantrel-cli pools: the same steps on the same core calls, the
+// summary as values. Its time holds the pair screen and the search.
+py::dict Pools(const py::object& primersArg, int pools, int maxSize, bool keepPools, bool tiling,
+               double seconds, std::int64_t iterations, std::uint64_t seed, unsigned threads,
+               const std::string& by, const py::object& threshold, const py::object& salt,
+               const py::object& temp, const std::string& engine) {
+    if (by != "score" && by != "dg")
+        throw py::value_error("rank_by: expected \"score\" or \"dg\", not \"" + by + "\"");
+    if (!(seconds > 0.0 && seconds <= 1e7))
+        throw py::value_error("time: expected seconds above 0 and at most 10000000");
+    // The ranges of vantrel-cli pools's options.
+    if (pools < 1 || pools > 1000) throw py::value_error("pools: expected 1 to 1000 pools");
+    if (maxSize < 0 || maxSize > 10'000'000)
+        throw py::value_error("max_size: expected 0 (no limit) to 10000000 amplicons");
+    if (iterations < 0 || iterations > (std::int64_t{1} << 60))
+        throw py::value_error("iterations: expected 0 (no limit) to 2**60 moves");
+    const auto primers = ListOf(primersArg);
+    const auto started = std::chrono::steady_clock::now();
+    PairScreenOptions screen;
+    screen.threshold = NumberOf(InputText(threshold, "threshold"), "threshold");
+    screen.measure = by == "dg" ? PairMeasure::DeltaG : PairMeasure::Score;
+    screen.naMolar = NumberOf(InputText(salt, "salt"), "salt");
+    screen.celsius = NumberOf(InputText(temp, "temp"), "temp");
+    screen.engine = EngineOf(engine);
+    screen.threads = threads;
+
+    const AmpliconSet set = GroupAmplicons(*primers);
+    if (set.sharedName) throw CoreError{*set.sharedName};
+    const AmpliconOverlaps overlaps = FindAmpliconOverlaps(*primers, set, tiling);
+    std::optional<Result<AmpliconPairs>> pairs;
+    std::optional<Result<SplitResult>> split;
+    {
+        py::gil_scoped_release release;
+        pairs.emplace(ScreenAmpliconPairs(*primers, set, screen));
+        if (pairs->ok()) {
+            SplitRequest request;
+            request.pools = pools;
+            request.maxSize = maxSize;
+            request.keepPools = keepPools;
+            request.seconds = std::max(
+                0.0,
+                seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+                              .count());
+            request.iterations = iterations;
+            request.seed = seed;
+            request.threads = threads;
+            split.emplace(SplitIntoPools(set, **pairs, overlaps.pairs, request));
+        }
+    }
+    if (!*pairs) throw CoreError{pairs->error()};
+    if (!*split) throw CoreError{split->error()};
+    const AmpliconPairs& links = **pairs;
+    const SplitResult& result = **split;
+
+    py::list poolOfPrimer;
+    for (std::size_t p = 0; p < set.ampliconOf.size(); ++p)
+        poolOfPrimer.append(result.poolOf[static_cast<std::size_t>(set.ampliconOf[p])] + 1);
+    py::list amplicons;
+    py::list poolOfAmplicon;
+    for (std::size_t a = 0; a < set.amplicons.size(); ++a) {
+        amplicons.append(Text(set.amplicons[a].name));
+        poolOfAmplicon.append(result.poolOf[a] + 1);
+    }
+    py::list perPool;
+    for (const PoolSummary& summary : SummarizePools(set, links, result.poolOf, pools)) {
+        py::dict d;
+        d["amplicons"] = summary.amplicons;
+        d["primers"] = summary.primers;
+        d["worst"] = summary.worstLevel >= 0
+                         ? py::object(py::int_(links.LevelValue(summary.worstLevel)))
+                         : py::object(py::none());
+        d["pairs_at_worst"] = summary.pairsAtWorst;
+        perPool.append(d);
+    }
+    py::dict summary;
+    summary["primers"] = primers->count();
+    summary["amplicons"] = set.amplicons.size();
+    summary["overlapping_pairs"] = overlaps.pairs.size();
+    summary["overlaps_by_coordinates"] = overlaps.fromCoordinates;
+    summary["overlaps_by_tiling"] = overlaps.fromTiling;
+    summary["note"] =
+        overlaps.unknown.empty() ? py::object(py::none()) : py::object(py::str(overlaps.unknown));
+    summary["interacting_pairs"] = links.primerPairs();
+    summary["pools"] = perPool;
+    summary["objective"] = ObjectiveText(result.objective, links, 6);
+    summary["optimal"] = result.optimal;
+    summary["moves"] = result.iterations;
+    summary["seconds"] = result.seconds;
+    if (!overlaps.unknown.empty())
+        Warn(overlaps.unknown +
+             (tiling ? std::string()
+                     : std::string("; tiling=True takes amplicons numbered one after the other "
+                                   "in a scheme's names (_1_LEFT, _2_LEFT) to overlap")));
+    py::dict out;
+    out["pools"] = poolOfPrimer;
+    out["amplicons"] = amplicons;
+    out["amplicon_pools"] = poolOfAmplicon;
+    out["summary"] = summary;
     return out;
 }
 
@@ -579,7 +728,8 @@ PYBIND11_MODULE(vantrel, m) {
     m.doc() =
         "Primer-dimer and hairpin screens of whole primer panels. read_primers() reads a "
         "panel, dimer_screen() and hairpin_screen() return its hits, matrix() the worst score "
-        "of every pair, report() the report's text.";
+        "of every pair, pools() the split of its amplicons into pools, report() the report's "
+        "text.";
     m.attr("__version__") = VANTREL_VERSION;
 
     Types().error = py::exception<CoreError>(m, "Error", PyExc_ValueError).ptr();
@@ -826,14 +976,102 @@ PYBIND11_MODULE(vantrel, m) {
         ("The hairpin screen of every primer of the panel, on one thread." + conditionsDoc +
          commonDoc)
             .c_str());
-    m.def("matrix", &Matrix, py::arg("primers"), py::arg("threshold") = 7, py::arg("threads") = 0,
-          py::arg("engine") = "fast", py::arg("degenerate") = "off", py::arg("tail_left") = "",
-          py::arg("tail_right") = "",
-          ("The worst score of each pair of the primer-dimer screen as an n x n float32 array, "
-           "symmetric, the self pairs on the diagonal, NaN where a pair has no hit. threshold is "
-           "the minimum score (a number or its text, None or \"none\" for any score)." +
-           commonDoc + threadsDoc)
-              .c_str());
+    py::class_<MatrixCells>(
+        m, "LabelledMatrix",
+        "The matrix with the primers' names on both axes: matrix(..., labelled=True).")
+        .def_property_readonly(
+            "names",
+            [](const MatrixCells& c) {
+                py::list out;
+                for (const auto& name : c.primers->names) out.append(Text(name));
+                return out;
+            },
+            "the primers' names, the rows' and the columns' labels")
+        .def_property_readonly(
+            "values", [](const MatrixCells& c) { return c.values; },
+            "n x n float32: the value of each pair, NaN where it has no hit or was not compared")
+        .def_property_readonly(
+            "compared",
+            [](const MatrixCells& c) {
+                const auto n = static_cast<py::ssize_t>(c.primers->count());
+                py::array_t<bool> out({n, n});
+                bool* cells = out.mutable_data();
+                for (py::ssize_t r = 0; r < n; ++r)
+                    for (py::ssize_t k = 0; k < n; ++k)
+                        cells[r * n + k] =
+                            c.groups.empty() || c.groups[static_cast<std::size_t>(r)] ==
+                                                    c.groups[static_cast<std::size_t>(k)];
+                return out;
+            },
+            "n x n bool: False where the pair was never compared (within_pools=True, two pools)")
+        .def(
+            "__getitem__",
+            [](const MatrixCells& c, const std::pair<py::ssize_t, py::ssize_t>& at) -> py::object {
+                const auto n = static_cast<py::ssize_t>(c.primers->count());
+                auto [r, k] = at;
+                if (r < 0) r += n;
+                if (k < 0) k += n;
+                if (r < 0 || r >= n || k < 0 || k >= n)
+                    throw py::index_error("primer index out of range");
+                if (!c.groups.empty() &&
+                    c.groups[static_cast<std::size_t>(r)] != c.groups[static_cast<std::size_t>(k)])
+                    return py::none();
+                return py::float_(static_cast<double>(c.values.data()[r * n + k]));
+            },
+            "The cell of (row, column), 0-based: the value, NaN for no hit, None for a pair "
+            "never compared.")
+        .def("__len__", [](const MatrixCells& c) { return c.primers->count(); })
+        .def("to_pandas", &LabelledFrame,
+             "A pandas DataFrame, names on the index and the columns, of object cells: the "
+             "value, NaN for a pair without a hit, None for a pair never compared "
+             "(.astype(float) makes both NaN). Imports pandas.")
+        .def("__repr__", [](const MatrixCells& c) {
+            return "<vantrel.LabelledMatrix: " + std::to_string(c.primers->count()) + " x " +
+                   std::to_string(c.primers->count()) + ">";
+        });
+    m.def(
+        "matrix",
+        [](const py::object& primers, const py::object& threshold, unsigned threads,
+           const std::string& engine, const std::string& degenerate, const std::string& tailLeft,
+           const std::string& tailRight, bool withinPools, const std::string& value, bool labelled,
+           const py::object& salt, const py::object& ct, const py::object& temp) -> py::object {
+            MatrixCells cells = MatrixOf(primers, threshold, threads, engine, degenerate, tailLeft,
+                                         tailRight, withinPools, value, salt, ct, temp);
+            if (labelled) return py::cast(std::move(cells));
+            return cells.values;
+        },
+        py::arg("primers"), py::arg("threshold") = 7, py::arg("threads") = 0,
+        py::arg("engine") = "fast", py::arg("degenerate") = "off", py::arg("tail_left") = "",
+        py::arg("tail_right") = "", py::arg("within_pools") = false, py::arg("value") = "score",
+        py::arg("labelled") = false, py::arg("salt") = 0.085, py::arg("ct") = 1.0,
+        py::arg("temp") = 37.0,
+        ("The worst of each pair of the primer-dimer screen as an n x n float32 array, "
+         "symmetric, the self pairs on the diagonal, NaN where a pair has no hit: value "
+         "\"score\" is the highest score, \"dg\" the lowest free energy (kcal/mol, at salt, ct "
+         "and temp). threshold is the minimum score (a number or its text, None or \"none\" "
+         "for any score). within_pools=True compares only primers of the same pool. "
+         "labelled=True returns a vantrel.LabelledMatrix instead: the names on both axes, "
+         "NaN for a pair without a hit and None for a pair never compared, and to_pandas()." +
+         commonDoc + threadsDoc)
+            .c_str());
+    m.def(
+        "pools", &Pools, py::arg("primers"), py::arg("pools"), py::arg("max_size") = 0,
+        py::arg("keep_pools") = false, py::arg("tiling") = false, py::arg("time") = 60.0,
+        py::arg("iterations") = 0, py::arg("seed") = 1, py::arg("threads") = 0,
+        py::arg("rank_by") = "score", py::arg("threshold") = 3, py::arg("salt") = 0.085,
+        py::arg("temp") = 37.0, py::arg("engine") = "fast",
+        "Splits the panel's amplicons into `pools` pools as vantrel-cli pools does: "
+        "overlapping amplicons never share a pool, at most max_size amplicons a pool (0: no "
+        "limit), as few interacting primer pairs in a pool as the search finds within `time` "
+        "seconds (the pair screen included) or `iterations` moves per thread. keep_pools=True "
+        "keeps the input's pools; tiling=True takes amplicons numbered one after the other in "
+        "a scheme's names (_1_LEFT, _2_LEFT) to overlap. rank_by=\"score\" or \"dg\" ranks the "
+        "pairs, at threshold and above, their free energies at salt and temp; engine, threads and "
+        "seed as vantrel-cli takes them (threads=0 uses every core). Returns a dict: \"pools\" "
+        "(per primer its pool, from "
+        "1), \"amplicons\" and \"amplicon_pools\", and \"summary\" (the counts, \"note\": why "
+        "overlaps are unknown or None, per-pool \"pools\", \"objective\", \"optimal\"). The "
+        "note is also a UserWarning.");
     m.def(
         "report",
         [](const Hits& hits, const std::optional<std::string>& header) {

@@ -31,11 +31,11 @@ Status WriteStream(std::FILE* stream, std::string_view text) {
 // stream or to a file that replaces its target once whole: the table's text is
 // never held whole (for 20,000 primers it is half a gigabyte).
 Status WriteMatrixTsv(const InteractionMatrix& matrix, const PrimerList& primers, PassRange rows,
-                      OutputFile& out) {
+                      std::span<const int> groups, OutputFile& out) {
     std::string text;
     AppendMatrixTsvHeader(text, primers);
     for (int r = rows.begin; r < rows.end; ++r) {
-        AppendMatrixTsvRow(text, matrix, primers, r);
+        AppendMatrixTsvRow(text, matrix, primers, r, groups);
         if (text.size() > (std::size_t{1} << 20)) {
             if (Status s = out.Write(text); !s) return s;
             text.clear();
@@ -171,7 +171,9 @@ Result<ScreenOutcome> WriteScreen(const PrimerList& primers, const OutputSetting
         auto opened = OutputFile::Open(output, stream);
         if (!opened) return opened.error();
         destination.emplace(std::move(*opened));
-        if (Status s = WriteMatrixTsv(*outcome.matrix, primers, passes, *destination); !s)
+        if (Status s =
+                WriteMatrixTsv(*outcome.matrix, primers, passes, settings.run.groups, *destination);
+            !s)
             return s.error();
         std::string matrixHead;
         AppendMatrixTsvHeader(matrixHead, primers);

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/analysis/matrix_order.hpp"
 #include "core/pools/amplicons.hpp"
 #include "ui/hits_model.hpp"
 #include "ui/locale_numbers.hpp"
@@ -131,24 +132,13 @@ int MapOrder::PoolAt(int position) const {
 }
 
 MapOrder OrderByPool(const PrimerList& primers, bool withinPools) {
+    // The order is the core's, which the command line's picture follows too.
+    PoolOrder core = OrderPrimersByPool(primers);
     MapOrder order;
-    const std::vector<std::string> labels = PoolLabels(primers);
-    if (labels.empty() || primers.sites.size() != static_cast<std::size_t>(primers.count()))
-        return order;
-    // Primers without a pool share one of their own, after the others.
-    std::vector<std::vector<int>> members(labels.size() + 1);
-    for (int i = 0; i < primers.count(); ++i) {
-        const std::string& pool = primers.sites[static_cast<std::size_t>(i)].pool;
-        const auto at = std::find(labels.begin(), labels.end(), pool);
-        members[static_cast<std::size_t>(at - labels.begin())].push_back(i);
-    }
-    for (std::size_t p = 0; p < members.size(); ++p) {
-        if (members[p].empty()) continue;
-        order.poolStarts.push_back(static_cast<int>(order.primerAt.size()));
-        order.pools.push_back(p < labels.size() ? QString::fromStdString(labels[p]) : QString());
-        order.primerAt.insert(order.primerAt.end(), members[p].begin(), members[p].end());
-    }
-    order.otherPoolsGreyed = withinPools;
+    order.primerAt = std::move(core.primerAt);
+    order.poolStarts = std::move(core.poolStarts);
+    for (const std::string& pool : core.pools) order.pools.push_back(QString::fromStdString(pool));
+    order.otherPoolsGreyed = withinPools && !order.poolStarts.empty();
     return order;
 }
 

@@ -79,7 +79,7 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
       format_(format.value_or(FormatForPath(primers_.fileName))),
       dialogs_(dialogs),
       set_(GroupAmplicons(primers_)),
-      overlaps_(OverlappingAmplicons(set_.amplicons)) {
+      overlaps_(FindAmpliconOverlaps(primers_, set_, false)) {
     setObjectName(QStringLiteral("dlgPools"));
     setWindowTitle(tr("Split into Pools"));
     const int amplicons = static_cast<int>(set_.amplicons.size());
@@ -103,6 +103,14 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     keepPools_ = new QCheckBox(tr("&Keep the file's pools"), this);
     keepPools_->setObjectName(QStringLiteral("chkKeepPools"));
     keepPools_->setEnabled(inputPools > 0);
+    tiling_ = new QCheckBox(tr("Neighbours by number overlap (_1_LEFT, _2_LEFT)"), this);
+    tiling_->setObjectName(QStringLiteral("chkTiling"));
+    tiling_->setToolTip(
+        tr("Amplicons numbered one after the other in a scheme's names overlap, as in a tiling "
+           "scheme, besides those whose coordinates do"));
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("lblPoolsNote"));
+    note_->setWordWrap(true);
 
     // The pair screen's and the search's own settings start from the core's
     // defaults, as vantrel-cli pools does without its options.
@@ -150,6 +158,7 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     split->addRow(tr("&Most amplicons in a pool:"), maxSize_);
     split->addRow(tr("&Time:"), seconds_);
     split->addRow(QString(), keepPools_);
+    split->addRow(QString(), tiling_);
     auto* pairs = new QFormLayout;
     pairs->addRow(tr("Minimum s&core:"), threshold_);
     pairs->addRow(tr("&Rank pairs by:"), by_);
@@ -187,7 +196,7 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     const QLocale locale;
     best_ = new QLabel(tr("%1 amplicons of %2 primers, %3 overlapping pairs.")
                            .arg(locale.toString(amplicons), locale.toString(primers_.count()),
-                                locale.toString(static_cast<qulonglong>(overlaps_.size()))),
+                                locale.toString(static_cast<qulonglong>(overlaps_.pairs.size()))),
                        this);
     best_->setObjectName(QStringLiteral("lblPoolsBest"));
     best_->setWordWrap(true);
@@ -213,6 +222,7 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     layout->addLayout(buttons);
     layout->addWidget(progress_);
     layout->addWidget(best_);
+    layout->addWidget(note_);
     layout->addWidget(summary_);
     layout->addWidget(amplicons_, 1);
     // The size it opens at, within the screen it opens on.
@@ -223,6 +233,12 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     // The result line quotes amplicon and pool names from the file.
     LabelsAsPlainText(this);
 
+    ShowOverlapNote();
+    connect(tiling_, &QCheckBox::toggled, this, [this](bool tiling) {
+        if (running()) return;
+        overlaps_ = FindAmpliconOverlaps(primers_, set_, tiling);
+        ShowOverlapNote();
+    });
     connect(splitButton_, &QPushButton::clicked, this, &PoolsDialog::Start);
     connect(stopButton_, &QPushButton::clicked, this, &PoolsDialog::Stop);
     connect(saveButton_, &QPushButton::clicked, this, &PoolsDialog::SavePools);
@@ -320,9 +336,9 @@ void PoolsDialog::Start() {
     request.iterations = iterations_;
     request.seed = *seed;
     pools_ = request.pools;
-    for (QWidget* w : std::initializer_list<QWidget*>{splitButton_, saveButton_, useButton_,
-                                                      poolCount_, maxSize_, seconds_, keepPools_,
-                                                      threshold_, by_, salt_, celsius_, seed_})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             splitButton_, saveButton_, useButton_, poolCount_, maxSize_, seconds_, keepPools_,
+             tiling_, threshold_, by_, salt_, celsius_, seed_})
         w->setEnabled(false);
     stopButton_->setEnabled(true);
     progress_->setValue(0);
@@ -346,7 +362,7 @@ void PoolsDialog::Start() {
                 QMetaObject::invokeMethod(
                     this, [this, p] { OnProgress(p); }, Qt::QueuedConnection);
             };
-            auto result = SplitIntoPools(set_, *pairs, overlaps_, request, progress, stop);
+            auto result = SplitIntoPools(set_, *pairs, overlaps_.pairs, request, progress, stop);
             QMetaObject::invokeMethod(
                 this, [this, result = std::move(result)]() mutable { OnEnded(std::move(result)); },
                 Qt::QueuedConnection);
@@ -368,7 +384,7 @@ void PoolsDialog::OnProgress(const SplitProgress& p) {
 void PoolsDialog::OnEnded(Result<SplitResult> result) {
     ended_ = true;
     for (QWidget* w : std::initializer_list<QWidget*>{splitButton_, poolCount_, maxSize_, seconds_,
-                                                      threshold_, by_, seed_})
+                                                      tiling_, threshold_, by_, seed_})
         w->setEnabled(true);
     const bool deltaG = by_->currentData().toInt() == static_cast<int>(PairMeasure::DeltaG);
     salt_->setEnabled(deltaG);
@@ -391,6 +407,25 @@ void PoolsDialog::OnEnded(Result<SplitResult> result) {
     saveButton_->setEnabled(true);
     useButton_->setEnabled(true);
     emit splitEnded();
+}
+
+void PoolsDialog::ShowOverlapNote() {
+    const QLocale locale;
+    QString text;
+    if (!overlaps_.unknown.empty()) {
+        text = tr("Note: %1.").arg(QString::fromStdString(overlaps_.unknown));
+        if (!tiling_->isChecked())
+            text +=
+                tr(" \"Neighbours by number overlap\" takes amplicons numbered one after the "
+                   "other in a scheme's names to overlap, as in a tiling scheme.");
+    }
+    if (tiling_->isChecked())
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) +
+                tr("%1 overlapping pairs, %2 of them neighbours by number.")
+                    .arg(locale.toString(static_cast<qulonglong>(overlaps_.pairs.size())),
+                         locale.toString(static_cast<qlonglong>(overlaps_.fromTiling)));
+    note_->setText(text);
+    note_->setVisible(!text.isEmpty());
 }
 
 void PoolsDialog::ShowFailure(const QString& text) {

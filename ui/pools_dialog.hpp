@@ -67,6 +67,8 @@ class PoolsDialog final : public QDialog {
     void ShowSplit();
     void SavePools();
     void ShowFailure(const QString& text);
+    // Says when overlaps cannot be known, and what tiling added.
+    void ShowOverlapNote();
     // The pair screen the boxes ask for, or nothing after saying what is wrong.
     std::optional<PairScreenOptions> ScreenOptions();
     // The seed box's number, or nothing after saying what is wrong.
@@ -78,7 +80,7 @@ class PoolsDialog final : public QDialog {
     PrimerFileFormat format_;
     UserDialogs& dialogs_;
     AmpliconSet set_;
-    std::vector<std::pair<int, int>> overlaps_;
+    AmpliconOverlaps overlaps_;
     std::shared_ptr<const AmpliconPairs> pairs_;  // screened once per set of screen options
     PairScreenOptions pairsScreened_;             // what pairs_ was screened with
     std::optional<SplitResult> split_;
@@ -90,6 +92,8 @@ class PoolsDialog final : public QDialog {
     QSpinBox* maxSize_ = nullptr;
     QDoubleSpinBox* seconds_ = nullptr;
     QCheckBox* keepPools_ = nullptr;
+    QCheckBox* tiling_ = nullptr;
+    QLabel* note_ = nullptr;  // why overlaps are unknown; hidden when they are known
     QDoubleSpinBox* threshold_ = nullptr;
     QComboBox* by_ = nullptr;
     QDoubleSpinBox* salt_ = nullptr;

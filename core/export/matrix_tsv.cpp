@@ -15,8 +15,23 @@ void AppendMatrixTsvHeader(std::string& out, const PrimerList& primers) {
 }
 
 void AppendMatrixTsvRow(std::string& out, const InteractionMatrix& matrix,
-                        const PrimerList& primers, int row) {
+                        const PrimerList& primers, int row, std::span<const int> groups) {
     out += TsvField(primers.names[static_cast<std::size_t>(row)]);
+    if (!groups.empty()) {
+        const int tube = groups[static_cast<std::size_t>(row)];
+        const auto cells = matrix.Row(row);
+        auto next = cells.begin();
+        for (int c = 0; c < matrix.size(); ++c) {
+            out.push_back('\t');
+            while (next != cells.end() && next->column < c) ++next;
+            if (groups[static_cast<std::size_t>(c)] != tube)
+                out += kNotCompared;
+            else if (next != cells.end() && next->column == c)
+                out += fmt::format("{}", next->worstScore);
+        }
+        out.push_back('\n');
+        return;
+    }
     int column = 0;
     for (const PairCell& cell : matrix.Row(row)) {
         out.append(static_cast<std::size_t>(cell.column - column), '\t');
@@ -28,10 +43,11 @@ void AppendMatrixTsvRow(std::string& out, const InteractionMatrix& matrix,
     out.push_back('\n');
 }
 
-std::string InteractionMatrixTsv(const InteractionMatrix& matrix, const PrimerList& primers) {
+std::string InteractionMatrixTsv(const InteractionMatrix& matrix, const PrimerList& primers,
+                                 std::span<const int> groups) {
     std::string out;
     AppendMatrixTsvHeader(out, primers);
-    for (int r = 0; r < matrix.size(); ++r) AppendMatrixTsvRow(out, matrix, primers, r);
+    for (int r = 0; r < matrix.size(); ++r) AppendMatrixTsvRow(out, matrix, primers, r, groups);
     return out;
 }
 

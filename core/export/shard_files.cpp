@@ -20,6 +20,7 @@
 #include "core/common/quoted_text.hpp"
 #include "core/common/utf8_text.hpp"
 #include "core/export/hit_export.hpp"
+#include "core/export/matrix_tsv.hpp"
 
 namespace vantrel {
 namespace {
@@ -501,11 +502,15 @@ Status MergeMatrix(const std::vector<Shard>& shards, const MergeWriter& write) {
                 const std::string_view cell = cells[static_cast<std::size_t>(c) + 1];
                 out.push_back('\t');
                 if (c < r.passes.begin) {
-                    if (!cell.empty())
+                    // A pair never compared (a same-pool run) is known to every shard.
+                    if (!cell.empty() && cell != kNotCompared)
                         return Refuse(
                             kShardMalformed, s.file,
                             fmt::format("matrix row {} holds a pair of another shard", row + 1));
-                    if (next != mine.end() && next->first == c) out += (next++)->second;
+                    if (next != mine.end() && next->first == c)
+                        out += (next++)->second;
+                    else
+                        out.append(cell);
                 } else {
                     out.append(cell);
                     if (c >= r.passes.end && !cell.empty())

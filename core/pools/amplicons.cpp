@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <map>
 #include <unordered_map>
 
@@ -68,8 +69,7 @@ std::optional<Error> SharedName(const PrimerList& primers, const Amplicon& ampli
         int earliestEnd = -1;
         for (int p : amplicon.primers) {
             const PrimerSite& site = primers.sites[static_cast<std::size_t>(p)];
-            if (site.start < 0 || site.end < 0 || site.reference.empty() ||
-                DirectionOf(nameOf(p), &site) != direction)
+            if (site.start < 0 || site.end < 0 || DirectionOf(nameOf(p), &site) != direction)
                 continue;
             if (first < 0) {
                 first = latestStart = earliestEnd = p;
@@ -172,17 +172,20 @@ AmpliconSet GroupAmplicons(const PrimerList& primers) {
     if (!haveSites) return set;
     for (Amplicon& amplicon : set.amplicons) {
         bool spanned = true;
+        bool placed = false;
         for (int p : amplicon.primers) {
             const PrimerSite& site = primers.sites[static_cast<std::size_t>(p)];
             if (amplicon.pool.empty())
                 amplicon.pool = site.pool;
             else if (!site.pool.empty() && site.pool != amplicon.pool && amplicon.otherPool.empty())
                 amplicon.otherPool = site.pool;
-            if (site.start < 0 || site.end < 0 || site.reference.empty()) {
+            // An empty reference is the one reference of a table without that column.
+            if (site.start < 0 || site.end < 0) {
                 spanned = false;
                 continue;
             }
-            if (amplicon.reference.empty()) {
+            if (!placed) {
+                placed = true;
                 amplicon.reference = site.reference;
                 amplicon.start = site.start;
                 amplicon.end = site.end;
@@ -193,7 +196,7 @@ AmpliconSet GroupAmplicons(const PrimerList& primers) {
                 amplicon.end = std::max(amplicon.end, site.end);
             }
         }
-        if (!spanned) {
+        if (!spanned || !placed) {
             amplicon.reference.clear();
             amplicon.start = amplicon.end = -1;
         }
@@ -227,6 +230,80 @@ std::vector<std::pair<int, int>> OverlappingAmplicons(std::span<const Amplicon> 
     }
     std::sort(pairs.begin(), pairs.end());
     return pairs;
+}
+
+std::vector<std::pair<int, int>> TilingNeighbours(const PrimerList& primers,
+                                                  const AmpliconSet& set) {
+    // (scheme, number) per amplicon, from the first of its primers with a
+    // scheme name; more digits than a number holds count as no number.
+    std::map<std::pair<std::string, std::int64_t>, std::vector<int>> byNumber;
+    for (int a = 0; a < static_cast<int>(set.amplicons.size()); ++a) {
+        for (int p : set.amplicons[static_cast<std::size_t>(a)].primers) {
+            const auto stem = SchemeAmpliconName(primers.names[static_cast<std::size_t>(p)]);
+            if (!stem) continue;
+            std::size_t digits = stem->size();
+            while (digits > 0 && IsDigit((*stem)[digits - 1])) --digits;
+            std::string_view number = std::string_view(*stem).substr(digits);
+            while (number.size() > 1 && number.front() == '0') number.remove_prefix(1);
+            if (number.size() > 17) break;
+            std::int64_t n = 0;
+            for (char c : number) n = n * 10 + (c - '0');
+            byNumber[{stem->substr(0, digits), n}].push_back(a);
+            break;
+        }
+    }
+    std::vector<std::pair<int, int>> pairs;
+    for (const auto& [key, amplicons] : byNumber) {
+        const auto next = byNumber.find({key.first, key.second + 1});
+        if (next == byNumber.end()) continue;
+        for (int a : amplicons)
+            for (int b : next->second)
+                if (a != b) pairs.emplace_back(std::min(a, b), std::max(a, b));
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    return pairs;
+}
+
+AmpliconOverlaps FindAmpliconOverlaps(const PrimerList& primers, const AmpliconSet& set,
+                                      bool tiling) {
+    AmpliconOverlaps found;
+    found.pairs = OverlappingAmplicons(set.amplicons);
+    found.fromCoordinates = static_cast<std::int64_t>(found.pairs.size());
+    if (tiling) {
+        const auto neighbours = TilingNeighbours(primers, set);
+        found.fromTiling = static_cast<std::int64_t>(neighbours.size());
+        std::vector<std::pair<int, int>> both;
+        std::set_union(found.pairs.begin(), found.pairs.end(), neighbours.begin(), neighbours.end(),
+                       std::back_inserter(both));
+        found.pairs = std::move(both);
+    }
+    const auto total = set.amplicons.size();
+    const auto unplaced =
+        static_cast<std::size_t>(std::count_if(set.amplicons.begin(), set.amplicons.end(),
+                                               [](const Amplicon& a) { return !a.hasSpan(); }));
+    // One amplicon overlaps nothing, placed or not.
+    if (unplaced == 0 || total < 2) return found;
+    const std::string which =
+        unplaced == total ? "no amplicon has coordinates"
+                          : fmt::format("{} of {} amplicons have no coordinates", unplaced, total);
+    if (tiling && found.fromTiling > 0)
+        found.unknown = fmt::format(
+            "{} (a reference, a start and an end), so only the neighbours by number in a "
+            "scheme's names are taken to overlap",
+            which);
+    else if (tiling)
+        found.unknown = fmt::format(
+            "{} (a reference, a start and an end) and no amplicons are numbered one after the "
+            "other in a scheme's names (_1_LEFT, _2_LEFT), so overlapping amplicons cannot be "
+            "known and may share a pool",
+            which);
+    else
+        found.unknown = fmt::format(
+            "{} (a reference, a start and an end), so overlapping amplicons cannot be known "
+            "and may share a pool",
+            which);
+    return found;
 }
 
 bool NaturalLess(std::string_view a, std::string_view b) {

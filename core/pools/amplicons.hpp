@@ -18,8 +18,10 @@ namespace vantrel {
 struct Amplicon {
     std::string name;          // the shared stem or amplicon value; a lone primer's own name
     std::vector<int> primers;  // 0-based list positions, in list order
-    std::string reference;     // where its primers have coordinates; empty where unknown
-    std::int64_t start = -1;   // from the smallest start to the largest end of its primers
+    // Where its primers have coordinates; empty where unknown and in a table
+    // without a reference column (one reference), which hasSpan tells apart.
+    std::string reference;
+    std::int64_t start = -1;  // from the smallest start to the largest end of its primers
     std::int64_t end = -1;
     std::string pool;  // the input's pool: of its first primer with one; empty where unset
     // Another pool named by one of its primers; empty when they agree. Only a
@@ -56,6 +58,28 @@ bool Overlap(const Amplicon& a, const Amplicon& b);
 
 // Every overlapping pair (first < second), sorted.
 std::vector<std::pair<int, int>> OverlappingAmplicons(std::span<const Amplicon> amplicons);
+
+// Amplicons that a tiling scheme's numbering puts side by side: those whose
+// primers are named "<scheme>_<n>_LEFT"/"_RIGHT" and "<scheme>_<n+1>_..." of
+// one scheme. Every overlapping pair (first < second), sorted.
+std::vector<std::pair<int, int>> TilingNeighbours(const PrimerList& primers,
+                                                  const AmpliconSet& set);
+
+// The amplicons that may not share a pool, and what the user should hear
+// about how far they are known.
+struct AmpliconOverlaps {
+    std::vector<std::pair<int, int>> pairs;  // first < second, sorted, each once
+    std::int64_t fromCoordinates = 0;        // pairs whose spans overlap
+    std::int64_t fromTiling = 0;             // pairs of neighbours by number
+    // Empty when the overlaps are known; otherwise a sentence saying which
+    // amplicons have no coordinates, so that their overlaps are unknown.
+    std::string unknown;
+};
+
+// The overlaps of the amplicons' spans, and with `tiling` those of
+// neighbours by number.
+AmpliconOverlaps FindAmpliconOverlaps(const PrimerList& primers, const AmpliconSet& set,
+                                      bool tiling);
 
 // The distinct pool values of the primers, in natural order ("2" before
 // "10"); empty values left out.

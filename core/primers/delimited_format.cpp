@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@ constexpr std::array<std::string_view, 3> kPoolWords{"pool", "primer_pool", "poo
 constexpr std::array<std::string_view, 3> kAmpliconWords{"amplicon", "amplicon_name",
                                                          "amplicon_id"};
 constexpr std::array<std::string_view, 3> kTailWords{"tail", "adapter", "tail_sequence"};
+// Where a primer sits, in BED's convention: 0-based start, exclusive end. A
+// table without a reference column holds one reference; one without both a
+// start and an end column has no places.
+constexpr std::array<std::string_view, 3> kReferenceWords{"reference", "chrom", "chromosome"};
+constexpr std::array<std::string_view, 2> kStartWords{"start", "chromstart"};
+constexpr std::array<std::string_view, 2> kEndWords{"end", "chromend"};
+constexpr std::int64_t kMostCoordinate = std::int64_t{1} << 53;
 
 // A header cell as a word: trimmed, lower case, blanks and hyphens as '_'.
 std::string HeaderWord(std::string_view cell) {
@@ -161,6 +169,12 @@ class DelimitedParser {
         poolColumn_ = find(kPoolWords);
         ampliconColumn_ = find(kAmpliconWords);
         tailColumn_ = find(kTailWords);
+        referenceColumn_ = find(kReferenceWords);
+        startColumn_ = find(kStartWords);
+        endColumn_ = find(kEndWords);
+        // A start without an end (or the reverse) is some other table's
+        // column, read before places were: it stays ignored, as it was.
+        if (!startColumn_ || !endColumn_) startColumn_ = endColumn_ = referenceColumn_ = {};
         // Both match a header word, so they hold letters, blanks, '_' and '-' only.
         nameHeader_ = Trim(fields[*name].text);
         sequenceHeader_ = Trim(fields[*sequence].text);
@@ -187,8 +201,55 @@ class DelimitedParser {
             for (char c : Trim(fields[*tailColumn_].text))
                 if (c != ' ') site.tail.push_back(c);
         }
+        if (Status placed = Place(fields, site); !placed) return placed;
         return AddTablePrimer(rules_, Trim(fields[nameColumn_].text), fields[sequenceColumn_].text,
                               sequenceHeader_, line_, sequenceColumn_ + 1, std::move(site));
+    }
+
+    // A row with its start and end left empty has no place; one with only
+    // one of them is refused, as is an end before its start.
+    Status Place(const std::vector<Field>& fields, PrimerSite& site) {
+        if (!startColumn_) return Ok{};
+        auto cell = [&](std::optional<std::size_t> column) -> std::string_view {
+            return column && *column < fields.size() ? Trim(fields[*column].text)
+                                                     : std::string_view{};
+        };
+        const std::string_view start = cell(startColumn_);
+        const std::string_view end = cell(endColumn_);
+        if (start.empty() && end.empty()) return Ok{};
+        std::int64_t values[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            const std::string_view text = i == 0 ? start : end;
+            const std::size_t column = (i == 0 ? *startColumn_ : *endColumn_) + 1;
+            const char* what = i == 0 ? "start" : "end";
+            if (text.empty())
+                return rules_.At(kBadField, line_, column,
+                                 fmt::format("the {} is empty where the {} is given", what,
+                                             i == 0 ? "end" : "start"));
+            if (text.find_first_not_of("0123456789") != std::string_view::npos || text.size() > 16)
+                return rules_.At(kBadField, line_, column,
+                                 fmt::format("the {} {} is not a whole number from 0 to {}", what,
+                                             QuoteFound(text), kMostCoordinate));
+            for (char c : text) values[i] = values[i] * 10 + (c - '0');
+            if (values[i] > kMostCoordinate)
+                return rules_.At(kBadField, line_, column,
+                                 fmt::format("the {} {} is not a whole number from 0 to {}", what,
+                                             QuoteFound(text), kMostCoordinate));
+        }
+        if (values[1] <= values[0])
+            return rules_.At(kBadField, line_, *endColumn_ + 1,
+                             fmt::format("the end {} is not past the start {} (the end is "
+                                         "exclusive, as in BED)",
+                                         values[1], values[0]));
+        site.start = values[0];
+        site.end = values[1];
+        if (referenceColumn_) {
+            site.reference = std::string(cell(referenceColumn_));
+            if (site.reference.empty())
+                return rules_.At(kBadField, line_, *referenceColumn_ + 1,
+                                 "the reference is empty where a start and an end are given");
+        }
+        return Ok{};
     }
 
     PrimerFileRules rules_;
@@ -201,6 +262,9 @@ class DelimitedParser {
     std::optional<std::size_t> poolColumn_;
     std::optional<std::size_t> ampliconColumn_;
     std::optional<std::size_t> tailColumn_;
+    std::optional<std::size_t> referenceColumn_;
+    std::optional<std::size_t> startColumn_;
+    std::optional<std::size_t> endColumn_;
     std::string nameHeader_;
     std::string sequenceHeader_;
 };

@@ -138,6 +138,35 @@ TEST(InteractionMatrixTsv, CellsAreTheHighestScoresAndEmptyElsewhere) {
     EXPECT_NE(lines[0].find("tab\\there"), std::string::npos);
 }
 
+TEST(InteractionMatrixTsv, PairsOfTwoTubesSayTheyWereNotCompared) {
+    const PrimerList primers = Panel();
+    const auto hits = Screen(primers, 3, true);
+    const InteractionMatrix m = BuildInteractionMatrix(primers.count(), hits);
+    // Every primer in one tube: the same bytes as without tubes.
+    const std::vector<int> oneTube(static_cast<std::size_t>(primers.count()), 0);
+    EXPECT_EQ(InteractionMatrixTsv(m, primers, oneTube), InteractionMatrixTsv(m, primers));
+    // Odd and even primers apart: their cells say NA whatever the screen found
+    // there; the others keep their score or stay empty.
+    std::vector<int> tubes;
+    for (int i = 0; i < primers.count(); ++i) tubes.push_back(i % 2);
+    const auto lines = Lines(InteractionMatrixTsv(m, primers, tubes));
+    const auto plain = Lines(InteractionMatrixTsv(m, primers));
+    ASSERT_EQ(lines.size(), plain.size());
+    EXPECT_EQ(lines[0], plain[0]);
+    int notCompared = 0;
+    for (int i = 0; i < primers.count(); ++i) {
+        const auto row = Split(lines[static_cast<std::size_t>(i) + 1], '\t');
+        const auto was = Split(plain[static_cast<std::size_t>(i) + 1], '\t');
+        ASSERT_EQ(row.size(), was.size());
+        for (int j = 0; j < primers.count(); ++j) {
+            const auto k = static_cast<std::size_t>(j) + 1;
+            EXPECT_EQ(row[k], i % 2 != j % 2 ? std::string(kNotCompared) : was[k]) << i << "," << j;
+            notCompared += row[k] == kNotCompared;
+        }
+    }
+    EXPECT_GT(notCompared, 0);
+}
+
 TEST(SummarizePrimers, WorstFirstAndPrimersWithoutHitsLast) {
     PrimerList primers;
     primers.names = {"a", "b", "c", "d", "e"};

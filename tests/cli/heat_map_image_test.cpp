@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/analysis/colour_scale.hpp"
@@ -71,6 +72,87 @@ TEST(RenderHeatMap, SmallPanelsGetLargeCellsAndEmptyOnesAPicture) {
     const RgbImage empty = RenderHeatMap(BuildInteractionMatrix(3, {}), MatrixValue::Score);
     EXPECT_GT(empty.width, 0);
     EXPECT_GT(empty.height, 0);
+}
+
+// Primers named p0, p1, ... with the given pools.
+PrimerList Pooled(const std::vector<std::string>& pools) {
+    PrimerList list;
+    for (std::size_t i = 0; i < pools.size(); ++i) {
+        list.names.push_back("p" + std::to_string(i));
+        list.sequences.emplace_back("ACGT");
+        PrimerSite site;
+        site.pool = pools[i];
+        list.sites.push_back(site);
+    }
+    return list;
+}
+
+int InkIn(const RgbImage& image, int x0, int y0, int x1, int y1) {
+    int ink = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) ink += image.At(x, y) != Rgb{0xff, 0xff, 0xff};
+    return ink;
+}
+
+TEST(RenderHeatMap, NamesOnTheAxesPoolByPoolAndPairsNeverComparedGrey) {
+    // Pool 1 holds p1 and p3, pool 2 p0 and p2: the map shows p1, p3, p0, p2.
+    const PrimerList primers = Pooled({"2", "1", "2", "1"});
+    const std::vector<Hit> hits{MakeHit(0, 2, 8, -5.0f), MakeHit(1, 1, 5, -1.0f)};
+    const InteractionMatrix m = BuildInteractionMatrix(4, hits);
+    const HeatMapAxes axes = HeatMapAxesOf(primers, {0, 1, 0, 1});
+    const HeatMapLayout layout = HeatMapLayoutFor(axes, 4);
+    const HeatMapGeometry& g = layout.geometry;
+    ASSERT_TRUE(layout.names);
+    const RgbImage image = RenderHeatMap(m, MatrixValue::Score, axes);
+    ASSERT_EQ(image.width, g.width);
+    ASSERT_EQ(image.height, g.height);
+    const ColourScale scale = ScoreScale(m);
+    struct Cell {
+        int row, column;  // map positions
+        Rgb colour;
+    };
+    for (const Cell& c : std::vector<Cell>{{2, 3, scale.At(8)},   // p0 with p2, pool 2
+                                           {3, 2, scale.At(8)},   // and its mirror
+                                           {0, 0, scale.At(5)},   // p1 with itself
+                                           {0, 1, kNoHitColour},  // p1 with p3: compared, no hit
+                                           {0, 2, kNotComparedColour},     // p1 with p0: two pools
+                                           {3, 1, kNotComparedColour}}) {  // p2 with p3
+        EXPECT_EQ(image.At(g.CellCentreX(c.column), g.CellCentreY(c.row)), c.colour)
+            << c.row << "," << c.column;
+    }
+    // A name left of each row and above each column; a line between the pools.
+    for (int p = 0; p < 4; ++p) {
+        const int y = g.CellCentreY(p);
+        EXPECT_GT(InkIn(image, 0, y - 3, g.mapLeft - 2, y + 4), 0) << p;
+        const int x = g.CellCentreX(p);
+        EXPECT_GT(InkIn(image, x - 3, g.mapTop - layout.labelRoom, x + 4, g.mapTop - 2), 0) << p;
+    }
+    EXPECT_EQ(image.At(g.mapLeft + 2 * g.cellPixels - 1, g.CellCentreY(0)),
+              (Rgb{0x33, 0x33, 0x33}));
+    // Without groups nothing is grey: the same pair shows no hit.
+    const RgbImage all = RenderHeatMap(m, MatrixValue::Score, HeatMapAxesOf(primers, {}));
+    EXPECT_EQ(all.At(g.CellCentreX(2), g.CellCentreY(0)), kNoHitColour);
+}
+
+TEST(RenderHeatMap, PoolNamesWhereThePrimersNamesDoNotFit) {
+    std::vector<std::string> pools(600, "A");
+    for (std::size_t i = 0; i < 200; ++i) pools[i * 3] = "B";
+    const PrimerList primers = Pooled(pools);
+    const HeatMapAxes axes = HeatMapAxesOf(primers, {});
+    const HeatMapLayout layout = HeatMapLayoutFor(axes, 600);
+    EXPECT_FALSE(layout.names);
+    EXPECT_EQ(layout.labelRoom, 1 * 6 + 6);  // room for "A" and "B"
+    const HeatMapGeometry& g = layout.geometry;
+    const RgbImage image = RenderHeatMap(BuildInteractionMatrix(600, {}), MatrixValue::Score, axes);
+    // "A" (400 primers) comes first, then "B": each named beside its half.
+    for (const int position : {200, 500}) {
+        const int y = g.CellCentreY(position);
+        EXPECT_GT(InkIn(image, 0, y - 4, g.mapLeft - 2, y + 5), 0) << position;
+    }
+    // A panel without pools whose names do not fit writes none.
+    EXPECT_EQ(HeatMapLayoutFor(HeatMapAxesOf(Pooled(std::vector<std::string>(600, "")), {}), 600)
+                  .labelRoom,
+              0);
 }
 
 }  // namespace

@@ -139,6 +139,17 @@ TEST(ReadPrimerTable, ErrorsNameTheFileLineAndColumn) {
         {"control byte", F::Csv, "name,seq\np\x01,ACGT\n", kNotText, "line 2: control byte 0x01"},
         {"header only", F::Csv, "name,seq\n", kNoSequences, "\"t\" holds no primer sequence"},
         {"empty file", F::Tsv, "", kNoSequences, "holds no primer sequence (and no header row)"},
+        {"TSV start that is no number", F::Tsv, "name\tseq\tstart\tend\np\tACGT\t-5\t9\n",
+         kBadField, "line 2, column 3: the start \"-5\" is not a whole number from 0 to"},
+        {"TSV end past what a number holds", F::Tsv,
+         "name\tseq\tstart\tend\np\tACGT\t5\t99999999999999999999999\n", kBadField,
+         "line 2, column 4: the end \"99999999999999999999999\" is not a whole number"},
+        {"TSV end without its start", F::Tsv, "name\tseq\tstart\tend\np\tACGT\t\t9\n", kBadField,
+         "line 2, column 3: the start is empty where the end is given"},
+        {"CSV end not past the start", F::Csv, "name,seq,start,end\np,ACGT,20,20\n", kBadField,
+         "line 2, column 4: the end 20 is not past the start 20 (the end is exclusive"},
+        {"CSV empty reference", F::Csv, "name,seq,reference,start,end\np,ACGT,,1,9\n", kBadField,
+         "line 2, column 3: the reference is empty where a start and an end are given"},
         {"sequence too long", F::Tsv,
          "name\tseq\np\t" + std::string(kMaxSequenceLength + 1, 'A') + "\n", kSequenceTooLong,
          "line 2, column 2: primer 1 \"p\" is 32768 characters long"},
@@ -149,6 +160,54 @@ TEST(ReadPrimerTable, ErrorsNameTheFileLineAndColumn) {
         EXPECT_EQ(list.error().code, c.code) << c.what << ": " << list.error().message;
         EXPECT_NE(list.error().message.find(c.message), std::string::npos)
             << c.what << ": " << list.error().message;
+    }
+}
+
+TEST(ReadPrimerTable, PlacesInBedsConvention) {
+    struct Case {
+        const char* what;
+        PrimerFileFormat format;
+        const char* text;
+        struct Place {
+            std::string reference;
+            std::int64_t start;
+            std::int64_t end;
+        };
+        std::vector<Place> sites;
+    };
+    using F = PrimerFileFormat;
+    const Case cases[] = {
+        {"reference, start and end",
+         F::Tsv,
+         "name\tseq\treference\tstart\tend\na\tACGT\tMN908947.3\t30\t54\n",
+         {{"MN908947.3", 30, 54}}},
+        {"chrom, and columns in any order",
+         F::Csv,
+         "Chrom,End,name,Start,seq\nr,9,a,0,ACGT\n",
+         {{"r", 0, 9}}},
+        {"no reference column: one reference",
+         F::Tsv,
+         "name\tseq\tstart\tend\na\tACGT\t7\t30\n",
+         {{"", 7, 30}}},
+        {"a start without an end is another table's column",
+         F::Tsv,
+         "name\tseq\tchrom\tstart\na\tACGT\tr\t5\n",
+         {{"", -1, -1}}},
+        {"empty start and end: no place",
+         F::Csv,
+         "name,seq,chrom,start,end\na,ACGT,r,1,9\nb,ACGT,,,\nc,ACGT,r\n",
+         {{"r", 1, 9}, {"", -1, -1}, {"", -1, -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto list = ParsePrimerTable(c.text, "t", c.format);
+        ASSERT_TRUE(list.ok()) << list.error().Text();
+        ASSERT_EQ(list->sites.size(), c.sites.size());
+        for (std::size_t i = 0; i < c.sites.size(); ++i) {
+            EXPECT_EQ(list->sites[i].reference, c.sites[i].reference);
+            EXPECT_EQ(list->sites[i].start, c.sites[i].start);
+            EXPECT_EQ(list->sites[i].end, c.sites[i].end);
+        }
     }
 }
 

@@ -151,7 +151,10 @@ TEST_F(CliExport, MatrixIsTheCoresMatrixOfTheDimerHits) {
         for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(png[at + i]);
         return v;
     };
-    const HeatMapGeometry g = HeatMapGeometryFor(primers.count());
+    // Seven primers: their names fit on the axes.
+    const HeatMapLayout layout = HeatMapLayoutFor(HeatMapAxesOf(primers, {}), primers.count());
+    EXPECT_TRUE(layout.names);
+    const HeatMapGeometry& g = layout.geometry;
     EXPECT_EQ(be32(16), static_cast<std::uint32_t>(g.width));
     EXPECT_EQ(be32(20), static_cast<std::uint32_t>(g.height));
     EXPECT_EQ(png[24], 8);  // bit depth

@@ -195,6 +195,107 @@ TEST(Overlap, HalfOpenSpansOnOneReference) {
               (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {0, 3}, {2, 3}}));
 }
 
+// The BED fixture rewritten as a TSV with place columns, with or without the
+// reference column.
+std::string BedAsTsv(const PrimerList& bed, bool withReference) {
+    std::string out =
+        withReference ? "name\tseq\tpool\tchrom\tstart\tend\n" : "name\tseq\tpool\tstart\tend\n";
+    for (std::size_t i = 0; i < bed.names.size(); ++i) {
+        const PrimerSite& s = bed.sites[i];
+        out += bed.names[i] + '\t' + bed.sequences[i] + '\t' + s.pool + '\t' +
+               (withReference ? s.reference + '\t' : "") + std::to_string(s.start) + '\t' +
+               std::to_string(s.end) + '\n';
+    }
+    return out;
+}
+
+TEST(FindAmpliconOverlaps, ATableWithCoordinatesOverlapsAsItsBed) {
+    auto bed = ReadPrimerTable(Fixture("mpox_60.bed"), PrimerFileFormat::Bed);
+    ASSERT_TRUE(bed.ok()) << bed.error().Text();
+    const AmpliconOverlaps fromBed = FindAmpliconOverlaps(*bed, GroupAmplicons(*bed), false);
+    ASSERT_EQ(fromBed.pairs.size(), 27u);
+    EXPECT_EQ(fromBed.unknown, "");
+    for (const bool withReference : {true, false}) {
+        SCOPED_TRACE(withReference ? "with a reference column" : "one reference");
+        const PrimerList table = Table(BedAsTsv(*bed, withReference), PrimerFileFormat::Tsv);
+        const AmpliconSet set = GroupAmplicons(table);
+        ASSERT_FALSE(set.sharedName) << set.sharedName->Text();
+        const AmpliconOverlaps fromTable = FindAmpliconOverlaps(table, set, false);
+        EXPECT_EQ(fromTable.pairs, fromBed.pairs);
+        EXPECT_EQ(fromTable.unknown, "");
+        // Tiling adds nothing the coordinates did not find.
+        EXPECT_EQ(FindAmpliconOverlaps(table, set, true).pairs, fromBed.pairs);
+    }
+}
+
+TEST(FindAmpliconOverlaps, TilingNeighboursByNumber) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> names;  // a list file of these names
+        std::vector<std::pair<int, int>> pairs;
+    };
+    const Case cases[] = {
+        {"consecutive amplicons with alternates",
+         {"nCoV-2019_1_LEFT", "nCoV-2019_1_RIGHT", "nCoV-2019_2_LEFT", "nCoV-2019_2_LEFT_alt1",
+          "nCoV-2019_2_RIGHT", "nCoV-2019_3_LEFT", "nCoV-2019_3_RIGHT"},
+         {{0, 1}, {1, 2}}},
+        {"a gap in the numbers", {"s_1_LEFT", "s_1_RIGHT", "s_3_LEFT", "s_3_RIGHT"}, {}},
+        {"out of order and zero-padded",
+         {"s_02_LEFT", "s_10_LEFT", "s_01_LEFT", "s_9_RIGHT"},
+         {{0, 2}, {1, 3}}},
+        {"two schemes never neighbour",
+         {"a_1_LEFT", "b_2_LEFT", "a_2_RIGHT", "b_3_RIGHT"},
+         {{0, 2}, {1, 3}}},
+        {"names of no scheme", {"amp1F", "amp1R", "amp2F", "amp2R", "x_1", "x_2"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrimerList list;
+        for (const char* name : c.names) {
+            list.names.emplace_back(name);
+            list.sequences.emplace_back("ACGT");
+        }
+        const AmpliconSet set = GroupAmplicons(list);
+        EXPECT_EQ(TilingNeighbours(list, set), c.pairs);
+        const AmpliconOverlaps found = FindAmpliconOverlaps(list, set, true);
+        EXPECT_EQ(found.pairs, c.pairs);
+        EXPECT_EQ(found.fromTiling, static_cast<std::int64_t>(c.pairs.size()));
+        EXPECT_TRUE(FindAmpliconOverlaps(list, set, false).pairs.empty());
+    }
+}
+
+TEST(FindAmpliconOverlaps, SaysWhenOverlapsCannotBeKnown) {
+    struct Case {
+        const char* what;
+        std::string text;  // a TSV
+        bool tiling;
+        const char* says;  // a piece of the note; empty: no note
+    };
+    const std::string header = "name\tseq\tstart\tend\n";
+    const Case cases[] = {
+        {"no coordinates", "name\tseq\na_1_LEFT\tACGT\na_2_LEFT\tACGT\n", false,
+         "no amplicon has coordinates (a reference, a start and an end), so overlapping "
+         "amplicons cannot be known and may share a pool"},
+        {"no coordinates, tiling", "name\tseq\na_1_LEFT\tACGT\na_2_LEFT\tACGT\n", true,
+         "so only the neighbours by number in a scheme's names are taken to overlap"},
+        {"tiling without numbers", "name\tseq\np1F\tACGT\np2F\tACGT\n", true,
+         "no amplicons are numbered one after the other"},
+        {"some without", header + "a\tACGT\t1\t50\nb\tACGT\t\t\nc\tACGT\t\t\n", false,
+         "2 of 3 amplicons have no coordinates"},
+        {"all placed", header + "a\tACGT\t1\t50\nb\tACGT\t40\t90\n", false, ""},
+        {"one amplicon overlaps nothing", "name\tseq\na\tACGT\n", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PrimerList table = Table(c.text, PrimerFileFormat::Tsv);
+        const AmpliconOverlaps found = FindAmpliconOverlaps(table, GroupAmplicons(table), c.tiling);
+        if (std::string(c.says).empty())
+            EXPECT_EQ(found.unknown, "");
+        else
+            EXPECT_NE(found.unknown.find(c.says), std::string::npos) << found.unknown;
+    }
+}
+
 TEST(PoolGroups, SameValueSameTube) {
     const PrimerList table =
         Table("name\tpool\tseq\na\tp_10\tACGT\nb\tp_2\tACGT\nc\tp_10\tACGT\nd\t\tACGT\n",

@@ -114,6 +114,36 @@ TEST_F(PoolsCli, WritesTheSchemeBackWithNewPools) {
     EXPECT_EQ(Slurp(dir_ / "split.bed"), first.out);
 }
 
+TEST_F(PoolsCli, ASchemeWithoutCoordinatesIsSaidAndTilingKeepsNeighboursApart) {
+    // The first 16 amplicons of a tiling scheme's TSV, alternates among them: names and
+    // pools, no places.
+    const std::string tsv =
+        (fs::path(std::getenv("VANTREL_FIXTURES")) / "pools" / "ncov_v3_20.tsv").string();
+    const std::string args = "pools '" + tsv + "' --pools 2 --iterations 2000 --threads 1";
+    const Outcome blind = Run(args);
+    ASSERT_EQ(blind.exitCode, 0) << blind.err;
+    EXPECT_NE(blind.err.find("note: no amplicon has coordinates"), std::string::npos) << blind.err;
+    EXPECT_NE(blind.err.find("--tiling takes amplicons numbered"), std::string::npos);
+    EXPECT_NE(blind.err.find("0 overlapping pairs"), std::string::npos);
+
+    const Outcome tiled = Run(args + " --tiling");
+    ASSERT_EQ(tiled.exitCode, 0) << tiled.err;
+    EXPECT_NE(tiled.err.find("15 overlapping pairs (0 by coordinates, 15 by tiling)"),
+              std::string::npos)
+        << tiled.err;
+    std::map<int, std::string> poolOfAmplicon;
+    for (const std::string& line : Split(tiled.out, '\n')) {
+        const auto fields = Split(line, '\t');
+        if (fields[0] == "name") continue;
+        const auto number = fields[0].substr(sizeof("nCoV-2019_") - 1);
+        poolOfAmplicon[std::stoi(number)] = fields[1];
+    }
+    ASSERT_EQ(poolOfAmplicon.size(), 16u);
+    for (int n = 1; n < 16; ++n) EXPECT_NE(poolOfAmplicon[n], poolOfAmplicon[n + 1]) << n;
+    // --tiling is an option of pools alone.
+    EXPECT_EQ(Run("dimer '" + tsv + "' --tiling").exitCode, 2);
+}
+
 TEST_F(PoolsCli, RefusesWhatItCannotDo) {
     struct Case {
         std::string args;

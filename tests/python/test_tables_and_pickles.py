@@ -160,7 +160,7 @@ def _signature(function):
     return out
 
 
-FUNCTIONS = ["read_primers", "dimer_screen", "hairpin_screen", "matrix", "report"]
+FUNCTIONS = ["read_primers", "dimer_screen", "hairpin_screen", "matrix", "pools", "report"]
 
 
 @pytest.mark.parametrize("name", FUNCTIONS)
@@ -168,7 +168,8 @@ def test_each_docstring_names_the_arguments_of_its_own_call(name):
     every = {p for f in FUNCTIONS for p, _ in _signature(getattr(vantrel, f))[1:]}
     own = {p for p, _ in _signature(getattr(vantrel, name))[1:]}
     text = "\n".join(getattr(vantrel, name).__doc__.splitlines()[1:])
-    named = {p for p in every if re.search(rf"\b{p}\b", text)}
+    # An option of vantrel-cli (--within-pools) is not an argument (pools).
+    named = {p for p in every if re.search(rf"(?<![\w-]){p}\b", text)}
     assert named == own
 
 
@@ -191,3 +192,84 @@ def test_the_stubs_match_the_module():
         assert stubbed == public, cls
     names = {n for n in dir(vantrel) if not n.startswith("_")}
     assert names <= set(stubs) | {"__version__"}, names - set(stubs)
+
+
+V3_START = os.path.join(FIXTURES, "pools", "ncov_v3_20.tsv")  # 16 tiling amplicons, no places
+
+
+def test_pools_is_the_cli_split(scheme):
+    split = vantrel.pools(scheme, pools=3, iterations=3000, seed=5, threads=2)
+    table = cli("pools", SCHEME, "--pools", "3", "--iterations", "3000", "--seed", "5", "--threads", "2")
+    assert split["pools"] == [int(line.split("\t")[4]) for line in table.decode().splitlines()]
+    summary = split["summary"]
+    assert (summary["primers"], summary["amplicons"], summary["note"]) == (76, 38, None)
+    assert sum(p["amplicons"] for p in summary["pools"]) == 38
+    assert len(split["amplicon_pools"]) == len(split["amplicons"]) == 38
+
+
+def test_pools_without_coordinates_warns_and_tiling_keeps_neighbours_apart():
+    panel = vantrel.read_primers(V3_START)
+    with pytest.warns(UserWarning, match="no amplicon has coordinates.*tiling=True"):
+        blind = vantrel.pools(panel, pools=2, iterations=2000, threads=1)
+    assert blind["summary"]["overlapping_pairs"] == 0
+    assert "cannot be known" in blind["summary"]["note"]
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        tiled = vantrel.pools(panel, pools=2, iterations=2000, threads=1, tiling=True)
+    assert tiled["summary"]["overlaps_by_tiling"] == 15
+    by_number = {int(name.split("_")[1]): pool for name, pool in zip(tiled["amplicons"], tiled["amplicon_pools"])}
+    assert all(by_number[n] != by_number[n + 1] for n in range(1, 16))
+
+
+@pytest.mark.parametrize(
+    "kwargs, words",
+    [
+        (dict(pools=0), "pools: expected 1 to 1000"),
+        (dict(pools=1001), "pools: expected 1 to 1000"),
+        (dict(pools=2, max_size=-1), "max_size: expected"),
+        (dict(pools=2, rank_by="tm"), "rank_by: expected"),
+        (dict(pools=2, time=0), "time: expected"),
+        (dict(pools=2, threshold="x"), "threshold is not a number"),
+    ],
+)
+def test_pools_refuses_bad_options(scheme, kwargs, words):
+    with pytest.raises(ValueError, match=words):
+        vantrel.pools(scheme, **kwargs)
+
+
+def test_the_labelled_matrix_tells_no_hit_from_never_compared(scheme):
+    labelled = vantrel.matrix(scheme, threshold=4, within_pools=True, labelled=True)
+    lines = [line.split("\t") for line in cli("matrix", SCHEME, "-t", "4", "--within-pools").decode().splitlines()]
+    assert labelled.names == lines[0][1:] == scheme.names
+    n = len(scheme)
+    cells = [[labelled[r, c] for c in range(n)] for r in range(n)]
+    # The CLI's NA is None, its empty cell NaN, its score the value.
+    expected = [[None if cell == "NA" else float(cell) if cell else "nan" for cell in line[1:]] for line in lines[1:]]
+    assert [["nan" if v is not None and v != v else v for v in row] for row in cells] == expected
+    assert any(None in row for row in cells) and any("nan" in row for row in expected)
+    assert [[bool(b) for b in row] for row in labelled.compared] == [[v is not None for v in row] for row in cells]
+    # Without within_pools every pair was compared.
+    assert labelled.compared.sum() < n * n == vantrel.matrix(scheme, threshold=4, labelled=True).compared.sum()
+    pd = pytest.importorskip("pandas")
+    frame = labelled.to_pandas()
+    assert list(frame.index) == list(frame.columns) == scheme.names
+    assert frame.iloc[0, 2] is None and frame.iloc[0, 0] != frame.iloc[0, 0]
+
+
+def test_the_matrix_of_free_energies_is_the_lowest_of_each_pair(scheme):
+    hits = vantrel.dimer_screen(scheme, threshold=5)
+    values = vantrel.matrix(scheme, threshold=5, value="dg")
+    lowest = {}
+    for h in hits:
+        for key in ((h.first_index - 1, h.second_index - 1), (h.second_index - 1, h.first_index - 1)):
+            lowest[key] = min(lowest.get(key, float("inf")), h.delta_g)
+    assert {(int(r), int(c)) for r, c in zip(*(values == values).nonzero())} == set(lowest)
+    assert all(values[r, c] == numpy_float32(v) for (r, c), v in lowest.items())
+    with pytest.raises(ValueError, match="value: expected"):
+        vantrel.matrix(scheme, value="tm")
+
+
+def numpy_float32(value):
+    import numpy
+
+    return numpy.float32(value)

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <map>
 
 #include "core/pools/amplicon_pairs.hpp"
 #include "core/pools/pool_split.hpp"
@@ -46,6 +47,7 @@ class PoolsTest : public QObject {
     void OffersTheCommandLinesSettings();
     void ClosingAsksAboutASplitNotKept();
     void CountersFollowTheLocale();
+    void ASchemeWithoutCoordinatesIsSaidAndTilingKeepsNeighboursApart();
 
   private:
     std::filesystem::path BufferPath() const {
@@ -386,6 +388,44 @@ void PoolsTest::CountersFollowTheLocale() {
     QVERIFY2(!QRegularExpression(QStringLiteral("\\d{4}")).match(best->text()).hasMatch(),
              qPrintable(best->text()));
     QLocale::setDefault(before);
+}
+
+void PoolsTest::ASchemeWithoutCoordinatesIsSaidAndTilingKeepsNeighboursApart() {
+    {
+        // A BED knows its overlaps: no note.
+        TestWindow bed(BufferPath());
+        QVERIFY(bed.Open(Scheme()));
+        vantrel::PoolsDialog* dialog = OpenDialog(bed);
+        QVERIFY(dialog != nullptr);
+        QVERIFY(!dialog->findChild<QLabel*>(QStringLiteral("lblPoolsNote"))->isVisibleTo(dialog));
+    }
+    TestWindow t(BufferPath());
+    QVERIFY(t.Open(vantrel::test::FixturePath(QStringLiteral("../pools/ncov_v3_20.tsv"))));
+    vantrel::PoolsDialog* dialog = OpenDialog(t);
+    QVERIFY(dialog != nullptr);
+    auto* note = dialog->findChild<QLabel*>(QStringLiteral("lblPoolsNote"));
+    QVERIFY(note->isVisibleTo(dialog));
+    QVERIFY2(note->text().contains(QStringLiteral("no amplicon has coordinates")),
+             qPrintable(note->text()));
+    QVERIFY(note->text().contains(QStringLiteral("Neighbours by number overlap")));
+
+    dialog->findChild<QCheckBox*>(QStringLiteral("chkTiling"))->setChecked(true);
+    QVERIFY2(note->text().contains(QStringLiteral("15 overlapping pairs, 15 of them neighbours")),
+             qPrintable(note->text()));
+    dialog->findChild<QSpinBox*>(QStringLiteral("spnPools"))->setValue(2);
+    dialog->SetIterations(2000);
+    QSignalSpy ended(dialog, &vantrel::PoolsDialog::splitEnded);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnSplit")), Qt::LeftButton);
+    QVERIFY(ended.wait(60000));
+    QVERIFY(note->isVisibleTo(dialog));  // the split is shown beside why it may be blind
+    auto* amplicons = dialog->findChild<QTableWidget*>(QStringLiteral("tblPoolAmplicons"));
+    QCOMPARE(amplicons->rowCount(), 16);
+    std::map<int, QString> poolOf;
+    for (int row = 0; row < amplicons->rowCount(); ++row)
+        poolOf[amplicons->item(row, 0)->text().section(QLatin1Char('_'), 1, 1).toInt()] =
+            amplicons->item(row, 2)->text();
+    for (int n = 1; n < 16; ++n)
+        QVERIFY2(poolOf[n] != poolOf[n + 1], qPrintable(QString::number(n)));
 }
 
 VANTREL_UI_TEST_MAIN(PoolsTest)
