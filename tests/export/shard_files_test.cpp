@@ -65,6 +65,7 @@ class ShardFiles : public ::testing::Test {
     fs::path dir_;
 };
 
+#if !defined(__SANITIZE_ADDRESS__)
 // Runs a merge in a child whose address space may grow by 64 MB at most;
 // the child's exit code: 0 refused with kShardMalformed, 1 refused otherwise,
 // 2 merged, 3 out of memory.
@@ -93,6 +94,7 @@ int MergeUnderAMemoryLimit(const fs::path& file, const std::string& format) {
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 TEST_F(ShardFiles, ClaimsBeyondWhatTheFileHoldsAreRefusedBeforeAnythingIsAllocated) {
     const std::string tsvHead(kHitTsvHeader);
