@@ -768,12 +768,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-std::optional<double> MainWindow::NumberIn(const QString& text, const QString& boxName) {
-    if (const auto value = ParseNumber(NumberForCore(text).toStdString())) return value;
-    ShowNote(tr("%1 is not a number: \"%2\". Please type a number.").arg(boxName, text));
-    return std::nullopt;
-}
-
 void MainWindow::StartScreen(ScreenKind kind) {
     if (running() || closing_ || primers_.empty()) return;
     // The boxes as typed go to the core's resolver, which decides what they
