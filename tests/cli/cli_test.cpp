@@ -431,6 +431,26 @@ TEST_F(Cli, StandardInputAndOutput) {
     EXPECT_NE(empty.err.find("standard input"), std::string::npos) << empty.err;
 }
 
+// Adapter dimers share the tube too: pools screens its pairs with the tails on.
+// The primers hold only A and C, which pair with nothing among them; the
+// tails pair with each other.
+TEST_F(Cli, PoolsScreensThePairsWithTheirTails) {
+    std::ofstream(dir_ / "scheme.bed") << "ref\t0\t20\ta_1_LEFT\t1\t+\tCCACCACCACCACCACCACC\n"
+                                          "ref\t90\t110\ta_1_RIGHT\t1\t-\tACCACCACCACCACCACCAC\n"
+                                          "ref\t200\t220\tb_2_LEFT\t2\t+\tCACCACCACCACCACCACCA\n"
+                                          "ref\t290\t310\tb_2_RIGHT\t2\t-\tCCCACCCACCCACCCACCCA\n";
+    const std::string run = "pools scheme.bed --pools 2 --threads 1 --iterations 100 -o out.bed";
+    const Outcome plain = Run(run);
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_NE(plain.err.find("; 0 primer pairs of different amplicons interact"), std::string::npos)
+        << plain.err;
+    const Outcome tailed = Run(run + " --tail-left AAAAAAAAAAAA --tail-right TTTTTTTTTTTT");
+    EXPECT_EQ(tailed.exitCode, 0) << tailed.err;
+    EXPECT_NE(tailed.err.find("; 2 primer pairs of different amplicons interact"),
+              std::string::npos)
+        << tailed.err;
+}
+
 // The note of a replaced concentration comes whether or not a hit needed it.
 TEST_F(Cli, ReplacedConcentrationIsToldWithOrWithoutHits) {
     for (const std::string threshold : {"5", "40"}) {
