@@ -1,10 +1,11 @@
-#include "cli/duplexes_command.hpp"
-
 #include <fmt/format.h>
 
 #include <iostream>
+#include <memory>
 #include <utility>
 
+#include "cli/command.hpp"
+#include "cli/commands.hpp"
 #include "cli/thermo_command.hpp"
 #include "core/pools/amplicons.hpp"
 
@@ -14,109 +15,113 @@ namespace {
 // The pairs listed at once.
 constexpr std::size_t kPairsAtOnce = std::size_t{1} << 16;
 
+struct DuplexesOptions : ThermoOptions {
+    std::string mode = "any";
+    bool withinPools = false;
+};
+
 }  // namespace
 
-int DuplexesCommand(int argc, char** argv) {
-    return RunThermoCommand([&] {
-        CLI::App app{
+void AddDuplexesCommand(CLI::App& parent) {
+    {
+        CLI::App& app = *parent.add_subcommand(
+            "duplexes",
             "The most stable structure of every pair of primers, each primer with itself too "
             "(first <= second, in the file's order), by the complete nearest-neighbour "
             "estimate: a row per pair with its dg (kcal/mol, two decimals), tm (C, one "
-            "decimal) and drawing (its lines joined by ';'); empty where the pair forms none.",
-            "vantrel-cli duplexes"};
-        ThermoOptions options;
-        std::string mode = "any";
-        bool withinPools = false;
-        AddThermoOptions(app, options);
-        app.add_option("--mode", mode,
+            "decimal) and drawing (its lines joined by ';'); empty where the pair forms none.");
+        auto held = std::make_shared<DuplexesOptions>();
+        AddThermoOptions(app, *held);
+        app.add_option("--mode", held->mode,
                        "any: the most stable dimer; end: the most stable one with a primer's "
                        "3'-terminal base paired (default any)")
             ->check(CLI::IsMember({"any", "end"}));
-        app.add_flag("--within-pools", withinPools,
+        app.add_flag("--within-pools", held->withinPools,
                      "only pairs of the same pool (BED column 5 or the table's pool column), "
                      "with each primer's pool in two more columns");
-        try {
-            app.parse(argc, argv);
-        } catch (const CLI::ParseError& e) {
-            const int rc = app.exit(e);
-            return rc == 0 ? 0 : kThermoExitUsage;
-        }
+        app.callback([&app, held] {
+            const ThermoOptions& options = *held;
+            const std::string& mode = held->mode;
+            const bool withinPools = held->withinPools;
 
-        const DuplexConditions conditions = ReadDuplexConditions(app, options);
-        const std::optional<double> maxDg = ReadMaxDg(app, options);
-        const PrimerList primers = ReadPrimers(options);
-        const DuplexMode duplexMode = mode == "end" ? DuplexMode::End : DuplexMode::Any;
+            const DuplexSetup setup = ReadDuplexSetup(app, options);
+            const DuplexConditions& conditions = setup.conditions;
+            const std::optional<double>& maxDg = setup.maxDeltaG;
+            const PrimerList primers = ReadPrimers(options);
+            const DuplexMode duplexMode = mode == "end" ? DuplexMode::End : DuplexMode::Any;
 
-        // The pairs in the dimer screen's order, i <= j row by row, taken a
-        // block at a time so that a large panel's pairs are never all held.
-        const std::vector<int> groups =
-            withinPools ? PoolGroups(primers) : std::vector<int>(primers.sequences.size(), 0);
-        const int n = primers.count();
-        std::vector<std::pair<int, int>> pairs;
-        std::int64_t compared = 0;
-        int nextFirst = 0;
-        int nextSecond = 0;
+            // The pairs in the dimer screen's order, i <= j row by row, taken a
+            // block at a time so that a large panel's pairs are never all held.
+            const std::vector<int> groups =
+                withinPools ? PoolGroups(primers) : std::vector<int>(primers.sequences.size(), 0);
+            const int n = primers.count();
+            std::vector<std::pair<int, int>> pairs;
+            std::int64_t compared = 0;
+            int nextFirst = 0;
+            int nextSecond = 0;
 
-        // The core's panel rules out, by their lower bound, the pairs that
-        // cannot stay under the cut-off as the rows write it, so that a
-        // row written -9.00 is kept by --max-dg -9 and nothing kept is missed.
-        Result<DuplexPanel> panel = DuplexPanel::Prepare(primers.sequences, duplexMode, conditions,
-                                                         maxDg, CutOffRule::AsWritten);
-        if (!panel) FailRun(panel.error());
+            // The core's panel rules out, by their lower bound, the pairs that
+            // cannot stay under the cut-off as the rows write it, so that a
+            // row written -9.00 is kept by --max-dg -9 and nothing kept is missed.
+            Result<DuplexPanel> panel = DuplexPanel::Prepare(
+                primers.sequences, duplexMode, conditions, maxDg, CutOffRule::AsWritten);
+            if (!panel) Fail(panel.error(), Stage::Run);
 
-        ThermoOutput output(options.output);
-        DuplexText text(options.format == "json" ? DuplexTextFormat::Json : DuplexTextFormat::Tsv,
-                        false, withinPools);
-        std::string pending = text.Head();
-        std::int64_t rows = 0;
-        while (nextFirst < n) {
-            pairs.clear();
-            while (nextFirst < n && pairs.size() < kPairsAtOnce) {
-                if (groups[static_cast<std::size_t>(nextFirst)] ==
-                    groups[static_cast<std::size_t>(nextSecond)])
-                    pairs.emplace_back(nextFirst, nextSecond);
-                if (++nextSecond == n) nextSecond = ++nextFirst;
+            ThermoOutput output(options.output);
+            DuplexText text(
+                options.format == "json" ? DuplexTextFormat::Json : DuplexTextFormat::Tsv, false,
+                withinPools);
+            std::string pending = text.Head();
+            std::int64_t rows = 0;
+            while (nextFirst < n) {
+                pairs.clear();
+                while (nextFirst < n && pairs.size() < kPairsAtOnce) {
+                    if (groups[static_cast<std::size_t>(nextFirst)] ==
+                        groups[static_cast<std::size_t>(nextSecond)])
+                        pairs.emplace_back(nextFirst, nextSecond);
+                    if (++nextSecond == n) nextSecond = ++nextFirst;
+                }
+                compared += static_cast<std::int64_t>(pairs.size());
+                const Status run = ComputeInOrder(
+                    static_cast<std::int64_t>(pairs.size()), ThreadsOf(options),
+                    [&](std::int64_t k) -> Result<DuplexStructure> {
+                        const auto [i, j] = pairs[static_cast<std::size_t>(k)];
+                        auto outcome =
+                            panel->Pair(static_cast<std::size_t>(i), static_cast<std::size_t>(j));
+                        if (!outcome)
+                            return Error{outcome.error().code,
+                                         fmt::format("{} (primers {} and {})",
+                                                     outcome.error().message, i + 1, j + 1)};
+                        // A pair ruled out has no row: its empty structure stays
+                        // out under the cut-off below.
+                        return outcome->structure ? std::move(*outcome->structure)
+                                                  : DuplexStructure{};
+                    },
+                    [&](std::int64_t k, const DuplexStructure& s) -> Status {
+                        if (!WithinMaxDg(s, maxDg)) return Ok{};
+                        const auto [i, j] = pairs[static_cast<std::size_t>(k)];
+                        const auto ui = static_cast<std::size_t>(i);
+                        const auto uj = static_cast<std::size_t>(j);
+                        text.Append(pending, DuplexRow{primers.names[ui], primers.names[uj],
+                                                       PoolOf(primers, i), PoolOf(primers, j), &s});
+                        ++rows;
+                        return pending.size() >= kWriteBytes ? output.Write(pending) : Status(Ok{});
+                    });
+                if (!run) Fail(run.error(), Stage::Run);
             }
-            compared += static_cast<std::int64_t>(pairs.size());
-            const Status run = ComputeInOrder(
-                static_cast<std::int64_t>(pairs.size()), ThreadsOf(options),
-                [&](std::int64_t k) -> Result<DuplexStructure> {
-                    const auto [i, j] = pairs[static_cast<std::size_t>(k)];
-                    auto outcome =
-                        panel->Pair(static_cast<std::size_t>(i), static_cast<std::size_t>(j));
-                    if (!outcome)
-                        return Error{outcome.error().code,
-                                     fmt::format("{} (primers {} and {})", outcome.error().message,
-                                                 i + 1, j + 1)};
-                    // A pair ruled out has no row: its empty structure stays
-                    // out under the cut-off below.
-                    return outcome->structure ? std::move(*outcome->structure) : DuplexStructure{};
-                },
-                [&](std::int64_t k, const DuplexStructure& s) -> Status {
-                    if (!WithinMaxDg(s, maxDg)) return Ok{};
-                    const auto [i, j] = pairs[static_cast<std::size_t>(k)];
-                    const auto ui = static_cast<std::size_t>(i);
-                    const auto uj = static_cast<std::size_t>(j);
-                    text.Append(pending, DuplexRow{primers.names[ui], primers.names[uj],
-                                                   PoolOf(primers, i), PoolOf(primers, j), &s});
-                    ++rows;
-                    return pending.size() >= kWriteBytes ? output.Write(pending) : Status(Ok{});
-                });
-            if (!run) FailRun(run.error());
-        }
-        DuplexRunSettings settings;
-        settings.primerFile = primers.fileName;
-        settings.mode = mode;
-        settings.maxDg = maxDg;
-        settings.withinPools = withinPools;
-        settings.conditions = conditions;
-        pending += text.Tail(settings, primers.count(), compared, rows);
-        if (Status s = output.Write(pending); !s) FailRun(s.error());
-        output.Finish();
-        std::cerr << fmt::format("{} pairs compared, {} row{}\n", compared, rows,
-                                 rows == 1 ? "" : "s");
-        return 0;
-    });
+            DuplexRunSettings settings;
+            settings.primerFile = primers.fileName;
+            settings.mode = mode;
+            settings.maxDg = maxDg;
+            settings.withinPools = withinPools;
+            settings.conditions = conditions;
+            pending += text.Tail(settings, primers.count(), compared, rows);
+            if (Status s = output.Write(pending); !s) Fail(s.error(), Stage::Run);
+            output.Finish();
+            std::cerr << fmt::format("{} pairs compared, {} row{}\n", compared, rows,
+                                     rows == 1 ? "" : "s");
+        });
+    }
 }
 
 }  // namespace vantrel::cli

@@ -3,31 +3,35 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <system_error>
 #include <thread>
 
+#include "cli/command.hpp"
+#include "cli/commands.hpp"
+#include "cli/screen_options.hpp"
 #include "core/common/error_codes.hpp"
+#include "core/common/number_text.hpp"
+#include "core/common/quoted_text.hpp"
 #include "core/pools/amplicon_pairs.hpp"
 #include "core/pools/amplicons.hpp"
 #include "core/pools/pool_split.hpp"
 #include "core/pools/pool_table.hpp"
 #include "core/primers/reader.hpp"
+#include "core/primers/tails.hpp"
 #include "core/screens/runs.hpp"
 #include "report/report_buffer.hpp"
 
 namespace vantrel::cli {
 namespace {
-
-constexpr int kExitUsage = 2;
-constexpr int kExitOutput = 1;
-constexpr int kExitOutOfMemory = 3;
-constexpr int kExitInterrupted = 130;  // as a shell reports a program that SIGINT ended
 
 volatile std::sig_atomic_t interrupted = 0;
 struct sigaction previousInterrupt {};
@@ -88,13 +92,9 @@ class Watch {
     std::jthread thread_;  // last: it goes first
 };
 
-PoolsFailure OutOfMemory() {
-    return PoolsFailure{kExitOutOfMemory, OutOfMemoryError().Text()};
-}
-
 }  // namespace
 
-std::optional<PoolsFailure> RunPools(const PoolsCommand& command) {
+void RunPools(const PoolsCommand& command) {
     // --time holds the whole command: reading, the pair screen and the search.
     const auto started = std::chrono::steady_clock::now();
     const auto deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -104,14 +104,18 @@ std::optional<PoolsFailure> RunPools(const PoolsCommand& command) {
     InterruptGuard guard;
     ReadOptions readOptions;
     readOptions.capacity = command.maxPrimers;
-    const PrimerFileFormat format = command.inputFormat.value_or(FormatForPath(command.file));
-    auto text = ReadPrimerFileText(command.file, readOptions.maxFileBytes);
-    if (!text) return PoolsFailure{kExitUsage, text.error().Text()};
-    auto primers = ParsePrimerTable(*text, command.file, format, readOptions);
-    if (!primers) return PoolsFailure{kExitUsage, primers.error().Text()};
+    const bool piped = IsStandardInput(command.file);
+    const PrimerFileFormat format =
+        command.inputFormat.value_or(piped ? PrimerFileFormat::List : FormatForPath(command.file));
+    const auto text = ReadInputText(command.file, readOptions.maxFileBytes);
+    auto primers =
+        ParsePrimerTable(text, piped ? kStandardInputName : command.file, format, readOptions);
+    if (!primers) Fail(primers.error(), Stage::Input);
+    // Adapter dimers share the tube too: the pairs are screened with the tails on.
+    AddTails(*primers, command.tails);
 
     const AmpliconSet set = GroupAmplicons(*primers);
-    if (set.sharedName) return PoolsFailure{kExitUsage, set.sharedName->Text()};
+    if (set.sharedName) Fail(*set.sharedName, Stage::Input);
     const AmpliconOverlaps found = FindAmpliconOverlaps(*primers, set, command.tiling);
     const auto& overlaps = found.pairs;
     if (!found.unknown.empty())
@@ -125,7 +129,7 @@ std::optional<PoolsFailure> RunPools(const PoolsCommand& command) {
     try {
         watch.emplace(deadline);
     } catch (const std::system_error&) {
-        return OutOfMemory();  // not even one thread could start
+        Fail(OutOfMemoryError(), Stage::Run);  // not even one thread could start
     }
     // The pair screen stops at Ctrl-C or at the end of the time, the search
     // at Ctrl-C (it keeps its own time).
@@ -143,18 +147,17 @@ std::optional<PoolsFailure> RunPools(const PoolsCommand& command) {
     auto pairs = ScreenAmpliconPairs(*primers, set, screen, screenStop.get_token());
     if (!pairs) {
         const int code = pairs.error().code;
-        if (code == kOutOfMemory) return OutOfMemory();
         if (code == kPairScreenStopped && watch->interrupt().stop_requested())
-            return PoolsFailure{kExitInterrupted,
-                                "interrupted during the screen of the primer pairs, before any "
-                                "split; nothing was written"};
+            Fail(kExitInterrupted, Error{code,
+                                         "interrupted during the screen of the primer pairs, "
+                                         "before any split; nothing was written"});
         if (code == kPairScreenStopped)
-            return PoolsFailure{
-                kExitOutput,
-                fmt::format("the screen of the primer pairs did not end within --time {} s, "
-                            "before any split; nothing was written (a longer --time gives it room)",
-                            command.seconds)};
-        return PoolsFailure{kExitOutput, pairs.error().Text()};
+            Fail(kExitOutput,
+                 Error{code, fmt::format("the screen of the primer pairs did not end within "
+                                         "--time {} s, before any split; nothing was written (a "
+                                         "longer --time gives it room)",
+                                         command.seconds)});
+        Fail(pairs.error(), Stage::Run);
     }
     std::fprintf(stderr,
                  "%d primers, %zu amplicons, %zu overlapping pairs%s; %lld primer pairs of "
@@ -185,19 +188,17 @@ std::optional<PoolsFailure> RunPools(const PoolsCommand& command) {
     };
     auto split = SplitIntoPools(set, *pairs, overlaps, request, progress, watch->interrupt());
     if (shown) std::fputs("\r\033[K", stderr);
-    if (!split) {
-        const int code = split.error().code;
-        if (code == kOutOfMemory) return OutOfMemory();
-        return PoolsFailure{code == kNoValidSplit ? kExitOutput : kExitUsage, split.error().Text()};
-    }
+    if (!split) Fail(split.error(), Stage::Run);
 
-    const std::string table = TableWithPools(*text, format, *primers, set, split->poolOf);
+    const std::string table = TableWithPools(text, format, *primers, set, split->poolOf);
     if (command.output.empty()) {
         if (std::fwrite(table.data(), 1, table.size(), stdout) != table.size() ||
             std::fflush(stdout) != 0)
-            return PoolsFailure{kExitOutput, "Cannot write the table to standard output"};
+            Fail(Error{errno, fmt::format("Cannot write the table to standard output: {}",
+                                          std::strerror(errno))},
+                 Stage::Run);
     } else if (Status s = WriteFileAtomically(command.output, table); !s) {
-        return PoolsFailure{kExitOutput, s.error().Text()};
+        Fail(s.error(), Stage::Run);
     }
 
     const auto summaries = SummarizePools(set, *pairs, split->poolOf, command.pools);
@@ -215,7 +216,86 @@ std::optional<PoolsFailure> RunPools(const PoolsCommand& command) {
                  ObjectiveText(split->objective, *pairs, 6).c_str(),
                  static_cast<long long>(split->iterations), split->seconds,
                  split->optimal ? ", no better split exists" : (split->stopped ? ", stopped" : ""));
-    return std::nullopt;
+}
+
+}  // namespace vantrel::cli
+
+namespace vantrel::cli {
+
+void AddPoolsCommand(CLI::App& app) {
+    CLI::App* command = app.add_subcommand(
+        "pools",
+        "Splits the amplicons of a primer scheme into pools so that the primers that interact "
+        "most go to different tubes; writes the table with each primer's pool.");
+    auto options = std::make_shared<ScreenOptions>();
+    auto pools = std::make_shared<PoolsCommand>();
+    auto seconds = std::make_shared<std::string>("60");
+    auto by = std::make_shared<std::string>("score");
+    AddScreenOptions(*command, *options);
+    command->get_option("--threshold")
+        ->description(fmt::format("minimum score of an interacting pair (default {})",
+                                  PairScreenOptions{}.threshold));
+    command->add_option("--pools", pools->pools, "the number of pools to split the amplicons into")
+        ->required()
+        ->check(CLI::Range(1, 1000));
+    command
+        ->add_option("--max-size", pools->maxSize,
+                     "the most amplicons a pool may hold (default: no limit)")
+        ->check(CLI::Range(1, 10'000'000));
+    command->add_flag("--keep-pools", pools->keepPools,
+                      "amplicons with a pool in the input keep it (otherwise the input's pools "
+                      "are only where the search starts)");
+    command->add_flag(
+        "--tiling", pools->tiling,
+        "amplicons numbered one after the other in a scheme's names (_1_LEFT, "
+        "_2_LEFT) overlap, as in a tiling scheme, besides those whose coordinates do");
+    command->add_option("--time", *seconds,
+                        "seconds the command may take, the pair screen and the search (default "
+                        "60)");
+    command
+        ->add_option("--iterations", pools->iterations,
+                     "also stop after this many moves per thread; with --seed and --threads the "
+                     "same split every run")
+        ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 60));
+    command->add_option("--seed", pools->seed, "the search's random seed (default 1)");
+    command
+        ->add_option("--by", *by,
+                     "rank in-pool pairs by their highest score or their lowest dG, in bins of 1 "
+                     "kcal/mol (default score)")
+        ->check(CLI::IsMember({"score", "dg"}));
+    command->callback([command, options, pools, seconds, by] {
+        ScreenInputs in = options->inputs;
+        in.threshold = Given(*command, "--threshold", options->threshold)
+                           .value_or(fmt::format("{}", PairScreenOptions{}.threshold));
+        in.salt = Given(*command, "--salt", options->salt);
+        in.dgTemp = Given(*command, "--temp", options->temp);
+        auto setup = ResolveScreen(in);
+        if (!setup) Fail(setup.error());
+        const auto time = ParseNumber(*seconds);
+        if (!time || !(*time > 0.0 && *time <= 1e7))
+            Fail(Error{kOutOfRange,
+                       fmt::format("--time is not a number of seconds above 0 and at most "
+                                   "10000000: {}",
+                                   QuoteFound(*seconds))},
+                 Stage::Input);
+        pools->file = options->file;
+        pools->inputFormat = options->inputFormat == "auto"
+                                 ? std::nullopt
+                                 : ParsePrimerFileFormat(options->inputFormat);
+        pools->maxPrimers = options->maxPrimers;
+        pools->seconds = *time;
+        // As many threads as the screens run: more only add memory.
+        pools->threads = RunThreads(setup->output.run);
+        NoteThreads(in.threads, pools->threads);
+        pools->output = OutputPath(options->output);
+        pools->byDeltaG = *by == "dg";
+        pools->threshold = setup->output.run.threshold;
+        pools->naMolar = *ParseNumber(setup->conditions.salt);
+        pools->celsius = *ParseNumber(setup->conditions.dgTemp);
+        pools->engine = setup->output.run.engine;
+        pools->tails = setup->output.tails;
+        RunPools(*pools);
+    });
 }
 
 }  // namespace vantrel::cli

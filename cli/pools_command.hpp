@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/primers/table_reader.hpp"
+#include "core/primers/tails.hpp"
 #include "core/screens/engine.hpp"
 
 namespace vantrel::cli {
@@ -28,15 +29,11 @@ struct PoolsCommand {
     double naMolar = 0.085;
     double celsius = 37.0;
     Engine engine = Engine::Fast;
+    Tails tails;
 };
 
 // Splits the panel and writes its table with the pools; the summary and the
-// progress go to standard error. Returns the exit code; throws nothing.
-// `fail` receives an exit code and a message for errors.
-struct PoolsFailure {
-    int exitCode = 0;
-    std::string message;
-};
-std::optional<PoolsFailure> RunPools(const PoolsCommand& command);
+// progress go to standard error. A failure throws CommandError.
+void RunPools(const PoolsCommand& command);
 
 }  // namespace vantrel::cli

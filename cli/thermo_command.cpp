@@ -7,6 +7,7 @@
 #include <new>
 #include <thread>
 
+#include "cli/command.hpp"
 #include "core/common/error_codes.hpp"
 #include "core/common/number_text.hpp"
 #include "core/common/quoted_text.hpp"
@@ -20,31 +21,15 @@ namespace {
 // enough that the output streams.
 constexpr std::int64_t kBlock = 1 << 14;
 
-[[noreturn]] void Refuse(int exitCode, const Error& error) {
-    throw CommandError{exitCode, error.Text()};
-}
-
-double NumberOf(const std::string& text, const char* option) {
-    const auto value = ParseNumber(text);
-    if (!value)
-        Refuse(kThermoExitUsage,
-               Error{kConditionNotANumber,
-                     fmt::format("{} is not a number: {}", option, QuoteFound(text))});
-    return *value;
-}
-
 }  // namespace
-
-void FailRun(const Error& error) {
-    throw CommandError{error.code == kOutOfMemory ? kThermoExitOutOfMemory : kThermoExitOutput,
-                       error.Text()};
-}
 
 void AddThermoOptions(CLI::App& app, ThermoOptions& o) {
     const DuplexConditions defaults;
-    app.add_option("primer_file", o.file,
-                   "the primer list file, or a primer table: BED (name in column 4, sequence in "
-                   "column 7), or TSV or CSV with a header row naming a name and a sequence column")
+    app.add_option(
+           "primer_file", o.file,
+           "the primer list file, or a primer table: BED (name in column 4, sequence in "
+           "column 7), or TSV or CSV with a header row naming a name and a sequence column, "
+           "or FASTA; - reads it from standard input")
         ->required();
     app.add_option("--max-dg", o.maxDg,
                    "keep only the rows whose dg, as written (two decimals), is at most this, "
@@ -64,66 +49,52 @@ void AddThermoOptions(CLI::App& app, ThermoOptions& o) {
     app.add_option("--format", o.format, "tsv (a row per line) or json (default tsv)")
         ->check(CLI::IsMember({"tsv", "json"}));
     app.add_option("--input-format", o.inputFormat,
-                   "list, bed, tsv, csv, or auto: by the file's extension (.bed, .tsv, .csv; "
-                   "anything else is a primer list) (default auto)")
-        ->check(CLI::IsMember({"list", "bed", "tsv", "csv", "auto"}));
+                   "list, bed, tsv, csv, fasta, or auto: by the file's extension (.bed, .tsv, "
+                   ".csv, .fa, .fasta, .fna; anything else, and standard input, is a primer "
+                   "list) (default auto)")
+        ->check(CLI::IsMember({"list", "bed", "tsv", "csv", "fasta", "auto"}));
     app.add_option(
            "--max-primers", o.maxPrimers,
-           fmt::format("the most primers a file may hold (default {})", kDefaultPrimerCapacity))
-        ->check(CLI::Range(1, 10'000'000));
+           fmt::format("the most primers a file may hold (default {})", kPipelinePrimerCapacity))
+        ->check(CLI::Range(1, kPipelinePrimerCapacity));
     app.add_option("--tail-left", o.tails.left,
                    "add this tail to the 5' end of the forward primers (BED strand +, names "
                    "ending LEFT or F); a table's tail column gives a primer's own");
     app.add_option("--tail-right", o.tails.right,
                    "add this tail to the 5' end of the reverse primers (strand -, names ending "
                    "RIGHT or R)");
-    app.add_option("-o,--output", o.output, "write to FILE instead of standard output");
+    AddOutputOption(app, o.output);
     app.add_option("--threads", o.threads,
                    "threads (default and most: all cores); the rows keep their order");
 }
 
-DuplexConditions ReadDuplexConditions(const CLI::App& app, const ThermoOptions& o) {
-    DuplexConditions c;
-    if (app.count("--salt") > 0) c.naMolar = NumberOf(o.salt, "--salt");
-    if (app.count("--mg") > 0) c.mgMillimolar = NumberOf(o.mg, "--mg");
-    if (app.count("--dntp") > 0) c.dntpMillimolar = NumberOf(o.dntp, "--dntp");
-    if (app.count("--ct") > 0) c.ctMicromolar = NumberOf(o.ct, "--ct");
-    if (app.count("--temp") > 0) c.tempCelsius = NumberOf(o.temp, "--temp");
-    if (Status s = CheckDuplexConditions(c); !s) Refuse(kThermoExitUsage, s.error());
-    return c;
-}
-
-std::optional<double> ReadMaxDg(const CLI::App& app, const ThermoOptions& o) {
-    if (app.count("--max-dg") == 0) return std::nullopt;
-    return NumberOf(o.maxDg, "--max-dg");
+DuplexSetup ReadDuplexSetup(const CLI::App& app, const ThermoOptions& o) {
+    DuplexInputs in;
+    in.salt = Given(app, "--salt", o.salt);
+    in.mg = Given(app, "--mg", o.mg);
+    in.dntp = Given(app, "--dntp", o.dntp);
+    in.ct = Given(app, "--ct", o.ct);
+    in.temp = Given(app, "--temp", o.temp);
+    in.maxDeltaG = Given(app, "--max-dg", o.maxDg);
+    auto setup = ResolveDuplexes(in);
+    if (!setup) Fail(setup.error());
+    return *setup;
 }
 
 PrimerList ReadPrimers(const ThermoOptions& o) {
-    for (const auto& [tail, option] :
-         {std::pair{&o.tails.left, "--tail-left"}, std::pair{&o.tails.right, "--tail-right"}})
-        if (Status s = CheckTail(*tail, option); !s) Refuse(kThermoExitUsage, s.error());
+    for (const auto& [tail, setting] : {std::pair{&o.tails.left, Setting::TailLeft},
+                                        std::pair{&o.tails.right, Setting::TailRight}})
+        if (Status s = CheckTail(*tail, SettingFlag(setting)); !s) Fail(s.error(), Stage::Input);
     ReadOptions readOptions;
     readOptions.capacity = o.maxPrimers;
-    auto primers = ReadAnyPrimerFile(
-        o.file, o.inputFormat == "auto" ? std::nullopt : ParsePrimerFileFormat(o.inputFormat),
-        readOptions);
-    if (!primers) Refuse(kThermoExitUsage, primers.error());
-    AddTails(*primers, o.tails);
-    return std::move(*primers);
+    PrimerList primers = ReadPrimerInput(o.file, o.inputFormat, readOptions);
+    AddTails(primers, o.tails);
+    return primers;
 }
 
 unsigned ThreadsOf(const ThermoOptions& o) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     return o.threads == 0 ? cores : std::min(o.threads, cores);
-}
-
-int RunThermoCommand(const std::function<int()>& command) {
-    try {
-        return command();
-    } catch (const CommandError& e) {
-        std::cerr << "vantrel-cli: error: " << e.message << '\n';
-        return e.exitCode;
-    }
 }
 
 Status ComputeInOrder(std::int64_t count, unsigned threads,
@@ -161,8 +132,8 @@ Status ComputeInOrder(std::int64_t count, unsigned threads,
 }
 
 ThermoOutput::ThermoOutput(const std::string& path) {
-    auto opened = OutputFile::Open(path, stdout);
-    if (!opened) Refuse(kThermoExitOutput, opened.error());
+    auto opened = OutputFile::Open(OutputPath(path), stdout);
+    if (!opened) Fail(opened.error(), Stage::Run);
     file_.emplace(std::move(*opened));
 }
 
@@ -173,7 +144,7 @@ Status ThermoOutput::Write(std::string& text) {
 }
 
 void ThermoOutput::Finish() {
-    if (Status s = file_->Finish(); !s) Refuse(kThermoExitOutput, s.error());
+    if (Status s = file_->Finish(); !s) Fail(s.error(), Stage::Run);
 }
 
 }  // namespace vantrel::cli

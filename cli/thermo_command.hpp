@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/common/result.hpp"
+#include "core/options/run_inputs.hpp"
 #include "core/output/duplex_text.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/primers/tails.hpp"
@@ -18,23 +19,13 @@
 
 namespace vantrel::cli {
 
-inline constexpr int kThermoExitUsage = 2;
-inline constexpr int kThermoExitOutput = 1;
-inline constexpr int kThermoExitOutOfMemory = 3;
-
 // The rows gathered before they are handed to the output.
 inline constexpr std::size_t kWriteBytes = std::size_t{1} << 16;
-
-// Ends a command with an exit code and a message for standard error.
-struct CommandError {
-    int exitCode;
-    std::string message;
-};
 
 struct ThermoOptions {
     std::string file;
     std::string inputFormat = "auto";
-    int maxPrimers = kDefaultPrimerCapacity;
+    int maxPrimers = kPipelinePrimerCapacity;
     Tails tails;
     std::string format = "tsv";
     std::string output;
@@ -47,21 +38,13 @@ struct ThermoOptions {
     unsigned threads = 0;
 };
 
-// Ends a command whose run failed: exit 3 where memory ran out, 1 otherwise.
-[[noreturn]] void FailRun(const Error& error);
-
 // Adds the options both commands take to `app`.
 void AddThermoOptions(CLI::App& app, ThermoOptions& options);
 
 // The options read as the run needs them; a bad value throws CommandError.
-DuplexConditions ReadDuplexConditions(const CLI::App& app, const ThermoOptions& options);
-std::optional<double> ReadMaxDg(const CLI::App& app, const ThermoOptions& options);
+DuplexSetup ReadDuplexSetup(const CLI::App& app, const ThermoOptions& options);
 PrimerList ReadPrimers(const ThermoOptions& options);
 unsigned ThreadsOf(const ThermoOptions& options);
-
-// Runs `command`, writing a CommandError's message to standard error; returns
-// the exit code.
-int RunThermoCommand(const std::function<int()>& command);
 
 // Computes `compute(k)` for k = 0 .. count-1 on `threads` threads, handing
 // each result to `emit` in the order of k; a failed result stops the run with

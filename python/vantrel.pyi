@@ -89,15 +89,20 @@ class Hits:
     def json(self) -> str: ...
     def to_pandas(self) -> Any: ...  # a pandas.DataFrame
 
+class Default:
+    """A keyword left at its default: vantrel-cli's default for the same option."""
+
+default: Default
+
 def read_primers(
     path: Union[str, os.PathLike], format: str = "auto", max_primers: int = 10000000
 ) -> Primers: ...
 def dimer_screen(
     primers: PrimerItems,
-    threshold: Optional[Number] = 7,
-    salt: Number = 0.085,
-    ct: Number = 1.0,
-    temp: Number = 37.0,
+    threshold: Union[Number, None, Default] = default,
+    salt: Union[Number, Default] = default,
+    ct: Union[Number, Default] = default,
+    temp: Union[Number, Default] = default,
     threads: int = 0,
     engine: str = "fast",
     max_dg: Optional[Number] = None,
@@ -112,10 +117,10 @@ def dimer_screen(
 ) -> Hits: ...
 def hairpin_screen(
     primers: PrimerItems,
-    threshold: Optional[Number] = 7,
-    salt: Number = 0.085,
-    ct: Number = 1.0,
-    temp: Number = 37.0,
+    threshold: Union[Number, None, Default] = default,
+    salt: Union[Number, Default] = default,
+    ct: Union[Number, Default] = default,
+    temp: Union[Number, Default] = default,
     engine: str = "fast",
     max_dg: Optional[Number] = None,
     min_tm: Optional[Number] = None,
@@ -143,7 +148,7 @@ class LabelledMatrix:
 
 def matrix(
     primers: PrimerItems,
-    threshold: Optional[Number] = 7,
+    threshold: Union[Number, None, Default] = default,
     threads: int = 0,
     engine: str = "fast",
     degenerate: str = "off",

@@ -20,8 +20,10 @@
 #include "core/analysis/hit_table.hpp"
 #include "core/analysis/interaction_matrix.hpp"
 #include "core/common/number_text.hpp"
+#include "core/common/quoted_text.hpp"
 #include "core/common/utf8_text.hpp"
 #include "core/export/hit_export.hpp"
+#include "core/options/run_inputs.hpp"
 #include "core/output/hit_text.hpp"
 #include "core/output/output_settings.hpp"
 #include "core/output/output_sinks.hpp"
@@ -45,9 +47,9 @@ struct CoreError {
     Error error;
 };
 
-// The most primers the module reads from a file unless told otherwise: the
-// CLI's ceiling, since pipelines screen pools far past the window's limit.
-constexpr int kModulePrimerCapacity = 10'000'000;
+// A keyword left at its default: the core's resolver decides its value, as it
+// does for an option the command line was not given.
+struct DefaultValue {};
 
 // The Python types the module creates at import and its functions use. The
 // module's attributes own them; these handles only borrow them, so nothing
@@ -138,71 +140,100 @@ std::shared_ptr<const PrimerList> ListOf(const py::object& primers) {
     return PrimersFrom(primers).list;
 }
 
+// The keyword of a setting, as Python's messages name it.
+const char* KeywordOf(Setting setting) {
+    switch (setting) {
+        case Setting::Threshold:
+            return "threshold";
+        case Setting::MaxDeltaG:
+            return "max_dg";
+        case Setting::MinTm:
+            return "min_tm";
+        case Setting::Salt:
+            return "salt";
+        case Setting::Ct:
+            return "ct";
+        case Setting::DgTemp:
+            return "temp";
+        case Setting::Mg:
+            return "mg";
+        case Setting::Dntp:
+            return "dntp";
+        case Setting::TailLeft:
+            return "tail_left";
+        case Setting::TailRight:
+            return "tail_right";
+        case Setting::Degenerate:
+            return "degenerate";
+        case Setting::Engine:
+            return "engine";
+        case Setting::ThreePrimeWithin:
+            return "three_prime_within";
+        case Setting::Format:
+            return "format";
+        case Setting::Header:
+            return "header";
+        case Setting::WithinPools:
+            return "within_pools";
+        case Setting::MaxPrimers:
+            break;
+    }
+    return "max_primers";
+}
+
+[[noreturn]] void Refuse(const InputError& error) {
+    throw CoreError{error.Named(KeywordOf(error.setting))};
+}
+
 // The text of an input as the CLI's option would hold it: a str as given, a
-// number as Python writes it (0.085, 1.0, 37.0).
-std::string InputText(const py::handle& value, const char* what) {
+// number as Python writes it (0.085, 1.0, 37.0); none when left at its default.
+std::optional<std::string> InputText(const py::handle& value, Setting setting) {
+    if (py::isinstance<DefaultValue>(value)) return std::nullopt;
     if (py::isinstance<py::str>(value)) return value.cast<std::string>();
     if (py::isinstance<py::bool_>(value) || value.is_none())
-        throw py::type_error(std::string(what) + ": expected a number");
+        Refuse(
+            InputError{setting, Error{kConditionNotANumber,
+                                      "is not a number: " + py::repr(value).cast<std::string>()}});
     return py::str(value).cast<std::string>();
 }
 
-double NumberOf(const std::string& text, const char* what) {
-    const auto value = ParseNumber(text);
-    if (!value)
-        throw CoreError{
-            Error{kConditionNotANumber, std::string(what) + " is not a number: \"" + text + "\""}};
-    return *value;
-}
-
-Engine EngineOf(const std::string& name) {
-    if (name == "fast") return Engine::Fast;
-    if (name == "reference") return Engine::Reference;
-    throw py::value_error("engine: expected \"fast\" or \"reference\", not \"" + name + "\"");
-}
-
 // The screen's inputs, checked before the run as the CLI checks its options.
-struct ScreenInputs {
-    std::string thresholdText;
-    RunOptions options;
+struct ScreenRun {
+    ScreenSetup setup;
     TextConditions conditions;
 };
 
-// The cut-offs: None, or a number (or its text) as --max-dg and --min-tm take.
-std::optional<double> CutOffOf(const py::object& value, const char* what) {
-    if (value.is_none()) return std::nullopt;
-    return NumberOf(InputText(value, what), what);
+// What the screens' keywords give the resolver; None for a cut-off is none,
+// for the minimum score any score.
+ScreenInputs InputsOf(bool dimer, const py::object& threshold, const py::object& salt,
+                      const py::object& ct, const py::object& temp, unsigned threads,
+                      const std::string& engine, const py::object& maxDg, const py::object& minTm,
+                      bool threePrimeOnly, const std::string& degenerate) {
+    ScreenInputs in;
+    in.screen = dimer ? ScreenKind::Dimer : ScreenKind::Hairpin;
+    in.threshold = threshold.is_none() ? std::optional<std::string>(kAnyScoreText)
+                                       : InputText(threshold, Setting::Threshold);
+    if (!maxDg.is_none()) in.maxDeltaG = InputText(maxDg, Setting::MaxDeltaG);
+    if (!minTm.is_none()) in.minTm = InputText(minTm, Setting::MinTm);
+    in.salt = InputText(salt, Setting::Salt);
+    in.ct = InputText(ct, Setting::Ct);
+    in.dgTemp = InputText(temp, Setting::DgTemp);
+    in.engine = engine;
+    in.degenerate = degenerate;
+    in.threePrimeOnly = threePrimeOnly;
+    in.threads = threads;
+    return in;
 }
 
-ScreenInputs InputsOf(const py::object& threshold, const py::object& salt, const py::object& ct,
-                      const py::object& temp, unsigned threads, const std::string& engine,
-                      const py::object& maxDg = py::none(), const py::object& minTm = py::none(),
-                      bool threePrimeOnly = false, const std::string& degenerate = "off") {
-    ScreenInputs in;
-    const auto mode = ParseDegenerateMode(degenerate);
-    if (!mode)
-        throw py::value_error("degenerate: expected \"off\" or \"worst-case\", not \"" +
-                              degenerate + "\"");
-    in.options.degenerate = *mode;
-    in.options.cutOffs.maxDeltaG = CutOffOf(maxDg, "max_dg");
-    in.options.cutOffs.minTm = CutOffOf(minTm, "min_tm");
-    in.options.threePrimeOnly = threePrimeOnly;
-    in.thresholdText =
-        threshold.is_none() ? std::string(kAnyScoreText) : InputText(threshold, "threshold");
-    const auto value = ParseThreshold(in.thresholdText);
-    if (!value)
-        throw CoreError{
-            Error{kConditionNotANumber, "threshold is not a number: \"" + in.thresholdText + "\""}};
-    in.options.threshold = *value;
-    in.options.engine = EngineOf(engine);
-    in.options.threads = threads;
-    in.conditions.salt = InputText(salt, "salt");
-    in.conditions.ct = InputText(ct, "ct");
-    in.conditions.dgTemp = InputText(temp, "temp");
-    NumberOf(in.conditions.salt, "salt");
-    NumberOf(in.conditions.ct, "ct");
-    NumberOf(in.conditions.dgTemp, "temp");
-    return in;
+ScreenRun Resolve(const ScreenInputs& in) {
+    auto setup = ResolveScreen(in);
+    if (!setup) Refuse(setup.error());
+    ScreenRun run;
+    run.setup = std::move(*setup);
+    run.conditions.salt = run.setup.conditions.salt;
+    run.conditions.ct = run.setup.conditions.ct;
+    run.conditions.dgTemp = run.setup.conditions.dgTemp;
+    return run;
 }
 
 // Replaced values are told as the CLI tells them on standard error.
@@ -226,66 +257,34 @@ std::shared_ptr<const PrimerList> TailedList(const py::object& primersArg, const
     const bool ownTails = std::any_of(list->sites.begin(), list->sites.end(),
                                       [](const PrimerSite& site) { return !site.tail.empty(); });
     if (!tails.any() && !ownTails) return list;
-    for (const auto& [tail, what] :
-         {std::pair{&tails.left, "tail_left"}, std::pair{&tails.right, "tail_right"}})
-        if (Status s = CheckTail(*tail, what); !s) throw CoreError{s.error()};
     auto tailed = std::make_shared<PrimerList>(*list);
     AddTails(*tailed, tails);
     return tailed;
 }
 
-// None: no 3'-distance condition; otherwise at least 1, as --three-prime-within takes.
-PositionFilters PositionFiltersOf(const std::optional<int>& threePrimeWithin, bool hideTailOnly) {
-    PositionFilters filters;
-    filters.hideTailOnly = hideTailOnly;
-    if (threePrimeWithin) {
-        if (*threePrimeWithin < 1 ||
-            static_cast<std::size_t>(*threePrimeWithin) > kMaxSequenceLength)
-            throw py::value_error(
-                "three_prime_within: expected None or a number of bases from 1 to " +
-                std::to_string(kMaxSequenceLength));
-        filters.threePrimeWithin = *threePrimeWithin;
-    }
-    return filters;
-}
-
-Tails TailsOf(const std::string& left, const std::string& right) {
-    Tails tails;
-    tails.left = left;
-    tails.right = right;
-    return tails;
-}
-
-Hits Screen(bool dimer, const py::object& primersArg, const py::object& threshold,
-            const py::object& salt, const py::object& ct, const py::object& temp, unsigned threads,
-            const std::string& engine, const py::object& maxDg, const py::object& minTm,
-            bool threePrimeOnly, const std::string& degenerate, bool withinPools,
-            const Tails& tails, const PositionFilters& positions = {}) {
+Hits Screen(bool dimer, const py::object& primersArg, ScreenInputs in) {
     Hits out;
-    out.primers = TailedList(primersArg, tails);
+    ScreenRun run = Resolve(in);
+    out.primers = TailedList(primersArg, run.setup.output.tails);
     out.dimer = dimer;
-    ScreenInputs in = InputsOf(threshold, salt, ct, temp, threads, engine, maxDg, minTm,
-                               threePrimeOnly, degenerate);
-    out.output.screen = dimer ? ScreenKind::Dimer : ScreenKind::Hairpin;
-    out.output.run = in.options;
-    out.output.run.positions = positions;
-    out.output.thresholdText = in.thresholdText;
-    out.output.tails = tails;
-    if (withinPools) CompareWithinPools(out.output, *out.primers);
+    out.output = run.setup.output;
+    if (run.setup.withinPools) CompareWithinPools(out.output, *out.primers);
     ThermoConditions thermo;
     std::optional<Result<CollectedHits>> collected;
     {
         py::gil_scoped_release release;
         collected.emplace(
-            CollectHits(out.output.screen, *out.primers, out.output.run, in.conditions, thermo));
+            CollectHits(out.output.screen, *out.primers, out.output.run, run.conditions, thermo));
     }
-    Warn(in.conditions.messages);
+    // A run that never reached an estimate still tells which value it replaces.
+    Warn(run.conditions.messages.empty() ? ReplacementNotes(run.setup.conditions)
+                                         : run.conditions.messages);
     if (!*collected) throw CoreError{collected->error()};
     out.hits = std::move((*collected)->hits);
     out.comparisons = (*collected)->summary.comparisons;
     out.naMolarity = thermo.naMolarity;
-    out.settings = ExportSettingsOf(out.output, *out.primers,
-                                    {in.conditions.salt, in.conditions.ct, in.conditions.dgTemp});
+    out.settings = ExportSettingsOf(
+        out.output, *out.primers, {run.conditions.salt, run.conditions.ct, run.conditions.dgTemp});
     return out;
 }
 
@@ -309,8 +308,9 @@ std::string ReportBytes(const Hits& hits, const std::optional<std::string>& head
     std::string text;
     if (header) {
         if (*header != "save-data" && *header != "save-as")
-            throw py::value_error("header: expected \"save-data\", \"save-as\" or None, not \"" +
-                                  *header + "\"");
+            Refuse(InputError{Setting::Header,
+                              Error{kNotAChoice, "is \"save-data\", \"save-as\" or None, not " +
+                                                     QuoteFound(*header)}});
         text = SaveHeaderText(SaveHeaderOf(hits.output, static_cast<std::int64_t>(hits.hits.size()),
                                            hits.primers->count(), hits.naMolarity,
                                            hits.settings.ctText, *header == "save-data"));
@@ -350,15 +350,19 @@ MatrixCells MatrixOf(const py::object& primersArg, const py::object& threshold, 
                      const std::string& value, const py::object& salt, const py::object& ct,
                      const py::object& temp) {
     if (value != "score" && value != "dg")
-        throw py::value_error("value: expected \"score\" or \"dg\", not \"" + value + "\"");
+        throw CoreError{
+            Error{kNotAChoice, "value: expected \"score\" or \"dg\", not \"" + value + "\""}};
     const bool byScore = value == "score";
+    ScreenInputs inputs = InputsOf(true, threshold, salt, ct, temp, threads, engine, py::none(),
+                                   py::none(), false, degenerate);
+    inputs.tailLeft = tailLeft;
+    inputs.tailRight = tailRight;
+    ScreenRun in = Resolve(inputs);
     MatrixCells out;
-    out.primers = TailedList(primersArg, TailsOf(tailLeft, tailRight));
-    ScreenInputs in = InputsOf(threshold, salt, ct, temp, threads, engine, py::none(), py::none(),
-                               false, degenerate);
+    out.primers = TailedList(primersArg, in.setup.output.tails);
     if (withinPools) {
         out.groups = PoolGroups(*out.primers);
-        in.options.groups = out.groups;
+        in.setup.output.run.groups = out.groups;
     }
     const auto n = static_cast<py::ssize_t>(out.primers->count());
     out.values = py::array_t<float>({n, n});
@@ -370,7 +374,8 @@ MatrixCells MatrixOf(const py::object& primersArg, const py::object& threshold, 
         InteractionMatrixBuilder builder(out.primers->count());
         MatrixSink sink(builder);
         ThermoConditions thermo;
-        summary.emplace(RunDimerScreen(*out.primers, in.options, in.conditions, thermo, sink));
+        summary.emplace(
+            RunDimerScreen(*out.primers, in.setup.output.run, in.conditions, thermo, sink));
         const InteractionMatrix matrix = std::move(builder).Build();
         for (int r = 0; r < matrix.size(); ++r) {
             for (const PairCell& cell : matrix.Row(r)) {
@@ -419,23 +424,36 @@ py::dict Pools(const py::object& primersArg, int pools, int maxSize, bool keepPo
                const std::string& by, const py::object& threshold, const py::object& salt,
                const py::object& temp, const std::string& engine) {
     if (by != "score" && by != "dg")
-        throw py::value_error("rank_by: expected \"score\" or \"dg\", not \"" + by + "\"");
+        throw CoreError{
+            Error{kNotAChoice, "rank_by: expected \"score\" or \"dg\", not \"" + by + "\""}};
     if (!(seconds > 0.0 && seconds <= 1e7))
-        throw py::value_error("time: expected seconds above 0 and at most 10000000");
+        throw CoreError{Error{kOutOfRange, "time: expected seconds above 0 and at most 10000000"}};
     // The ranges of vantrel-cli pools's options.
-    if (pools < 1 || pools > 1000) throw py::value_error("pools: expected 1 to 1000 pools");
+    if (pools < 1 || pools > 1000)
+        throw CoreError{Error{kOutOfRange, "pools: expected 1 to 1000 pools"}};
     if (maxSize < 0 || maxSize > 10'000'000)
-        throw py::value_error("max_size: expected 0 (no limit) to 10000000 amplicons");
+        throw CoreError{
+            Error{kOutOfRange, "max_size: expected 0 (no limit) to 10000000 amplicons"}};
     if (iterations < 0 || iterations > (std::int64_t{1} << 60))
-        throw py::value_error("iterations: expected 0 (no limit) to 2**60 moves");
+        throw CoreError{Error{kOutOfRange, "iterations: expected 0 (no limit) to 2**60 moves"}};
     const auto primers = ListOf(primersArg);
     const auto started = std::chrono::steady_clock::now();
+    // The pair screen's inputs read as vantrel-cli pools reads its options:
+    // the pools' own default score, the report's conditions.
+    ScreenInputs inputs;
+    inputs.threshold = InputText(threshold, Setting::Threshold)
+                           .value_or(std::to_string(PairScreenOptions{}.threshold));
+    inputs.salt = InputText(salt, Setting::Salt);
+    inputs.dgTemp = InputText(temp, Setting::DgTemp);
+    inputs.engine = engine;
+    inputs.threads = threads;
+    const ScreenRun resolved = Resolve(inputs);
     PairScreenOptions screen;
-    screen.threshold = NumberOf(InputText(threshold, "threshold"), "threshold");
+    screen.threshold = resolved.setup.output.run.threshold;
     screen.measure = by == "dg" ? PairMeasure::DeltaG : PairMeasure::Score;
-    screen.naMolar = NumberOf(InputText(salt, "salt"), "salt");
-    screen.celsius = NumberOf(InputText(temp, "temp"), "temp");
-    screen.engine = EngineOf(engine);
+    screen.naMolar = *ParseNumber(resolved.setup.conditions.salt);
+    screen.celsius = *ParseNumber(resolved.setup.conditions.dgTemp);
+    screen.engine = resolved.setup.output.run.engine;
     screen.threads = threads;
 
     const AmpliconSet set = GroupAmplicons(*primers);
@@ -893,11 +911,14 @@ PYBIND11_MODULE(vantrel, m) {
             if (format != "auto") {
                 chosen = ParsePrimerFileFormat(format);
                 if (!chosen)
-                    throw py::value_error(
-                        "format: expected auto, list, bed, tsv, csv or fasta, not \"" + format +
-                        "\"");
+                    throw CoreError{Error{
+                        kNotAChoice,
+                        "format is auto, list, bed, tsv, csv or fasta, not " + QuoteFound(format)}};
             }
-            if (maxPrimers < 1) throw py::value_error("max_primers: expected at least 1");
+            if (maxPrimers < 1 || maxPrimers > kPipelinePrimerCapacity)
+                throw CoreError{Error{kOutOfRange, "max_primers is a number of primers from 1 to " +
+                                                       std::to_string(kPipelinePrimerCapacity) +
+                                                       ", not " + std::to_string(maxPrimers)}};
             ReadOptions options;
             options.capacity = maxPrimers;
             Result<PrimerList> list = [&] {
@@ -908,16 +929,29 @@ PYBIND11_MODULE(vantrel, m) {
             Warn(list->note);
             return Primers{std::make_shared<PrimerList>(std::move(*list))};
         },
-        py::arg("path"), py::arg("format") = "auto", py::arg("max_primers") = kModulePrimerCapacity,
+        py::arg("path"), py::arg("format") = "auto",
+        py::arg("max_primers") = kPipelinePrimerCapacity,
         "Reads a primer list file, a BED, TSV or CSV primer table or a FASTA file (format "
         "auto: by the file's extension; format list, bed, tsv, csv or fasta); max_primers is the "
         "most primers the file may hold.");
 
+    // A keyword left at `default` takes the core's default, as an option left
+    // out of a vantrel-cli command does.
+    py::class_<DefaultValue>(m, "Default",
+                             "The value of a keyword left at its default: vantrel-cli's default "
+                             "for the same option.")
+        .def("__repr__", [](const DefaultValue&) { return "default"; });
+    const py::object unset = py::cast(DefaultValue{});
+    m.attr("default") = unset;
+
     // What the screens' keywords mean; each function's docstring names its own.
     const std::string conditionsDoc =
-        " threshold is the minimum score, salt the Na+ concentration (mol/L), ct the total "
-        "strand concentration (micromolar), temp the free energy's temperature (degrees "
-        "Celsius); each a number or its text, read as vantrel-cli reads its options. "
+        std::string(" threshold is the minimum score (default ") + kDefaultThresholdText +
+        "; none when max_dg or min_tm is given), salt the Na+ concentration (mol/L, default " +
+        kDefaultSaltText + "), ct the total strand concentration (micromolar, default " +
+        kDefaultCtText + "), temp the free energy's temperature (degrees Celsius, default " +
+        kDefaultDgTempText +
+        "); each a number or its text, read as vantrel-cli reads its options. "
         "threshold=None (or \"none\") drops the score condition; max_dg (kcal/mol) and min_tm "
         "(degrees Celsius) keep only hits at most that free energy or at least that Tm; "
         "three_prime_only keeps the hits that pair a primer's 3'-terminal base; "
@@ -941,13 +975,18 @@ PYBIND11_MODULE(vantrel, m) {
            bool threePrimeOnly, const std::string& degenerate, bool withinPools,
            const std::string& tailLeft, const std::string& tailRight,
            const std::optional<int>& threePrimeWithin, bool hideTailOnly) {
-            return Screen(true, primers, threshold, salt, ct, temp, threads, engine, maxDg, minTm,
-                          threePrimeOnly, degenerate, withinPools, TailsOf(tailLeft, tailRight),
-                          PositionFiltersOf(threePrimeWithin, hideTailOnly));
+            ScreenInputs in = InputsOf(true, threshold, salt, ct, temp, threads, engine, maxDg,
+                                       minTm, threePrimeOnly, degenerate);
+            in.withinPools = withinPools;
+            in.tailLeft = tailLeft;
+            in.tailRight = tailRight;
+            in.threePrimeWithin = threePrimeWithin;
+            in.hideTailOnly = hideTailOnly;
+            return Screen(true, primers, in);
         },
-        py::arg("primers"), py::arg("threshold") = 7, py::arg("salt") = 0.085, py::arg("ct") = 1.0,
-        py::arg("temp") = 37.0, py::arg("threads") = 0, py::arg("engine") = "fast",
-        py::arg("max_dg") = py::none(), py::arg("min_tm") = py::none(),
+        py::arg("primers"), py::arg("threshold") = unset, py::arg("salt") = unset,
+        py::arg("ct") = unset, py::arg("temp") = unset, py::arg("threads") = 0,
+        py::arg("engine") = "fast", py::arg("max_dg") = py::none(), py::arg("min_tm") = py::none(),
         py::arg("three_prime_only") = false, py::arg("degenerate") = "off",
         py::arg("within_pools") = false, py::arg("tail_left") = "", py::arg("tail_right") = "",
         py::arg("three_prime_within") = py::none(), py::arg("hide_tail_only") = false,
@@ -964,14 +1003,19 @@ PYBIND11_MODULE(vantrel, m) {
            const py::object& maxDg, const py::object& minTm, bool threePrimeOnly,
            const std::string& degenerate, const std::string& tailLeft, const std::string& tailRight,
            const std::optional<int>& threePrimeWithin, bool hideTailOnly) {
-            return Screen(false, primers, threshold, salt, ct, temp, 1, engine, maxDg, minTm,
-                          threePrimeOnly, degenerate, false, TailsOf(tailLeft, tailRight),
-                          PositionFiltersOf(threePrimeWithin, hideTailOnly));
+            ScreenInputs in = InputsOf(false, threshold, salt, ct, temp, 1, engine, maxDg, minTm,
+                                       threePrimeOnly, degenerate);
+            in.tailLeft = tailLeft;
+            in.tailRight = tailRight;
+            in.threePrimeWithin = threePrimeWithin;
+            in.hideTailOnly = hideTailOnly;
+            return Screen(false, primers, in);
         },
-        py::arg("primers"), py::arg("threshold") = 7, py::arg("salt") = 0.085, py::arg("ct") = 1.0,
-        py::arg("temp") = 37.0, py::arg("engine") = "fast", py::arg("max_dg") = py::none(),
-        py::arg("min_tm") = py::none(), py::arg("three_prime_only") = false,
-        py::arg("degenerate") = "off", py::arg("tail_left") = "", py::arg("tail_right") = "",
+        py::arg("primers"), py::arg("threshold") = unset, py::arg("salt") = unset,
+        py::arg("ct") = unset, py::arg("temp") = unset, py::arg("engine") = "fast",
+        py::arg("max_dg") = py::none(), py::arg("min_tm") = py::none(),
+        py::arg("three_prime_only") = false, py::arg("degenerate") = "off",
+        py::arg("tail_left") = "", py::arg("tail_right") = "",
         py::arg("three_prime_within") = py::none(), py::arg("hide_tail_only") = false,
         ("The hairpin screen of every primer of the panel, on one thread." + conditionsDoc +
          commonDoc)
@@ -1040,11 +1084,11 @@ PYBIND11_MODULE(vantrel, m) {
             if (labelled) return py::cast(std::move(cells));
             return cells.values;
         },
-        py::arg("primers"), py::arg("threshold") = 7, py::arg("threads") = 0,
+        py::arg("primers"), py::arg("threshold") = unset, py::arg("threads") = 0,
         py::arg("engine") = "fast", py::arg("degenerate") = "off", py::arg("tail_left") = "",
         py::arg("tail_right") = "", py::arg("within_pools") = false, py::arg("value") = "score",
-        py::arg("labelled") = false, py::arg("salt") = 0.085, py::arg("ct") = 1.0,
-        py::arg("temp") = 37.0,
+        py::arg("labelled") = false, py::arg("salt") = unset, py::arg("ct") = unset,
+        py::arg("temp") = unset,
         ("The worst of each pair of the primer-dimer screen as an n x n float32 array, "
          "symmetric, the self pairs on the diagonal, NaN where a pair has no hit: value "
          "\"score\" is the highest score, \"dg\" the lowest free energy (kcal/mol, at salt, ct "
@@ -1058,8 +1102,8 @@ PYBIND11_MODULE(vantrel, m) {
         "pools", &Pools, py::arg("primers"), py::arg("pools"), py::arg("max_size") = 0,
         py::arg("keep_pools") = false, py::arg("tiling") = false, py::arg("time") = 60.0,
         py::arg("iterations") = 0, py::arg("seed") = 1, py::arg("threads") = 0,
-        py::arg("rank_by") = "score", py::arg("threshold") = 3, py::arg("salt") = 0.085,
-        py::arg("temp") = 37.0, py::arg("engine") = "fast",
+        py::arg("rank_by") = "score", py::arg("threshold") = unset, py::arg("salt") = unset,
+        py::arg("temp") = unset, py::arg("engine") = "fast",
         "Splits the panel's amplicons into `pools` pools as vantrel-cli pools does: "
         "overlapping amplicons never share a pool, at most max_size amplicons a pool (0: no "
         "limit), as few interacting primer pairs in a pool as the search finds within `time` "

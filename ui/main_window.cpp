@@ -33,12 +33,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <tuple>
 
 #include "core/common/error_codes.hpp"
 #include "core/common/number_text.hpp"
+#include "core/options/run_inputs.hpp"
 #include "core/output/hit_text.hpp"
 #include "core/pools/amplicons.hpp"
 #include "core/primers/reader.hpp"
@@ -766,47 +768,47 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-std::optional<double> MainWindow::NumberIn(const QString& text, const QString& boxName) {
-    if (const auto value = ParseNumber(NumberForCore(text).toStdString())) return value;
-    ShowNote(tr("%1 is not a number: \"%2\". Please type a number.").arg(boxName, text));
-    return std::nullopt;
-}
-
 void MainWindow::StartScreen(ScreenKind kind) {
     if (running() || closing_ || primers_.empty()) return;
-    // The cut-offs are off while their boxes are empty; with one on, an empty
-    // minimum score (or "none") drops the score condition.
-    CutOffs cutOffs;
-    for (const auto& [box, label, value] :
-         {std::tuple{maxDeltaG_, maxDeltaGLabel_, &cutOffs.maxDeltaG},
-          std::tuple{minTm_, minTmLabel_, &cutOffs.minTm}}) {
-        if (box->text().trimmed().isEmpty()) continue;
-        const auto number = NumberIn(box->text(), Caption(label));
-        if (!number) return;
-        *value = *number;
-    }
-    const QString scoreText = thresholdBox_->currentText();
-    std::optional<double> threshold;
-    if (scoreText.trimmed().isEmpty() && cutOffs.any()) {
-        threshold = ParseThreshold(kAnyScoreText);
-    } else {
-        threshold = ParseThreshold(NumberForCore(scoreText).toStdString());
-        if (!threshold && !NumberIn(scoreText, Caption(thresholdLabel_))) return;
-    }
-    // Not-positive concentrations are the estimates' to correct, with their
-    // own messages; a text that is no number at all is refused here.
-    for (const auto& [box, label] : {std::pair{salt_, saltLabel_}, std::pair{ct_, ctLabel_},
-                                     std::pair{dgTemp_, dgTempLabel_}}) {
-        if (!NumberIn(box->text(), Caption(label))) return;
-    }
-    Tails tails;
-    for (const auto& [box, tail] :
-         {std::pair{tailLeft_, &tails.left}, std::pair{tailRight_, &tails.right}}) {
-        *tail = box->text().trimmed().toStdString();
-        if (Status checked = CheckTail(*tail, box->accessibleName().toStdString()); !checked) {
-            ShowNote(QString::fromStdString(checked.error().message));
-            return;
-        }
+    // The boxes as typed go to the core's resolver, which decides what they
+    // mean (an empty cut-off is off; with one on, an empty minimum score drops
+    // the score condition); a refusal is worded with the box's caption.
+    ScreenInputs inputs;
+    inputs.screen = kind;
+    inputs.threshold = NumberForCore(thresholdBox_->currentText()).toStdString();
+    inputs.maxDeltaG = NumberForCore(maxDeltaG_->text()).toStdString();
+    inputs.minTm = NumberForCore(minTm_->text()).toStdString();
+    inputs.salt = NumberForCore(salt_->text()).toStdString();
+    inputs.ct = NumberForCore(ct_->text()).toStdString();
+    inputs.dgTemp = NumberForCore(dgTemp_->text()).toStdString();
+    inputs.tailLeft = tailLeft_->text().trimmed().toStdString();
+    inputs.tailRight = tailRight_->text().trimmed().toStdString();
+    inputs.threePrimeOnly = threePrimeOnly_->isChecked();
+    inputs.engine = engine_ == Engine::Fast ? "fast" : "reference";
+    inputs.threads = threads_;
+    inputs.degenerate = worstCase_->isChecked() ? "worst-case" : "off";
+    auto resolved = ResolveScreen(inputs);
+    if (!resolved) {
+        const InputError& refused = resolved.error();
+        const std::map<Setting, QString> boxes = {
+            {Setting::Threshold, Caption(thresholdLabel_)},
+            {Setting::MaxDeltaG, Caption(maxDeltaGLabel_)},
+            {Setting::MinTm, Caption(minTmLabel_)},
+            {Setting::Salt, Caption(saltLabel_)},
+            {Setting::Ct, Caption(ctLabel_)},
+            {Setting::DgTemp, Caption(dgTempLabel_)},
+            {Setting::TailLeft, tailLeft_->accessibleName()},
+            {Setting::TailRight, tailRight_->accessibleName()}};
+        const auto box = boxes.find(refused.setting);
+        const QString name =
+            box != boxes.end()
+                ? box->second
+                : QString::fromUtf8(SettingFlag(refused.setting).data(),
+                                    static_cast<qsizetype>(SettingFlag(refused.setting).size()));
+        QString text = QString::fromStdString(refused.Named(name.toStdString()).message);
+        if (refused.error.code == kConditionNotANumber) text += tr(". Please type a number.");
+        ShowNote(text);
+        return;
     }
     if (Status emptied = buffer_.Create(); !emptied) {
         ShowError(emptied.error());
@@ -816,19 +818,7 @@ void MainWindow::StartScreen(ScreenKind kind) {
 
     const bool dimer = kind == ScreenKind::Dimer;
     const int n = primers_.count();
-    runSettings_ = OutputSettings{};
-    runSettings_.screen = kind;
-    runSettings_.run.threshold = *threshold;
-    runSettings_.thresholdText = scoreText.trimmed().isEmpty() && cutOffs.any()
-                                     ? kAnyScoreText
-                                     : NumberForCore(scoreText).toStdString();
-    runSettings_.run.cutOffs = cutOffs;
-    runSettings_.run.threePrimeOnly = threePrimeOnly_->isChecked();
-    runSettings_.run.engine = engine_;
-    runSettings_.run.threads = threads_;
-    runSettings_.run.degenerate =
-        worstCase_->isChecked() ? DegenerateMode::WorstCase : DegenerateMode::Off;
-    runSettings_.tails = tails;
+    runSettings_ = resolved->output;
     reportFile_ = primers_.fileName;
     MarkResults();
     results_.reset();

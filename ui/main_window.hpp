@@ -154,8 +154,6 @@ class MainWindow final : public QMainWindow {
     // Disables the commands that may not run in the middle of a screen, or
     // gives them back the state they had.
     void HoldCommands(bool hold);
-    // The number in a box's text, or nothing after telling the user what is wrong.
-    std::optional<double> NumberIn(const QString& text, const QString& boxName);
     void ShowError(const Error& error);
     void ShowNote(const QString& text);
 

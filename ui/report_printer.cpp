@@ -136,13 +136,4 @@ void PagedPrintout::Abort() {
     if (!printer_.outputFileName().isEmpty()) QFile::remove(printer_.outputFileName());
 }
 
-Status PrintLines(QPrinter& printer, const QStringList& lines) {
-    PagedPrintout printout(printer, lines);
-    if (Status begun = printout.Begin(); !begun) return begun;
-    while (!printout.done()) {
-        if (Status printed = printout.PrintPage(); !printed) return printed;
-    }
-    return printout.Finish();
-}
-
 }  // namespace vantrel

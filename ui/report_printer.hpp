@@ -65,7 +65,4 @@ class PagedPrintout {
     QString where_;
 };
 
-// The whole printout at once.
-Status PrintLines(QPrinter& printer, const QStringList& lines);
-
 }  // namespace vantrel

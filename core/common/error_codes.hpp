@@ -26,6 +26,10 @@ enum ErrorCode : int {
     kGroupsMismatch = 1102,       // the pools handed to a run are not one per primer
     kOutOfMemory = 1103,          // memory ran out, on whichever thread
     kRunFailed = 1104,            // the window's worker ended by something else the core threw
+    kNotAChoice = 1105,           // an input that is none of the values it takes
+    kOutOfRange = 1106,           // a number outside what its input takes
+    kOptionsConflict = 1107,      // inputs that do not go together, or one a command does not use
+    kUnparsedCommand = 1108,      // a command line the parser refused: an unknown command or option
 
     // 12xx: shards and their merge.
     kBadShardSpec = 1201,         // --shard is not I/N with 1 <= I <= N

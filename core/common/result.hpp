@@ -17,13 +17,14 @@ struct Error {
     friend bool operator==(const Error&, const Error&) = default;
 };
 
-// A value or an Error. GCC 12 has no std::expected. A result that nobody
-// looks at is a failure that nobody hears of: the compiler says so.
-template <class T>
+// A value or an Error (or another failure type E). GCC 12 has no
+// std::expected. A result that nobody looks at is a failure that nobody hears
+// of: the compiler says so.
+template <class T, class E = Error>
 class [[nodiscard]] Result {
   public:
-    Result(T value) : state_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
-    Result(Error error) : state_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
+    Result(T value) : state_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+    Result(E error) : state_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
     [[nodiscard]] bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -36,10 +37,10 @@ class [[nodiscard]] Result {
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-    [[nodiscard]] const Error& error() const { return std::get<1>(state_); }
+    [[nodiscard]] const E& error() const { return std::get<1>(state_); }
 
   private:
-    std::variant<T, Error> state_;
+    std::variant<T, E> state_;
 };
 
 // Result for operations that give nothing back but may fail.

@@ -294,7 +294,11 @@ TEST_F(Cli, ErrorsExitWithTwoAndWriteNothing) {
         {"dimer " + Fixture("panel.txt") + " --threshold nothing --max-dg -9 -o old.txt",
          "--threshold"},
         {"dimer " + Fixture("panel.txt") + " --max-primers 4 -o old.txt", "more than 4 primers"},
-        {"trimer " + Fixture("panel.txt"), "trimer"},
+        {"trimer " + Fixture("panel.txt"), "1108: \"trimer\" is not a command"},
+        {"dimer " + Fixture("panel.txt") + " --salt abc -o old.txt",
+         "1101: --salt is not a number"},
+        {"dimer " + Fixture("panel.txt") + " --format tsv --header save-data -o old.txt",
+         "1107: --header applies to the report"},
         {"dimer", "primer_file"},
         {"dimer " + Fixture("panel.txt") + " --header full", "--header"},
         // What the option held, escaped and cut short: no escape sequence reaches the terminal.
@@ -325,10 +329,139 @@ TEST_F(Cli, OutputFailuresAreReported) {
 TEST_F(Cli, HelpAndVersion) {
     const Outcome help = Run("--help");
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("--threshold"), std::string::npos);
+    for (const char* command :
+         {"dimer", "hairpin", "matrix", "pools", "merge", "duplexes", "folds"})
+        EXPECT_NE(help.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
     const Outcome version = Run("--version");
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.rfind("vantrel-cli ", 0), 0u) << version.out;
+}
+
+// Each command's help lists the options it takes and none of those it refuses.
+TEST_F(Cli, EachCommandListsAndTakesOnlyItsOwnOptions) {
+    const struct {
+        std::string command;
+        std::vector<std::string> lists;
+        std::vector<std::string> refuses;  // each given alone: exit 2, the option named
+    } cases[] = {
+        {"dimer",
+         {"--threshold", "--max-dg", "--format", "--header", "--within-pools", "--shard", "--ct"},
+         {"--png x.png", "--pools 2", "--mode any"}},
+        {"hairpin",
+         {"--threshold", "--min-tm", "--format", "--shard", "--threads"},
+         {"--within-pools", "--png x.png", "--seed 3"}},
+        {"matrix",
+         {"--threshold", "--png", "--within-pools", "--shard", "--degenerate"},
+         {"--format tsv", "--header save-data", "--by dg"}},
+        {"pools",
+         {"--pools", "--tail-left", "--tail-right", "--threshold", "--salt", "--by"},
+         {"--max-dg -5", "--min-tm 40", "--three-prime-only", "--format tsv", "--shard 1/2",
+          "--ct 2", "--degenerate worst-case", "--within-pools", "--header save-data"}},
+        {"merge", {"--header", "-o,--output"}, {"--threshold 5", "--pools 2"}},
+        {"duplexes", {"--mode", "--mg", "--dntp", "--within-pools"}, {"--threshold 5"}},
+        {"folds", {"--mg", "--dntp", "--temp", "--ct"}, {"--mode end", "--within-pools"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Outcome help = Run(c.command + " --help");
+        EXPECT_EQ(help.exitCode, 0);
+        for (const std::string& option : c.lists)
+            EXPECT_NE(help.out.find(option), std::string::npos) << option;
+        for (const std::string& option : c.refuses) {
+            const std::string flag = option.substr(0, option.find(' '));
+            EXPECT_EQ(help.out.find(flag + " "), std::string::npos) << flag;
+            const std::string args = c.command == "merge"
+                                         ? "merge report a b "
+                                         : c.command + " " + Fixture("panel.txt") + " ";
+            const Outcome o =
+                Run(args + option + (c.command == "pools" ? " --pools 2" : "") + " -o old.txt");
+            EXPECT_EQ(o.exitCode, 2) << option;
+            EXPECT_NE(o.err.find("vantrel-cli: error: 1108: " + c.command + ": "),
+                      std::string::npos)
+                << o.err;
+            EXPECT_NE(o.err.find(flag), std::string::npos) << o.err;
+            EXPECT_EQ(o.out, "");
+        }
+    }
+}
+
+// Options written before the command, as older scripts put them, are the command's own.
+TEST_F(Cli, OptionsBeforeTheCommandStillCount) {
+    const Outcome after = Run("dimer " + Fixture("panel.txt") + " --threshold 5 --format tsv");
+    const Outcome before = Run("--threshold 5 --format tsv dimer " + Fixture("panel.txt"));
+    EXPECT_EQ(before.exitCode, 0);
+    EXPECT_EQ(before.out, after.out);
+    EXPECT_NE(after.out, "");
+}
+
+// "-" and /dev/stdin read the primers from standard input in any format, named
+// so; "-o -" writes to standard output.
+TEST_F(Cli, StandardInputAndOutput) {
+    // Run's standard input is /dev/null: these feed a file instead.
+    auto piped = [&](const std::string& args, const std::string& input) {
+        const std::string command = "cd '" + dir_.string() + "' && '" VANTREL_CLI "' " + args +
+                                    " > out.bin 2> err.txt < " + input;
+        const int status = std::system(command.c_str());
+        Outcome o;
+        o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        o.out = Slurp(dir_ / "out.bin");
+        o.err = Slurp(dir_ / "err.txt");
+        return o;
+    };
+    const Outcome file = Run("dimer " + Fixture("panel.txt") + " -t 5 --format json");
+    for (const std::string source : {"-", "/dev/stdin"}) {
+        SCOPED_TRACE(source);
+        const Outcome o =
+            piped("dimer " + source + " -t 5 --format json -o -", Fixture("panel.txt"));
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_NE(o.out.find("\"primer_file\":\"standard input\""), std::string::npos);
+        // The same hits as the file gives.
+        EXPECT_EQ(o.out.substr(0, o.out.find("\"settings\"")),
+                  file.out.substr(0, file.out.find("\"settings\"")));
+    }
+    // A table through the pipe, its format given.
+    std::ofstream(dir_ / "scheme.bed") << "ref\t0\t20\tamp_1_LEFT\t1\t+\tACGTACGTTTGACCAGGTCA\n"
+                                          "ref\t90\t110\tamp_1_RIGHT\t1\t-\tTGACCTGGTCAAACGTACGT\n";
+    const Outcome bed = piped("dimer - --input-format bed -t 5 --format tsv", "scheme.bed");
+    EXPECT_EQ(bed.exitCode, 0) << bed.err;
+    EXPECT_NE(bed.out.find("amp_1_LEFT"), std::string::npos);
+    const Outcome empty = piped("dimer -", "/dev/null");
+    EXPECT_EQ(empty.exitCode, 2);
+    EXPECT_NE(empty.err.find("1003: "), std::string::npos) << empty.err;
+    EXPECT_NE(empty.err.find("standard input"), std::string::npos) << empty.err;
+}
+
+// Adapter dimers share the tube too: pools screens its pairs with the tails on.
+// The primers hold only A and C, which pair with nothing among them; the
+// tails pair with each other.
+TEST_F(Cli, PoolsScreensThePairsWithTheirTails) {
+    std::ofstream(dir_ / "scheme.bed") << "ref\t0\t20\ta_1_LEFT\t1\t+\tCCACCACCACCACCACCACC\n"
+                                          "ref\t90\t110\ta_1_RIGHT\t1\t-\tACCACCACCACCACCACCAC\n"
+                                          "ref\t200\t220\tb_2_LEFT\t2\t+\tCACCACCACCACCACCACCA\n"
+                                          "ref\t290\t310\tb_2_RIGHT\t2\t-\tCCCACCCACCCACCCACCCA\n";
+    const std::string run = "pools scheme.bed --pools 2 --threads 1 --iterations 100 -o out.bed";
+    const Outcome plain = Run(run);
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_NE(plain.err.find("; 0 primer pairs of different amplicons interact"), std::string::npos)
+        << plain.err;
+    const Outcome tailed = Run(run + " --tail-left AAAAAAAAAAAA --tail-right TTTTTTTTTTTT");
+    EXPECT_EQ(tailed.exitCode, 0) << tailed.err;
+    EXPECT_NE(tailed.err.find("; 2 primer pairs of different amplicons interact"),
+              std::string::npos)
+        << tailed.err;
+}
+
+// The note of a replaced concentration comes whether or not a hit needed it.
+TEST_F(Cli, ReplacedConcentrationIsToldWithOrWithoutHits) {
+    for (const std::string threshold : {"5", "40"}) {
+        SCOPED_TRACE(threshold);
+        const Outcome o = Run("dimer " + Fixture("panel.txt") + " -t " + threshold + " --salt 0");
+        EXPECT_EQ(o.exitCode, 0);
+        const std::string note = "Note: Salt concentration will be set to 0.085 M";
+        const auto first = o.err.find(note);
+        EXPECT_NE(first, std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find(note, first + 1), std::string::npos) << "told twice:\n" << o.err;
+    }
 }
 
 TEST_F(Cli, OutputThroughADanglingLinkCreatesItsTarget) {

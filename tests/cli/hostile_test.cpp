@@ -98,8 +98,11 @@ TEST_F(HostileInput, EachFileIsReadOrRefusedWithItsReason) {
         }
         std::ofstream(dir_ / "old.txt") << "kept";
         std::string err;
-        EXPECT_EQ(Cli(std::string("dimer ") + f.name + " --threshold 30 -o old.txt", err),
-                  f.exitCode);
+        // The window's limit, which the reader shares with the command line when asked.
+        EXPECT_EQ(
+            Cli(std::string("dimer ") + f.name + " --threshold 30 --max-primers 1500 -o old.txt",
+                err),
+            f.exitCode);
         EXPECT_NE(err.find(f.says), std::string::npos) << err;
         if (f.exitCode != 0) {
             EXPECT_NE(err.find(f.name), std::string::npos) << err;

@@ -261,12 +261,12 @@ TEST_F(ThermoCommands, RefusesBadConditionsWithTheirCode) {
         std::string options;
         std::string message;
     } cases[] = {
-        {"--mg -1", "1502: the Mg2+ concentration"},
+        {"--mg -1", "1502: --mg must be a number of at least zero"},
         {"--mg 1.5mM", "1101: --mg is not a number: \"1.5mM\""},
-        {"--dntp -0.2", "1502: the dNTP concentration"},
-        {"--salt 0", "1502: the Na+ concentration"},
+        {"--dntp -0.2", "1502: --dntp must be a number of at least zero"},
+        {"--salt 0", "1502: --salt must be a number greater than zero"},
         {"--ct x", "1101: --ct is not a number"},
-        {"--temp -300", "1502: the temperature"},
+        {"--temp -300", "1502: --temp must be a number above absolute zero"},
         {"--max-dg low", "1101: --max-dg is not a number"},
     };
     for (const std::string command : {"duplexes", "folds"})

@@ -189,10 +189,11 @@ TEST_F(CliExport, BadUsageAndBadInputExitWithTwoAndKeepTheOldOutput) {
     const std::pair<std::string, std::string> cases[] = {
         {"dimer " + panel + " --format xml -o old.tsv", "--format"},
         {"matrix " + panel + " --format tsv -o old.tsv",
-         "--format applies to the dimer and hairpin screens"},
-        {"dimer " + panel + " --png m.png -o old.tsv", "--png applies to the matrix screen"},
+         "1108: matrix: The following arguments were not expected: tsv --format"},
+        {"dimer " + panel + " --png m.png -o old.tsv",
+         "1108: dimer: The following arguments were not expected: m.png --png"},
         {"dimer " + panel + " --format json --header save-data -o old.tsv",
-         "--header applies to --format report"},
+         "1107: --header applies to the report, not to json"},
         {"matrix " + panel + " --header save-as -o old.tsv", "--header"},
         {"dimer " + panel + " --input-format xls -o old.tsv", "--input-format"},
         {"matrix missing.tsv -o old.tsv", "Cannot open \"missing.tsv\""},
@@ -225,9 +226,12 @@ TEST_F(CliExport, UnwritableOutputExitsWithOne) {
 TEST_F(CliExport, HelpNamesTheNewChoices) {
     const Outcome help = Run("--help");
     ASSERT_EQ(help.exitCode, 0);
-    for (const char* word :
-         {"matrix", "--format", "--input-format", "--png", "tsv", "json", "bed", "csv"})
-        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    EXPECT_NE(help.out.find("matrix"), std::string::npos);
+    const Outcome dimer = Run("dimer --help");
+    ASSERT_EQ(dimer.exitCode, 0);
+    for (const char* word : {"--format", "--input-format", "tsv", "json", "bed", "csv"})
+        EXPECT_NE(dimer.out.find(word), std::string::npos) << word;
+    EXPECT_NE(Run("matrix --help").out.find("--png"), std::string::npos);
 }
 
 }  // namespace

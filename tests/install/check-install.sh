@@ -106,7 +106,13 @@ for page in "$prefix"/share/man/man1/*.1.gz; do
     if [[ -x $prefix/bin/$name ]]; then
         while read -r option; do
             grep -q -e "^ *\(-[[:alnum:]], \)\?$option\b" <<<"$text" || fail "man page $name lacks $option"
-        done < <(QT_QPA_PLATFORM=offscreen "$prefix/bin/$name" --help 2>&1 | long_options)
+        done < <({
+            QT_QPA_PLATFORM=offscreen "$prefix/bin/$name" --help 2>&1
+            # and every command's own options
+            for command in $("$prefix/bin/$name" --help 2>/dev/null | commands_of); do
+                "$prefix/bin/$name" "$command" --help 2>&1
+            done
+        } | long_options)
     fi
     if [[ $name == vantrel-cli ]]; then
         for section in SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" "REPORT FORMAT" EXAMPLES "SEE ALSO"; do

@@ -28,9 +28,9 @@ complete_line() {
 }
 
 # line|expected completions. The folder holds panel.txt and sub/.
-screens=$("$1" --help | sed -n 's/^ *screen [A-Z]*:{\([^}]*\)}.*/\1/p' | tr , '\n' | sort | xargs)
-[[ $screens == *dimer*hairpin* ]] || fail "vantrel-cli --help lists no screens: \"$screens\""
-commands=$(printf '%s\n' $screens merge duplexes folds | sort | xargs)
+commands=$("$1" --help | commands_of | sort | xargs)
+[[ $commands == *dimer*folds*hairpin*matrix*merge*pools* ]] ||
+    fail "vantrel-cli --help lists not every command: \"$commands\""
 cases=(
     "vantrel-cli |$commands"
     "vantrel-cli m|matrix merge"
@@ -52,22 +52,31 @@ cases=(
     "vantrel-cli --header s|save-as save-data"
     "vantrel-cli --header=save-d|save-data"
     "vantrel-cli --threshold |"
-    "vantrel-cli --threshold 8 --salt 0.05 |$screens"
-    "vantrel-cli --threshold=8 |$screens"
+    "vantrel-cli --threshold 8 --salt 0.05 |$commands"
+    "vantrel-cli --threshold=8 |$commands"
     "vantrel-cli dimer |panel.txt sub"
     "vantrel-cli hairpin p|panel.txt"
     "vantrel-cli -o |panel.txt sub"
     "vantrel-cli dimer panel.txt |"
     "vantrel-cli dimer panel.txt --eng|--engine"
-    "vantrel-cli -- |$screens"
+    "vantrel-cli -- |$commands"
     "vantrel-cli -- --eng|"
+    "vantrel-cli pools panel.txt --max-|--max-primers --max-size"
+    "vantrel-cli pools panel.txt --by |dg score"
+    "vantrel-cli matrix panel.txt --p|--png"
+    "vantrel-cli -t 5 hairpin panel.txt --wi|"
 )
 for case in "${cases[@]}"; do
     expect_equal "completion of \"${case%%|*}\"" "${case#*|}" "$(complete_line "${case%%|*}")"
 done
 
-# Every long option of the program is offered, and nothing else.
-expect_equal "completion of \"vantrel-cli --\"" "$("$1" --help | long_options | xargs)" \
+# Every long option of each command is offered, and nothing else; before the
+# command, dimer's.
+expect_equal "completion of \"vantrel-cli --\"" "$("$1" dimer --help | long_options | xargs)" \
     "$(complete_line "vantrel-cli --" | tr ' ' '\n' | sort | xargs)"
+for command in $commands; do
+    expect_equal "completion of \"vantrel-cli $command --\"" "$("$1" "$command" --help | long_options | xargs)" \
+        "$(complete_line "vantrel-cli $command --" | tr ' ' '\n' | sort | xargs)"
+done
 
 finish

@@ -33,6 +33,11 @@ long_options() {
     sed -nE 's/^[[:blank:]]+((-[^[:blank:],]+,? ?)+).*/\1/p' | grep -oE -- '--[^[:blank:],=]+' | sort -u
 }
 
+# The commands a program's --help lists under "Subcommands:", one a line.
+commands_of() {
+    awk '/^Subcommands:/ { on = 1; next } on && /^  [a-z]/ { print $1 }'
+}
+
 # The source folder of the tests' tree.
 source_dir() {
     (cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)

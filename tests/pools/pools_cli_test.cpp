@@ -155,8 +155,9 @@ TEST_F(PoolsCli, RefusesWhatItCannotDo) {
               "amplicons \"WNVUS1_1\" and \"WNVUS1_2\" overlap one another: they need 2 "
               "pools, not 1"},
              {"--pools 2 --max-size 10", 2, "38 amplicons do not fit in 2 pools of at most 10"},
-             {"", 2, "pools needs --pools K"},
-             {"--pools 2 --format tsv", 2, "--format does not apply to pools"},
+             {"", 2, "1108: pools: --pools is required"},
+             {"--pools 2 --format tsv", 2,
+              "1108: pools: The following arguments were not expected: tsv --format"},
          }) {
         SCOPED_TRACE(c.args);
         const Outcome o = Run("pools '" + wnv_ + "' " + c.args);
@@ -186,7 +187,9 @@ TEST_F(PoolsCli, RefusesWhatItCannotDo) {
 
     const Outcome stray = Run("dimer '" + wnv_ + "' --pools 2");
     EXPECT_EQ(stray.exitCode, 2);
-    EXPECT_NE(stray.err.find("apply to pools"), std::string::npos);
+    EXPECT_NE(stray.err.find("1108: dimer: The following arguments were not expected: 2 --pools"),
+              std::string::npos)
+        << stray.err;
 }
 
 // A scheme of `amplicons` tiled amplicons of random 22-mers, far apart:

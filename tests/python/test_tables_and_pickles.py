@@ -191,7 +191,8 @@ def test_the_stubs_match_the_module():
         public = {n for n in dir(getattr(vantrel, cls)) if not n.startswith("_")}
         assert stubbed == public, cls
     names = {n for n in dir(vantrel) if not n.startswith("_")}
-    assert names <= set(stubs) | {"__version__"}, names - set(stubs)
+    values = {n.target.id for n in tree.body if isinstance(n, ast.AnnAssign)}  # vantrel.default
+    assert names <= set(stubs) | values | {"__version__"}, names - set(stubs) - values
 
 
 V3_START = os.path.join(FIXTURES, "pools", "ncov_v3_20.tsv")  # 16 tiling amplicons, no places

@@ -127,18 +127,22 @@ def bad_files(tmp_path):
         (lambda d: vantrel.read_primers(d / "bad.bed"), vantrel.Error, 1022, "line 1"),
         (lambda d: vantrel.read_primers(d / "nul.txt"), vantrel.Error, 1006, "nul.txt"),
         (lambda d: vantrel.read_primers(PANEL, max_primers=100), vantrel.Error, 1002, "ncov2019_v3.txt"),
-        (lambda d: vantrel.read_primers(PANEL, format="genbank"), ValueError, None, "genbank"),
+        (lambda d: vantrel.read_primers(PANEL, format="genbank"), vantrel.Error, 1105, "genbank"),
         (lambda d: vantrel.dimer_screen(["ACGT"], threshold="seven"), vantrel.Error, 1101, '"seven"'),
         (lambda d: vantrel.dimer_screen(["ACGT"], salt="lots"), vantrel.Error, 1101, "salt"),
         (lambda d: vantrel.hairpin_screen(["ACGT"], temp="warm"), vantrel.Error, 1101, "temp"),
-        (lambda d: vantrel.dimer_screen(["ACGT"], engine="quick"), ValueError, None, "quick"),
+        (lambda d: vantrel.dimer_screen(["ACGT"], engine="quick"), vantrel.Error, 1105, "engine"),
+            (lambda d: vantrel.dimer_screen(["ACGT"], degenerate="best"), vantrel.Error, 1105, "degenerate"),
+            (lambda d: vantrel.dimer_screen(["ACGT"], three_prime_within=0), vantrel.Error, 1106, "three_prime_within"),
+            (lambda d: vantrel.dimer_screen(["ACGT"], tail_left="AC-GT"), vantrel.Error, 1031, "tail_left"),
+            (lambda d: vantrel.read_primers(PANEL, max_primers=0), vantrel.Error, 1106, "max_primers"),
         (lambda d: vantrel.dimer_screen(["ACGT", ""]), vantrel.Error, 1003, "primer 2"),
         (lambda d: vantrel.dimer_screen(["A" * 32768]), vantrel.Error, 1004, "primer 1"),
         (lambda d: vantrel.dimer_screen("ACGT"), TypeError, None, "one string"),
         (lambda d: vantrel.dimer_screen([("a", "AC", "x")]), TypeError, None, "pair"),
-        (lambda d: vantrel.matrix(["ACGT"], threshold=True), TypeError, None, "threshold"),
+        (lambda d: vantrel.matrix(["ACGT"], threshold=True), vantrel.Error, 1101, "threshold"),
         (lambda d: vantrel.dimer_screen(["ACGT"], max_dg="deep"), vantrel.Error, 1101, "max_dg"),
-        (lambda d: vantrel.report(vantrel.dimer_screen(["ACGT"]), header="full"), ValueError, None, "full"),
+        (lambda d: vantrel.report(vantrel.dimer_screen(["ACGT"]), header="full"), vantrel.Error, 1105, "full"),
     ],
 )
 def test_bad_input_raises_with_the_core_message(bad_files, call, error, code, words):
@@ -185,6 +189,10 @@ def test_other_python_threads_run_while_a_screen_runs():
     "kind,kwargs,options",
     [
         ("dimer", dict(threshold=None, max_dg=-6), ["--max-dg=-6"]),
+        # A cut-off without a minimum score means any score, as without -t.
+        ("dimer", dict(max_dg=-6), ["--max-dg=-6"]),
+        ("hairpin", dict(min_tm=-20), ["--min-tm=-20"]),
+        ("dimer", dict(max_dg="-5", salt="0.2", temp=25), ["--max-dg", "-5", "--salt", "0.2", "--temp", "25"]),
         ("dimer", dict(threshold=5, min_tm="10"), ["-t", "5", "--min-tm=10"]),
         ("dimer", dict(threshold=4, three_prime_only=True), ["-t", "4", "--three-prime-only"]),
         ("hairpin", dict(threshold="none", max_dg=-1.5), ["--max-dg=-1.5"]),
@@ -201,6 +209,8 @@ def test_cut_offs_are_the_cli_options(panel, kind, kwargs, options):
     run = vantrel.dimer_screen if kind == "dimer" else vantrel.hairpin_screen
     hits = run(panel, **kwargs)
     assert len(hits) > 0
+    if kwargs.get("max_dg") == -6:
+        assert len(hits) == 19
     assert vantrel.report(hits, header="save-data").encode() == cli(kind, PANEL, "--header", "save-data", *options)
     assert hits.json().encode() == cli(kind, PANEL, "--format", "json", *options)
 

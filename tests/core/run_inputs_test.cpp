@@ -1,0 +1,202 @@
+// The one reading of a run's inputs that the command line, the window and
+// Python share: its defaults, its rules and what it refuses, by setting.
+#include "core/options/run_inputs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/common/error_codes.hpp"
+
+namespace vantrel {
+namespace {
+
+struct Accepted {
+    const char* name;
+    std::function<void(ScreenInputs&)> give;
+    std::string thresholdText;
+    double threshold;  // -inf: any score
+};
+
+TEST(ResolveScreen, TheMinimumScoreFollowsTheCutOffs) {
+    const double any = -INFINITY;
+    const std::vector<Accepted> cases = {
+        {"nothing given", [](ScreenInputs&) {}, "7", 7.0},
+        {"a cut-off alone means any score", [](ScreenInputs& in) { in.maxDeltaG = "-6"; }, "none",
+         any},
+        {"so does the other", [](ScreenInputs& in) { in.minTm = "40"; }, "none", any},
+        {"an empty box beside a cut-off",
+         [](ScreenInputs& in) {
+             in.threshold = " ";
+             in.minTm = "40";
+         },
+         "none", any},
+        {"a score given keeps both",
+         [](ScreenInputs& in) {
+             in.threshold = "5";
+             in.maxDeltaG = "-6";
+         },
+         "5", 5.0},
+        {"an empty cut-off is off",
+         [](ScreenInputs& in) {
+             in.maxDeltaG = "";
+             in.minTm = "  ";
+         },
+         "7", 7.0},
+        {"none asked outright", [](ScreenInputs& in) { in.threshold = "None"; }, "None", any},
+    };
+    for (const Accepted& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenInputs in;
+        c.give(in);
+        const auto setup = ResolveScreen(in);
+        ASSERT_TRUE(setup.ok()) << setup.error().error.message;
+        EXPECT_EQ(setup->output.thresholdText, c.thresholdText);
+        EXPECT_EQ(setup->output.run.threshold, c.threshold);
+    }
+}
+
+TEST(ResolveScreen, DefaultsAreTheCoresTexts) {
+    const auto setup = ResolveScreen(ScreenInputs{});
+    ASSERT_TRUE(setup.ok());
+    EXPECT_EQ(setup->conditions.salt, kDefaultSaltText);
+    EXPECT_EQ(setup->conditions.ct, kDefaultCtText);
+    EXPECT_EQ(setup->conditions.dgTemp, kDefaultDgTempText);
+    EXPECT_EQ(setup->output.run.engine, Engine::Fast);
+    EXPECT_EQ(setup->output.run.degenerate, DegenerateMode::Off);
+    EXPECT_EQ(setup->output.format, OutputFormat::Report);
+    EXPECT_EQ(ReplacementNotes(setup->conditions), "");
+}
+
+struct Refused {
+    const char* name;
+    std::function<void(ScreenInputs&)> give;
+    Setting setting;
+    int code;
+    std::string named;  // the message with the command line's flag in front
+};
+
+TEST(ResolveScreen, RefusesNamingTheSetting) {
+    const std::vector<Refused> cases = {
+        {"score", [](ScreenInputs& in) { in.threshold = "seven"; }, Setting::Threshold,
+         kConditionNotANumber, "--threshold is not a number: \"seven\""},
+        {"empty score, no cut-off", [](ScreenInputs& in) { in.threshold = ""; }, Setting::Threshold,
+         kConditionNotANumber, "--threshold is not a number: \"\""},
+        {"cut-off", [](ScreenInputs& in) { in.minTm = "45C"; }, Setting::MinTm,
+         kConditionNotANumber, "--min-tm is not a number: \"45C\""},
+        {"salt", [](ScreenInputs& in) { in.salt = "abc"; }, Setting::Salt, kConditionNotANumber,
+         "--salt is not a number: \"abc\""},
+        {"temperature", [](ScreenInputs& in) { in.dgTemp = "warm"; }, Setting::DgTemp,
+         kConditionNotANumber, "--temp is not a number: \"warm\""},
+        {"tail", [](ScreenInputs& in) { in.tailRight = "AC-GT"; }, Setting::TailRight, kNotATail,
+         "--tail-right is not a sequence of bases: \"AC-GT\""},
+        {"degenerate", [](ScreenInputs& in) { in.degenerate = "best-case"; }, Setting::Degenerate,
+         kNotAChoice, "--degenerate is off or worst-case, not \"best-case\""},
+        {"engine", [](ScreenInputs& in) { in.engine = "quick"; }, Setting::Engine, kNotAChoice,
+         "--engine is fast or reference, not \"quick\""},
+        {"3' distance", [](ScreenInputs& in) { in.threePrimeWithin = 0; },
+         Setting::ThreePrimeWithin, kOutOfRange,
+         "--three-prime-within is a number of bases from 1 to 32767, not 0"},
+        {"header beside rows",
+         [](ScreenInputs& in) {
+             in.format = "tsv";
+             in.header = "save-data";
+         },
+         Setting::Header, kOptionsConflict, "--header applies to the report, not to tsv"},
+        {"header beside the matrix",
+         [](ScreenInputs& in) {
+             in.format = "matrix";
+             in.header = "save-as";
+         },
+         Setting::Header, kOptionsConflict,
+         "--header applies to the report of the dimer and hairpin screens"},
+        {"same-pool hairpins",
+         [](ScreenInputs& in) {
+             in.screen = ScreenKind::Hairpin;
+             in.withinPools = true;
+         },
+         Setting::WithinPools, kOptionsConflict,
+         "--within-pools applies to the dimer and matrix screens"},
+        {"hairpin matrix",
+         [](ScreenInputs& in) {
+             in.screen = ScreenKind::Hairpin;
+             in.format = "matrix";
+         },
+         Setting::Format, kNotAChoice, "--format is report, tsv or json, not \"matrix\""},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenInputs in;
+        c.give(in);
+        const auto setup = ResolveScreen(in);
+        ASSERT_FALSE(setup.ok());
+        EXPECT_EQ(setup.error().setting, c.setting);
+        EXPECT_EQ(setup.error().error.code, c.code);
+        EXPECT_EQ(setup.error().Named(SettingFlag(c.setting)).message, c.named);
+    }
+}
+
+// A concentration the estimates must replace is no refusal: the run goes on
+// with the fallback, and its note is there to tell even before any estimate.
+TEST(ResolveScreen, ReplacedConcentrationsKeepTheirTextAndHaveTheirNote) {
+    const std::function<void(ScreenInputs&)> give = [](ScreenInputs& in) {
+        in.salt = "0";
+        in.ct = "-2";
+    };
+    ScreenInputs in;
+    give(in);
+    const auto setup = ResolveScreen(in);
+    ASSERT_TRUE(setup.ok());
+    EXPECT_EQ(setup->conditions.salt, "0");
+    EXPECT_EQ(ReplacementNotes(setup->conditions),
+              "Your salt concentration must be greater than zero!\n"
+              "Note: Salt concentration will be set to 0.085 M for this calculation\n"
+              "Total strand concentration must be greater than zero!\n"
+              "Note: Total strand concentration will be set to 1.0 micromolar for this "
+              "calculation\n");
+}
+
+TEST(ResolveDuplexes, DefaultsUnitsAndRefusals) {
+    const auto plain = ResolveDuplexes(DuplexInputs{});
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(plain->conditions, DuplexConditions{});
+    EXPECT_FALSE(plain->maxDeltaG);
+
+    DuplexInputs pcr;
+    pcr.mg = "1.5";
+    pcr.dntp = "0.2";
+    pcr.maxDeltaG = "-9";
+    const auto given = ResolveDuplexes(pcr);
+    ASSERT_TRUE(given.ok());
+    EXPECT_EQ(given->conditions.mgMillimolar, 1.5);
+    EXPECT_EQ(given->conditions.dntpMillimolar, 0.2);
+    EXPECT_EQ(given->maxDeltaG, -9.0);
+
+    const struct {
+        std::function<void(DuplexInputs&)> give;
+        Setting setting;
+        int code;
+    } refused[] = {
+        {[](DuplexInputs& in) { in.mg = "1.5mM"; }, Setting::Mg, kConditionNotANumber},
+        {[](DuplexInputs& in) { in.mg = "-1"; }, Setting::Mg, kBadDuplexCondition},
+        {[](DuplexInputs& in) { in.dntp = "-0.1"; }, Setting::Dntp, kBadDuplexCondition},
+        {[](DuplexInputs& in) { in.salt = "0"; }, Setting::Salt, kBadDuplexCondition},
+        {[](DuplexInputs& in) { in.ct = "0"; }, Setting::Ct, kBadDuplexCondition},
+        {[](DuplexInputs& in) { in.temp = "-274"; }, Setting::DgTemp, kBadDuplexCondition},
+        {[](DuplexInputs& in) { in.maxDeltaG = "deep"; }, Setting::MaxDeltaG, kConditionNotANumber},
+    };
+    for (const auto& c : refused) {
+        DuplexInputs in;
+        c.give(in);
+        const auto setup = ResolveDuplexes(in);
+        ASSERT_FALSE(setup.ok());
+        EXPECT_EQ(setup.error().setting, c.setting);
+        EXPECT_EQ(setup.error().error.code, c.code);
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
