@@ -23,12 +23,13 @@
 #include "cli/pools_command.hpp"
 #include "core/common/number_text.hpp"
 #include "core/common/quoted_text.hpp"
-#include "core/export/shard_files.hpp"
 #include "core/output/output_settings.hpp"
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/primers/tails.hpp"
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
+#include "core/shards/shard_merge.hpp"
+#include "core/shards/shard_plan.hpp"
 #include "core/thermo/conditions.hpp"
 #include "report/report_buffer.hpp"
 #include "report/screen_output.hpp"
@@ -337,9 +338,9 @@ int ScreenCommand(int argc, char** argv) {
 
     ReadOptions readOptions;
     readOptions.capacity = maxPrimers;
-    auto primers = ReadAnyPrimerFile(
-        file, inputFormat == "auto" ? std::nullopt : ParsePrimerFileFormat(inputFormat),
-        readOptions);
+    auto primers =
+        ReadPrimers(file, inputFormat == "auto" ? std::nullopt : ParsePrimerFileFormat(inputFormat),
+                    readOptions);
     if (!primers) Fail(kExitUsage, primers.error().Text());
     if (!primers->note.empty()) std::cerr << "vantrel-cli: note: " << primers->note << '\n';
     AddTails(*primers, tails);

@@ -17,7 +17,7 @@
 #include "core/pools/amplicons.hpp"
 #include "core/pools/pool_split.hpp"
 #include "core/pools/pool_table.hpp"
-#include "core/primers/reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/screens/runs.hpp"
 #include "report/report_buffer.hpp"
 
@@ -104,7 +104,7 @@ std::optional<PoolsFailure> RunPools(const PoolsCommand& command) {
     const PrimerFileFormat format = command.inputFormat.value_or(FormatForPath(command.file));
     auto text = ReadPrimerFileText(command.file, readOptions.maxFileBytes);
     if (!text) return PoolsFailure{kExitUsage, text.error().Text()};
-    auto primers = ParsePrimerTable(*text, command.file, format, readOptions);
+    auto primers = ParsePrimers(*text, command.file, format, readOptions);
     if (!primers) return PoolsFailure{kExitUsage, primers.error().Text()};
 
     const AmpliconSet set = GroupAmplicons(*primers);

@@ -10,7 +10,7 @@
 #include "core/common/error_codes.hpp"
 #include "core/common/number_text.hpp"
 #include "core/common/quoted_text.hpp"
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/screens/runs.hpp"
 
 namespace vantrel::cli {
@@ -104,7 +104,7 @@ PrimerList ReadPrimers(const ThermoOptions& o) {
         if (Status s = CheckTail(*tail, option); !s) Refuse(kThermoExitUsage, s.error());
     ReadOptions readOptions;
     readOptions.capacity = o.maxPrimers;
-    auto primers = ReadAnyPrimerFile(
+    auto primers = ReadPrimers(
         o.file, o.inputFormat == "auto" ? std::nullopt : ParsePrimerFileFormat(o.inputFormat),
         readOptions);
     if (!primers) Refuse(kThermoExitUsage, primers.error());

@@ -24,7 +24,7 @@
 #include "core/output/hit_text.hpp"
 #include "core/output/output_settings.hpp"
 #include "core/output/output_sinks.hpp"
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/primers/tails.hpp"
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
@@ -752,7 +752,7 @@ PYBIND11_MODULE(vantrel, m) {
             options.capacity = maxPrimers;
             Result<PrimerList> list = [&] {
                 py::gil_scoped_release release;
-                return ReadAnyPrimerFile(path, chosen, options);
+                return ReadPrimers(path, chosen, options);
             }();
             if (!list) throw CoreError{list.error()};
             Warn(list->note);

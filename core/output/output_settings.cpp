@@ -58,38 +58,4 @@ SaveHeader SaveHeaderOf(const OutputSettings& settings, std::int64_t hits, int p
     return header;
 }
 
-ShardRecord ShardRecordOf(const OutputSettings& settings, const PrimerList& primers,
-                          const ConditionTexts& texts, const OutputCounts& counts,
-                          const ShardBytes& written) {
-    ShardRecord record;
-    // The matrix is a screen of its own to a merge: its rows join differently.
-    const bool matrix = settings.format == OutputFormat::Matrix;
-    record.screen = matrix ? "matrix" : ScreenName(settings.screen);
-    record.format = FormatName(settings.format);
-    if (settings.shard) record.shard = *settings.shard;
-    record.passes = settings.run.passes.value_or(PassRange{0, primers.count()});
-    record.primers = primers.count();
-    record.panelHash = PanelHash(primers);
-    record.primerFile = primers.fileName;
-    record.settings = settings.recordedOptions;
-    record.conditionsRead = counts.hits > 0;
-    record.thresholdText = settings.thresholdText;
-    record.threshold = settings.run.threshold;
-    record.cutOffs = settings.run.cutOffs;
-    record.degenerate = settings.run.degenerate;
-    record.tails = settings.tails;
-    record.positions = settings.run.positions;
-    record.saltText = texts.salt;
-    record.ctText = texts.ct;
-    record.dgTempText = texts.dgTemp;
-    record.naMolarity = counts.naMolarity;
-    record.comparisons = counts.comparisons;
-    record.hits = counts.hits;
-    record.bytes = written.bytes;
-    record.head = written.head;
-    record.tail = written.tail;
-    record.checksum = written.checksum;
-    return record;
-}
-
 }  // namespace vantrel

@@ -1,7 +1,7 @@
 // Shard records: what a merge trusts in them and what it holds against the
 // files. The records here are sealed as a shard writes them (their checksums
 // match), so only the merge's own checks stand between them and the output.
-#include "core/export/shard_files.hpp"
+#include "core/shards/shard_merge.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -20,6 +20,7 @@
 #include "core/common/content_hash.hpp"
 #include "core/common/error_codes.hpp"
 #include "core/export/hit_export.hpp"
+#include "core/shards/shard_plan.hpp"
 
 namespace vantrel {
 namespace {
