@@ -441,15 +441,14 @@ int MergeCommand(int argc, char** argv) {
     ReportHead reportHead;
     if (!header.empty()) {
         reportHead = [&](const MergeSummary& summary, const ShardRecord& read) {
-            OutputSettings settings;
-            settings.run.threshold = read.threshold;
-            settings.run.cutOffs = read.cutOffs;
-            settings.run.degenerate = read.degenerate;
-            settings.tails = read.tails;
-            settings.run.positions = read.positions;
-            return SaveHeaderText(SaveHeaderOf(settings, summary.hits, summary.primers,
-                                               read.naMolarity, read.ctText,
-                                               header == "save-data"));
+            SaveHeader head;
+            head.hitCount = summary.hits;
+            head.primerCount = summary.primers;
+            head.naMolarity = read.naMolarity;
+            head.ctText = read.run.ctText;
+            head.withThreshold = header == "save-data";
+            head.run = read.run;
+            return SaveHeaderText(head);
         };
     }
     const std::vector<std::filesystem::path> paths(files.begin(), files.end());

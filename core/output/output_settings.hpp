@@ -58,6 +58,9 @@ struct ConditionTexts {
     std::string dgTemp;
 };
 
+// What the run was, with the conditions as the estimates last read them.
+RunRecord RunRecordOf(const OutputSettings& settings, const ConditionTexts& texts);
+
 // The JSON export's settings of a run over `primers`.
 ExportSettings ExportSettingsOf(const OutputSettings& settings, const PrimerList& primers,
                                 const ConditionTexts& texts);

@@ -578,15 +578,7 @@ Result<MergeSummary> MergeShards(std::span<const std::filesystem::path> files,
         ExportSettings settings;
         settings.screen = summary.screen;
         settings.primerFile = shards.front().record.primerFile;
-        settings.thresholdText = read.thresholdText;
-        settings.threshold = read.threshold;
-        settings.cutOffs = read.cutOffs;
-        settings.degenerate = read.degenerate;
-        settings.tails = read.tails;
-        settings.positions = read.positions;
-        settings.saltText = read.saltText;
-        settings.ctText = read.ctText;
-        settings.dgTempText = read.dgTempText;
+        settings.run = read.run;
         ExportCounts counts;
         counts.primers = summary.primers;
         counts.comparisons = summary.comparisons;

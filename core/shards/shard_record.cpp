@@ -57,6 +57,9 @@ namespace {
 Json UnsealedRecord(const ShardRecord& r) {
     Json j;
     j["vantrel_shard"] = kRecordVersion;
+    // Named only by the records that carry it, so that the checksum of a
+    // record from before it still holds.
+    if (!r.run.version.empty()) j["version"] = Utf8Text(r.run.version);
     j["screen"] = r.screen;
     j["format"] = r.format;
     j["shard"] = r.shard.index;
@@ -65,21 +68,22 @@ Json UnsealedRecord(const ShardRecord& r) {
     j["panel"] = {{"primers", r.primers}, {"hash", r.panelHash}, {"file", Utf8Text(r.primerFile)}};
     j["settings"] = Utf8Text(r.settings);
     j["conditions"] = {{"read", r.conditionsRead},
-                       {"threshold", Utf8Text(r.thresholdText)},
-                       {"threshold_value", r.threshold},
-                       {"max_delta_g", Optional(r.cutOffs.maxDeltaG)},
-                       {"min_tm", Optional(r.cutOffs.minTm)},
-                       {"degenerate", DegenerateModeName(r.degenerate)},
-                       {"tail_left", Utf8Text(r.tails.left)},
-                       {"tail_right", Utf8Text(r.tails.right)},
-                       {"salt", Utf8Text(r.saltText)},
-                       {"ct", Utf8Text(r.ctText)},
-                       {"temp", Utf8Text(r.dgTempText)},
+                       {"threshold", Utf8Text(r.run.thresholdText)},
+                       {"threshold_value", r.run.threshold},
+                       {"max_delta_g", Optional(r.run.cutOffs.maxDeltaG)},
+                       {"min_tm", Optional(r.run.cutOffs.minTm)},
+                       {"degenerate", DegenerateModeName(r.run.degenerate)},
+                       {"tail_left", Utf8Text(r.run.tails.left)},
+                       {"tail_right", Utf8Text(r.run.tails.right)},
+                       {"salt", Utf8Text(r.run.saltText)},
+                       {"ct", Utf8Text(r.run.ctText)},
+                       {"temp", Utf8Text(r.run.dgTempText)},
                        {"na_molarity", r.naMolarity}};
     // Named only when used, as the outputs name them.
-    if (r.positions.threePrimeWithin > 0)
-        j["conditions"]["three_prime_within"] = r.positions.threePrimeWithin;
-    if (r.positions.hideTailOnly) j["conditions"]["hide_tail_only"] = true;
+    if (r.run.positions.threePrimeWithin > 0)
+        j["conditions"]["three_prime_within"] = r.run.positions.threePrimeWithin;
+    if (r.run.positions.hideTailOnly) j["conditions"]["hide_tail_only"] = true;
+    if (r.run.withinPools) j["conditions"]["within_pools"] = true;
     j["counts"] = {{"comparisons", r.comparisons}, {"hits", r.hits}};
     j["bytes"] = {{"total", r.bytes}, {"head", r.head}, {"tail", r.tail}};
     j["checksums"] = {{"shard", r.checksum}, {"record", ""}};
@@ -123,26 +127,29 @@ Result<ShardRecord> ParseShardRecord(std::string_view json, std::string_view sou
         r.settings = j.at("settings").get<std::string>();
         const Json& c = j.at("conditions");
         r.conditionsRead = c.at("read").get<bool>();
-        r.thresholdText = c.at("threshold").get<std::string>();
+        r.run.thresholdText = c.at("threshold").get<std::string>();
         // Any score's minimum, minus infinity, is no JSON number.
-        r.threshold = c.at("threshold_value").is_null() ? -std::numeric_limits<double>::infinity()
-                                                        : c.at("threshold_value").get<double>();
-        for (auto [field, value] : {std::pair{"max_delta_g", &r.cutOffs.maxDeltaG},
-                                    std::pair{"min_tm", &r.cutOffs.minTm}}) {
+        r.run.threshold = c.at("threshold_value").is_null()
+                              ? -std::numeric_limits<double>::infinity()
+                              : c.at("threshold_value").get<double>();
+        for (auto [field, value] : {std::pair{"max_delta_g", &r.run.cutOffs.maxDeltaG},
+                                    std::pair{"min_tm", &r.run.cutOffs.minTm}}) {
             if (!c.at(field).is_null()) *value = c.at(field).get<double>();
         }
         const auto mode = ParseDegenerateMode(c.at("degenerate").get<std::string>());
         if (!mode) return bad("names no degenerate mode");
-        r.degenerate = *mode;
-        r.tails.left = c.at("tail_left").get<std::string>();
-        r.tails.right = c.at("tail_right").get<std::string>();
+        r.run.degenerate = *mode;
+        r.run.tails.left = c.at("tail_left").get<std::string>();
+        r.run.tails.right = c.at("tail_right").get<std::string>();
         if (c.contains("three_prime_within"))
-            r.positions.threePrimeWithin = c.at("three_prime_within").get<int>();
+            r.run.positions.threePrimeWithin = c.at("three_prime_within").get<int>();
         if (c.contains("hide_tail_only"))
-            r.positions.hideTailOnly = c.at("hide_tail_only").get<bool>();
-        r.saltText = c.at("salt").get<std::string>();
-        r.ctText = c.at("ct").get<std::string>();
-        r.dgTempText = c.at("temp").get<std::string>();
+            r.run.positions.hideTailOnly = c.at("hide_tail_only").get<bool>();
+        if (c.contains("within_pools")) r.run.withinPools = c.at("within_pools").get<bool>();
+        if (j.contains("version")) r.run.version = j.at("version").get<std::string>();
+        r.run.saltText = c.at("salt").get<std::string>();
+        r.run.ctText = c.at("ct").get<std::string>();
+        r.run.dgTempText = c.at("temp").get<std::string>();
         r.naMolarity = c.at("na_molarity").get<double>();
         r.comparisons = j.at("counts").at("comparisons").get<std::int64_t>();
         r.hits = j.at("counts").at("hits").get<std::int64_t>();
@@ -189,15 +196,7 @@ ShardRecord ShardRecordOf(const OutputSettings& settings, const PrimerList& prim
     record.primerFile = primers.fileName;
     record.settings = settings.recordedOptions;
     record.conditionsRead = counts.hits > 0;
-    record.thresholdText = settings.thresholdText;
-    record.threshold = settings.run.threshold;
-    record.cutOffs = settings.run.cutOffs;
-    record.degenerate = settings.run.degenerate;
-    record.tails = settings.tails;
-    record.positions = settings.run.positions;
-    record.saltText = texts.salt;
-    record.ctText = texts.ct;
-    record.dgTempText = texts.dgTemp;
+    record.run = RunRecordOf(settings, texts);
     record.naMolarity = counts.naMolarity;
     record.comparisons = counts.comparisons;
     record.hits = counts.hits;

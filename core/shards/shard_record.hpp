@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/common/result.hpp"
+#include "core/export/run_record.hpp"
 #include "core/output/output_settings.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/primers/tails.hpp"
@@ -31,15 +32,8 @@ struct ShardRecord {
     // The inputs as the estimates last read them; `conditionsRead` says
     // whether any estimate read them (a shard without hits leaves them unread).
     bool conditionsRead = false;
-    std::string thresholdText;
-    double threshold = 0.0;
-    CutOffs cutOffs;
-    DegenerateMode degenerate = DegenerateMode::Off;
-    Tails tails;
-    PositionFilters positions;
-    std::string saltText;
-    std::string ctText;
-    std::string dgTempText;
+    // What the run was, its conditions as the estimates last read them.
+    RunRecord run;
     double naMolarity = 0.0;
     std::int64_t comparisons = 0;
     std::int64_t hits = 0;
