@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench/counting_sink.hpp"
-#include "core/primers/reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
 
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     if (argc >= 4 && std::string(argv[2]) == "--repeat") repeat = std::max(1, std::stoi(argv[3]));
     ReadOptions read;
     read.capacity = 1'000'000;
-    auto primers = ReadPrimerFile(argv[1], read);
+    auto primers = ReadPrimers(argv[1], PrimerFileFormat::List, read);
     if (!primers) {
         fmt::print(stderr, "{}\n", primers.error().Text());
         return 1;

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "bench/counting_sink.hpp"
-#include "core/primers/reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
 
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     }
     ReadOptions read;
     read.capacity = 1'000'000;
-    auto primers = ReadPrimerFile(argv[1], read);
+    auto primers = ReadPrimers(argv[1], PrimerFileFormat::List, read);
     if (!primers) {
         fmt::print(stderr, "{}\n", primers.error().Text());
         return 1;

@@ -19,8 +19,7 @@
 #include "core/pools/amplicon_pairs.hpp"
 #include "core/pools/amplicons.hpp"
 #include "core/pools/pool_split.hpp"
-#include "core/primers/reader.hpp"
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 
 int main(int argc, char** argv) {
     using namespace vantrel;
@@ -38,7 +37,7 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "{}\n", text.error().Text());
         return 1;
     }
-    auto primers = ParsePrimerTable(*text, file, FormatForPath(file), options);
+    auto primers = ParsePrimers(*text, file, FormatForPath(file), options);
     if (!primers) {
         fmt::print(stderr, "{}\n", primers.error().Text());
         return 1;

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "core/common/number_text.hpp"
-#include "core/primers/reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
@@ -160,7 +160,7 @@ std::vector<Panel> RealPanels(const std::filesystem::path& dir) {
         if (entry.path().extension() != ".txt") continue;
         ReadOptions options;
         options.capacity = 1'000'000;
-        auto primers = ReadPrimerFile(entry.path(), options);
+        auto primers = ReadPrimers(entry.path(), PrimerFileFormat::List, options);
         if (!primers) {
             fmt::print(stderr, "skipping {}: {}\n", entry.path().string(), primers.error().Text());
             continue;

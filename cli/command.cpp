@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "core/common/error_codes.hpp"
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 
 namespace vantrel::cli {
 namespace {
@@ -86,14 +86,14 @@ PrimerList ReadPrimerInput(const std::string& path, const std::string& format,
     const std::optional<PrimerFileFormat> chosen =
         format == "auto" ? std::nullopt : ParsePrimerFileFormat(format);
     if (!IsStandardInput(path)) {
-        auto primers = ReadAnyPrimerFile(path, chosen, options);
+        auto primers = ReadPrimers(path, chosen, options);
         if (!primers) Fail(primers.error(), Stage::Input);
         if (!primers->note.empty()) std::cerr << "vantrel-cli: note: " << primers->note << '\n';
         return std::move(*primers);
     }
     const std::string text = ReadInputText(path, options.maxFileBytes);
-    auto primers = ParsePrimerTable(text, kStandardInputName,
-                                    chosen.value_or(PrimerFileFormat::List), options);
+    auto primers =
+        ParsePrimers(text, kStandardInputName, chosen.value_or(PrimerFileFormat::List), options);
     if (!primers) Fail(primers.error(), Stage::Input);
     if (!primers->note.empty()) std::cerr << "vantrel-cli: note: " << primers->note << '\n';
     return std::move(*primers);

@@ -10,9 +10,9 @@
 #include "cli/command.hpp"
 #include "cli/commands.hpp"
 #include "core/common/error_codes.hpp"
-#include "core/export/shard_files.hpp"
 #include "core/output/output_settings.hpp"
 #include "core/screens/report_lines.hpp"
+#include "core/shards/shard_merge.hpp"
 #include "report/screen_output.hpp"
 
 namespace vantrel::cli {
@@ -36,15 +36,14 @@ void RunMerge(const MergeOptionsGiven& o) {
     ReportHead reportHead;
     if (!o.header.empty()) {
         reportHead = [&](const MergeSummary& summary, const ShardRecord& read) {
-            OutputSettings settings;
-            settings.run.threshold = read.threshold;
-            settings.run.cutOffs = read.cutOffs;
-            settings.run.degenerate = read.degenerate;
-            settings.tails = read.tails;
-            settings.run.positions = read.positions;
-            return SaveHeaderText(SaveHeaderOf(settings, summary.hits, summary.primers,
-                                               read.naMolarity, read.ctText,
-                                               o.header == "save-data"));
+            SaveHeader head;
+            head.hitCount = summary.hits;
+            head.primerCount = summary.primers;
+            head.naMolarity = read.naMolarity;
+            head.ctText = read.run.ctText;
+            head.withThreshold = o.header == "save-data";
+            head.run = read.run;
+            return SaveHeaderText(head);
         };
     }
     const std::vector<std::filesystem::path> paths(o.files.begin(), o.files.end());

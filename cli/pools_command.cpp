@@ -25,7 +25,7 @@
 #include "core/pools/amplicons.hpp"
 #include "core/pools/pool_split.hpp"
 #include "core/pools/pool_table.hpp"
-#include "core/primers/reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/primers/tails.hpp"
 #include "core/screens/runs.hpp"
 #include "report/report_buffer.hpp"
@@ -109,7 +109,7 @@ void RunPools(const PoolsCommand& command) {
         command.inputFormat.value_or(piped ? PrimerFileFormat::List : FormatForPath(command.file));
     const auto text = ReadInputText(command.file, readOptions.maxFileBytes);
     auto primers =
-        ParsePrimerTable(text, piped ? kStandardInputName : command.file, format, readOptions);
+        ParsePrimers(text, piped ? kStandardInputName : command.file, format, readOptions);
     if (!primers) Fail(primers.error(), Stage::Input);
     // Adapter dimers share the tube too: the pairs are screened with the tails on.
     AddTails(*primers, command.tails);

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/primers/tails.hpp"
 #include "core/screens/engine.hpp"
 

@@ -19,7 +19,7 @@
 #include "core/common/error_codes.hpp"
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
-#include "core/screens/shards.hpp"
+#include "core/shards/shard_plan.hpp"
 #include "report/report_buffer.hpp"
 #include "report/screen_output.hpp"
 

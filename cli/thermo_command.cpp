@@ -11,7 +11,7 @@
 #include "core/common/error_codes.hpp"
 #include "core/common/number_text.hpp"
 #include "core/common/quoted_text.hpp"
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/screens/runs.hpp"
 
 namespace vantrel::cli {

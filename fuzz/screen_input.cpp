@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/primers/reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/screens/engine.hpp"
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
@@ -36,7 +36,7 @@ class Renderer final : public ScreenSink {
 FuzzList ReadFuzzList(const std::uint8_t* data, std::size_t size, const ReadOptions& options) {
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     return FuzzList{static_cast<double>(data[0] % 64) / 2.0 - 8.0,
-                    ParsePrimerText(text, "fuzz input", options)};
+                    ParsePrimers(text, "fuzz input", PrimerFileFormat::List, options)};
 }
 
 int CheckScreenInput(const std::uint8_t* data, std::size_t size) {

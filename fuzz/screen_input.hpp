@@ -5,7 +5,7 @@
 
 #include "core/common/result.hpp"
 #include "core/primers/primer_list.hpp"
-#include "core/primers/reader.hpp"
+#include "core/primers/read_primers.hpp"
 
 namespace vantrel {
 

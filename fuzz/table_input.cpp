@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 
 namespace vantrel {
 
@@ -16,7 +16,7 @@ int CheckTableInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     ReadOptions options;
     options.capacity = 64;
-    const auto list = ParsePrimerTable(text, "fuzz.tsv", format, options);
+    const auto list = ParsePrimers(text, "fuzz.tsv", format, options);
     if (!list) {
         // Whatever the input held, the message quotes a few dozen characters of it.
         const std::string& message = list.error().message;

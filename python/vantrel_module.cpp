@@ -30,7 +30,7 @@
 #include "core/pools/amplicon_pairs.hpp"
 #include "core/pools/amplicons.hpp"
 #include "core/pools/pool_split.hpp"
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/primers/tails.hpp"
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
@@ -313,7 +313,7 @@ std::string ReportBytes(const Hits& hits, const std::optional<std::string>& head
                                                      QuoteFound(*header)}});
         text = SaveHeaderText(SaveHeaderOf(hits.output, static_cast<std::int64_t>(hits.hits.size()),
                                            hits.primers->count(), hits.naMolarity,
-                                           hits.settings.ctText, *header == "save-data"));
+                                           hits.settings.run.ctText, *header == "save-data"));
     }
     const CLocaleFormatter numbers;
     HitText(hits.output, *hits.primers, numbers).Append(text, hits.hits);
@@ -676,8 +676,9 @@ py::tuple HitsState(const Hits& h) {
         static_cast<int>(run.degenerate), static_cast<int>(run.engine), run.threads, run.groups,
         py::bytes(h.output.tails.left), py::bytes(h.output.tails.right), h.output.poolColumns,
         run.positions.hideTailOnly, run.positions.threePrimeWithin);
-    py::tuple texts = py::make_tuple(py::bytes(h.settings.saltText), py::bytes(h.settings.ctText),
-                                     py::bytes(h.settings.dgTempText));
+    py::tuple texts =
+        py::make_tuple(py::bytes(h.settings.run.saltText), py::bytes(h.settings.run.ctText),
+                       py::bytes(h.settings.run.dgTempText));
     return py::make_tuple(PrimersState(*h.primers), hits, h.dimer, h.comparisons, output, texts,
                           h.naMolarity);
 }
@@ -885,10 +886,10 @@ PYBIND11_MODULE(vantrel, m) {
             "conditions",
             [](const Hits& h) {
                 py::dict d;
-                d["threshold"] = h.settings.thresholdText;
-                d["salt"] = h.settings.saltText;
-                d["ct"] = h.settings.ctText;
-                d["temp"] = h.settings.dgTempText;
+                d["threshold"] = h.settings.run.thresholdText;
+                d["salt"] = h.settings.run.saltText;
+                d["ct"] = h.settings.run.ctText;
+                d["temp"] = h.settings.run.dgTempText;
                 return d;
             },
             "the input texts as the estimates last read them")
@@ -923,7 +924,7 @@ PYBIND11_MODULE(vantrel, m) {
             options.capacity = maxPrimers;
             Result<PrimerList> list = [&] {
                 py::gil_scoped_release release;
-                return ReadAnyPrimerFile(path, chosen, options);
+                return ReadPrimers(path, chosen, options);
             }();
             if (!list) throw CoreError{list.error()};
             Warn(list->note);

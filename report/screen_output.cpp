@@ -12,7 +12,7 @@
 
 #include "core/common/quoted_text.hpp"
 #include "core/export/matrix_tsv.hpp"
-#include "core/export/shard_files.hpp"
+#include "core/shards/shard_record.hpp"
 
 namespace vantrel {
 namespace {

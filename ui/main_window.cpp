@@ -43,7 +43,7 @@
 #include "core/options/run_inputs.hpp"
 #include "core/output/hit_text.hpp"
 #include "core/pools/amplicons.hpp"
-#include "core/primers/reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/primers/tails.hpp"
 #include "core/screens/report_lines.hpp"
 #include "ui/about_window.hpp"
@@ -638,12 +638,12 @@ bool MainWindow::LoadPrimerFile(const std::string& path, std::optional<PrimerFil
     const PrimerFileFormat resolved = format.value_or(FormatForPath(path));
     ReadOptions options;
     options.capacity = maxPrimers_;
-    auto loaded = ReadAnyPrimerFile(path, resolved, options);
+    auto loaded = ReadPrimers(path, resolved, options);
     if (!loaded && loaded.error().code == kTooManyPrimers) {
         // Read again without the limit (the file's size still bounds it) to
         // offer the count it holds instead of only refusing.
         options.capacity = WindowSettings::kMaxPrimersCeiling;
-        auto whole = ReadAnyPrimerFile(path, resolved, options);
+        auto whole = ReadPrimers(path, resolved, options);
         if (!whole) {
             ShowError(whole.error());
             return false;

@@ -12,7 +12,7 @@
 #include "core/export/hit_export.hpp"
 #include "core/output/output_settings.hpp"
 #include "core/primers/primer_list.hpp"
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/primers/tails.hpp"
 #include "core/screens/engine.hpp"
 #include "core/thermo/conditions.hpp"

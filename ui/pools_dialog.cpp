@@ -20,7 +20,7 @@
 #include <limits>
 
 #include "core/pools/pool_table.hpp"
-#include "core/primers/reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "report/report_buffer.hpp"
 #include "ui/hits_model.hpp"
 #include "ui/looks.hpp"

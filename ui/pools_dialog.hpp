@@ -12,7 +12,7 @@
 #include "core/pools/amplicons.hpp"
 #include "core/pools/pool_split.hpp"
 #include "core/primers/primer_list.hpp"
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 
 class QCheckBox;
 class QComboBox;

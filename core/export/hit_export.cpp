@@ -164,19 +164,21 @@ std::string JsonHitsWriter::Tail(const ExportSettings& settings, const ExportCou
     Json s;
     s["screen"] = settings.screen;
     s["primer_file"] = Utf8Text(settings.primerFile);
-    s["threshold"] = {{"text", Utf8Text(settings.thresholdText)}, {"value", settings.threshold}};
-    if (settings.cutOffs.maxDeltaG) s["max_delta_g"] = *settings.cutOffs.maxDeltaG;
-    if (settings.cutOffs.minTm) s["min_tm"] = *settings.cutOffs.minTm;
-    if (settings.degenerate != DegenerateMode::Off)
-        s["degenerate"] = DegenerateModeName(settings.degenerate);
-    if (!settings.tails.left.empty()) s["tail_left"] = Utf8Text(settings.tails.left);
-    if (!settings.tails.right.empty()) s["tail_right"] = Utf8Text(settings.tails.right);
-    if (settings.positions.threePrimeWithin > 0)
-        s["three_prime_within"] = settings.positions.threePrimeWithin;
-    if (settings.positions.hideTailOnly) s["hide_tail_only"] = true;
-    s["salt"] = Condition(settings.saltText);
-    s["ct"] = Condition(settings.ctText);
-    s["temp"] = Condition(settings.dgTempText);
+    const RunRecord& run = settings.run;
+    s["threshold"] = {{"text", Utf8Text(run.thresholdText)}, {"value", run.threshold}};
+    if (run.cutOffs.maxDeltaG) s["max_delta_g"] = *run.cutOffs.maxDeltaG;
+    if (run.cutOffs.minTm) s["min_tm"] = *run.cutOffs.minTm;
+    if (run.degenerate != DegenerateMode::Off) s["degenerate"] = DegenerateModeName(run.degenerate);
+    if (!run.tails.left.empty()) s["tail_left"] = Utf8Text(run.tails.left);
+    if (!run.tails.right.empty()) s["tail_right"] = Utf8Text(run.tails.right);
+    if (run.positions.threePrimeWithin > 0)
+        s["three_prime_within"] = run.positions.threePrimeWithin;
+    if (run.positions.hideTailOnly) s["hide_tail_only"] = true;
+    s["salt"] = Condition(run.saltText);
+    s["ct"] = Condition(run.ctText);
+    s["temp"] = Condition(run.dgTempText);
+    s["within_pools"] = run.withinPools;
+    s["version"] = Utf8Text(run.version);
     Json c;
     c["primers"] = counts.primers;
     c["comparisons"] = counts.comparisons;

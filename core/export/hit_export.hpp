@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/analysis/hit_table.hpp"
+#include "core/export/run_record.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/primers/tails.hpp"
 #include "core/screens/cut_offs.hpp"
@@ -56,17 +57,12 @@ std::string HitsTsv(std::span<const Hit> hits, const PrimerList& primers);
 // not valid UTF-8 (an 8-bit file's names) are read as Latin-1.
 
 struct ExportSettings {
-    std::string screen;         // "dimer" or "hairpin"
-    std::string primerFile;     // as the list records it
-    std::string thresholdText;  // as typed
-    double threshold = 0.0;     // minus infinity for any score (written as null)
-    CutOffs cutOffs;            // written only when given
-    DegenerateMode degenerate = DegenerateMode::Off;  // written only when not Off
-    Tails tails;                                      // each written only when given
-    PositionFilters positions;                        // each written only when used
-    std::string saltText;                             // Na+, mol/L, as the estimates last read it
-    std::string ctText;                               // strand concentration, micromolar
-    std::string dgTempText;  // temperature of the free energy, degrees Celsius
+    std::string screen;      // "dimer" or "hairpin"
+    std::string primerFile;  // as the list records it
+    // Written as threshold {text, value} (value null for any score), the
+    // cut-offs, degenerate mode, tails and position filters only when used,
+    // the conditions as {text, value}, within_pools and version always.
+    RunRecord run;
 };
 
 struct ExportCounts {

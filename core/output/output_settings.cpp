@@ -25,21 +25,25 @@ void CompareWithinPools(OutputSettings& settings, const PrimerList& primers) {
     settings.poolColumns = true;
 }
 
+RunRecord RunRecordOf(const OutputSettings& settings, const ConditionTexts& texts) {
+    RunRecord run;
+    run.thresholdText = settings.thresholdText;
+    run.threshold = settings.run.threshold;
+    run.cutOffs = settings.run.cutOffs;
+    run.degenerate = settings.run.degenerate;
+    run.tails = settings.tails;
+    run.positions = settings.run.positions;
+    run.saltText = texts.salt;
+    run.ctText = texts.ct;
+    run.dgTempText = texts.dgTemp;
+    run.withinPools = settings.poolColumns;
+    run.version = ProgramVersion();
+    return run;
+}
+
 ExportSettings ExportSettingsOf(const OutputSettings& settings, const PrimerList& primers,
                                 const ConditionTexts& texts) {
-    ExportSettings out;
-    out.screen = ScreenName(settings.screen);
-    out.primerFile = primers.fileName;
-    out.thresholdText = settings.thresholdText;
-    out.threshold = settings.run.threshold;
-    out.cutOffs = settings.run.cutOffs;
-    out.degenerate = settings.run.degenerate;
-    out.tails = settings.tails;
-    out.positions = settings.run.positions;
-    out.saltText = texts.salt;
-    out.ctText = texts.ct;
-    out.dgTempText = texts.dgTemp;
-    return out;
+    return {ScreenName(settings.screen), primers.fileName, RunRecordOf(settings, texts)};
 }
 
 SaveHeader SaveHeaderOf(const OutputSettings& settings, std::int64_t hits, int primers,
@@ -50,46 +54,8 @@ SaveHeader SaveHeaderOf(const OutputSettings& settings, std::int64_t hits, int p
     header.naMolarity = naMolarity;
     header.ctText = std::move(ctText);
     header.withThreshold = withThreshold;
-    header.threshold = settings.run.threshold;
-    header.cutOffs = settings.run.cutOffs;
-    header.degenerate = settings.run.degenerate;
-    header.tails = settings.tails;
-    header.positions = settings.run.positions;
+    header.run = RunRecordOf(settings, {});
     return header;
-}
-
-ShardRecord ShardRecordOf(const OutputSettings& settings, const PrimerList& primers,
-                          const ConditionTexts& texts, const OutputCounts& counts,
-                          const ShardBytes& written) {
-    ShardRecord record;
-    // The matrix is a screen of its own to a merge: its rows join differently.
-    const bool matrix = settings.format == OutputFormat::Matrix;
-    record.screen = matrix ? "matrix" : ScreenName(settings.screen);
-    record.format = FormatName(settings.format);
-    if (settings.shard) record.shard = *settings.shard;
-    record.passes = settings.run.passes.value_or(PassRange{0, primers.count()});
-    record.primers = primers.count();
-    record.panelHash = PanelHash(primers);
-    record.primerFile = primers.fileName;
-    record.settings = settings.recordedOptions;
-    record.conditionsRead = counts.hits > 0;
-    record.thresholdText = settings.thresholdText;
-    record.threshold = settings.run.threshold;
-    record.cutOffs = settings.run.cutOffs;
-    record.degenerate = settings.run.degenerate;
-    record.tails = settings.tails;
-    record.positions = settings.run.positions;
-    record.saltText = texts.salt;
-    record.ctText = texts.ct;
-    record.dgTempText = texts.dgTemp;
-    record.naMolarity = counts.naMolarity;
-    record.comparisons = counts.comparisons;
-    record.hits = counts.hits;
-    record.bytes = written.bytes;
-    record.head = written.head;
-    record.tail = written.tail;
-    record.checksum = written.checksum;
-    return record;
 }
 
 }  // namespace vantrel

@@ -5,12 +5,11 @@
 #include <string>
 
 #include "core/export/hit_export.hpp"
-#include "core/export/shard_files.hpp"
 #include "core/output/save_header.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/primers/tails.hpp"
+#include "core/screens/passes.hpp"
 #include "core/screens/runs.hpp"
-#include "core/screens/shards.hpp"
 
 namespace vantrel {
 
@@ -59,6 +58,9 @@ struct ConditionTexts {
     std::string dgTemp;
 };
 
+// What the run was, with the conditions as the estimates last read them.
+RunRecord RunRecordOf(const OutputSettings& settings, const ConditionTexts& texts);
+
 // The JSON export's settings of a run over `primers`.
 ExportSettings ExportSettingsOf(const OutputSettings& settings, const PrimerList& primers,
                                 const ConditionTexts& texts);
@@ -67,26 +69,5 @@ ExportSettings ExportSettingsOf(const OutputSettings& settings, const PrimerList
 // SAVE DATA's header rather than File/SaveAs's.
 SaveHeader SaveHeaderOf(const OutputSettings& settings, std::int64_t hits, int primers,
                         double naMolarity, std::string ctText, bool withThreshold);
-
-// What a run counted, as the outputs report it.
-struct OutputCounts {
-    std::int64_t comparisons = 0;
-    std::int64_t hits = 0;
-    double naMolarity = 0.0;  // as the estimates last read it; 0 when none did
-};
-
-// What a shard's output file holds: `bytes` in all, `head` of them before the
-// passes' part and `tail` after it, and the checksum of them all.
-struct ShardBytes {
-    std::uint64_t bytes = 0;
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    std::string checksum;
-};
-
-// A shard's record of a run whose output file holds `written`.
-ShardRecord ShardRecordOf(const OutputSettings& settings, const PrimerList& primers,
-                          const ConditionTexts& texts, const OutputCounts& counts,
-                          const ShardBytes& written);
 
 }  // namespace vantrel

@@ -16,30 +16,30 @@ std::string SaveHeaderText(const SaveHeader& header) {
     const auto number = [&numbers](double value) {
         return numbers.Number(ShortestNumberText(value));
     };
+    const RunRecord& run = header.run;
     std::string text;
     text += fmt::format("Number of Hits = {}{}", header.hitCount, kLineEnd);
     text += fmt::format("Number of Sequences = {}{}", header.primerCount, kLineEnd);
     text += fmt::format("Na+ = {} Ct = {}{}", number(header.naMolarity), header.ctText, kLineEnd);
     if (header.withThreshold)
-        text += fmt::format("Threshold Score = {}{}",
-                            std::isinf(header.threshold) && header.threshold < 0
-                                ? std::string(kAnyScoreText)
-                                : number(header.threshold),
-                            kLineEnd);
-    if (header.cutOffs.maxDeltaG)
-        text += fmt::format("Max dG = {} kcal/mol{}", number(*header.cutOffs.maxDeltaG), kLineEnd);
-    if (header.cutOffs.minTm)
-        text += fmt::format("Min Tm = {} C{}", number(*header.cutOffs.minTm), kLineEnd);
-    if (header.degenerate == DegenerateMode::WorstCase)
-        text += fmt::format("Degenerate bases = worst case{}", kLineEnd);
-    if (!header.tails.left.empty())
-        text += fmt::format("Left tail = {}{}", header.tails.left, kLineEnd);
-    if (!header.tails.right.empty())
-        text += fmt::format("Right tail = {}{}", header.tails.right, kLineEnd);
-    if (header.positions.threePrimeWithin > 0)
         text +=
-            fmt::format("3' end within = {} bases{}", header.positions.threePrimeWithin, kLineEnd);
-    if (header.positions.hideTailOnly) text += fmt::format("Tail-only hits = hidden{}", kLineEnd);
+            fmt::format("Threshold Score = {}{}",
+                        std::isinf(run.threshold) && run.threshold < 0 ? std::string(kAnyScoreText)
+                                                                       : number(run.threshold),
+                        kLineEnd);
+    if (run.cutOffs.maxDeltaG)
+        text += fmt::format("Max dG = {} kcal/mol{}", number(*run.cutOffs.maxDeltaG), kLineEnd);
+    if (run.cutOffs.minTm)
+        text += fmt::format("Min Tm = {} C{}", number(*run.cutOffs.minTm), kLineEnd);
+    if (run.degenerate == DegenerateMode::WorstCase)
+        text += fmt::format("Degenerate bases = worst case{}", kLineEnd);
+    if (!run.tails.left.empty()) text += fmt::format("Left tail = {}{}", run.tails.left, kLineEnd);
+    if (!run.tails.right.empty())
+        text += fmt::format("Right tail = {}{}", run.tails.right, kLineEnd);
+    if (run.positions.threePrimeWithin > 0)
+        text += fmt::format("3' end within = {} bases{}", run.positions.threePrimeWithin, kLineEnd);
+    if (run.positions.hideTailOnly) text += fmt::format("Tail-only hits = hidden{}", kLineEnd);
+    if (run.withinPools) text += fmt::format("Pairs compared = within pools{}", kLineEnd);
     text += kLineEnd;
     return text;
 }

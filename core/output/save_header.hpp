@@ -5,9 +5,7 @@
 #include <string>
 
 #include "core/common/number_text.hpp"
-#include "core/primers/tails.hpp"
-#include "core/screens/cut_offs.hpp"
-#include "core/thermo/degenerate.hpp"
+#include "core/export/run_record.hpp"
 
 namespace vantrel {
 
@@ -17,12 +15,10 @@ struct SaveHeader {
     int primerCount = 0;
     double naMolarity = 0.0;
     std::string ctText;
-    bool withThreshold = true;                        // SAVE DATA writes it, File/SaveAs does not
-    double threshold = 0.0;                           // minus infinity: any score ("none")
-    CutOffs cutOffs;                                  // a line each, only when used
-    DegenerateMode degenerate = DegenerateMode::Off;  // a line only when not Off
-    Tails tails;                                      // a line each, only when given
-    PositionFilters positions;                        // a line each, only when used
+    bool withThreshold = true;  // SAVE DATA writes it, File/SaveAs does not
+    // The threshold (minus infinity: any score, "none"), and a line for each
+    // cut-off, degenerate mode, tail, position filter and same-pool run used.
+    RunRecord run;
     // The numbers' form, the report's own (the window's locale); null: the C form.
     std::shared_ptr<const NumberFormatter> numbers;
 };

@@ -7,7 +7,7 @@
 #include "core/common/result.hpp"
 #include "core/pools/amplicons.hpp"
 #include "core/primers/primer_list.hpp"
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 
 namespace vantrel {
 

@@ -1,4 +1,6 @@
 // Primer-scheme BED: chrom, start, end, name, pool, strand, sequence.
+#include "core/primers/bed_format.hpp"
+
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -8,7 +10,7 @@
 
 #include "core/common/quoted_text.hpp"
 #include "core/primers/primer_file.hpp"
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 
 namespace vantrel::detail {
 namespace {
@@ -33,8 +35,8 @@ std::int64_t ParseCoordinate(std::string_view text) {
 
 }  // namespace
 
-Result<PrimerList> ParseBedText(std::string_view text, std::string_view sourceName,
-                                const ReadOptions& options) {
+Result<PrimerList> BedFormat::Parse(std::string_view text, std::string_view sourceName,
+                                    const ReadOptions& options) {
     PrimerFileRules rules(sourceName, options);
     const Status read =
         rules.ForEachLine(text, [&](std::string_view line, std::size_t number) -> Status {

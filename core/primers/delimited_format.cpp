@@ -1,4 +1,6 @@
 // TSV and CSV primer tables: a header row naming a name and a sequence column.
+#include "core/primers/delimited_format.hpp"
+
 #include <fmt/format.h>
 
 #include <array>
@@ -10,7 +12,7 @@
 
 #include "core/common/quoted_text.hpp"
 #include "core/primers/primer_file.hpp"
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 
 namespace vantrel::detail {
 namespace {
@@ -271,9 +273,14 @@ class DelimitedParser {
 
 }  // namespace
 
-Result<PrimerList> ParseDelimitedText(std::string_view text, std::string_view sourceName, bool tabs,
-                                      const ReadOptions& options) {
-    return DelimitedParser(sourceName, tabs, options).Parse(text);
+Result<PrimerList> TsvFormat::Parse(std::string_view text, std::string_view sourceName,
+                                    const ReadOptions& options) {
+    return DelimitedParser(sourceName, /*tabs=*/true, options).Parse(text);
+}
+
+Result<PrimerList> CsvFormat::Parse(std::string_view text, std::string_view sourceName,
+                                    const ReadOptions& options) {
+    return DelimitedParser(sourceName, /*tabs=*/false, options).Parse(text);
 }
 
 }  // namespace vantrel::detail

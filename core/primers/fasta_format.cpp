@@ -1,6 +1,8 @@
 // FASTA: a '>' header per record, its first word the primer's name and the
 // rest a description, and the sequence on the lines that follow, wrapped at
 // whatever width the writing program chose.
+#include "core/primers/fasta_format.hpp"
+
 #include <fmt/format.h>
 
 #include <string>
@@ -8,12 +10,11 @@
 
 #include "core/common/quoted_text.hpp"
 #include "core/primers/primer_file.hpp"
-#include "core/primers/reader.hpp"
 
 namespace vantrel::detail {
 
-Result<PrimerList> ParseFastaText(std::string_view text, std::string_view sourceName,
-                                  const ReadOptions& options) {
+Result<PrimerList> FastaFormat::Parse(std::string_view text, std::string_view sourceName,
+                                      const ReadOptions& options) {
     PrimerFileRules rules(sourceName, options);
     // The record under way: its header's line (0 before the first header),
     // its name, its sequence so far and the line where that began.

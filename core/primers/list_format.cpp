@@ -1,4 +1,6 @@
 // The primer list file: records of names ('#' or '>') and sequences.
+#include "core/primers/list_format.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -8,9 +10,8 @@
 
 #include "core/common/quoted_text.hpp"
 #include "core/primers/primer_file.hpp"
-#include "core/primers/reader.hpp"
 
-namespace vantrel {
+namespace vantrel::detail {
 namespace {
 
 // A name followed by two or more lines of one sequence each is how FASTA
@@ -54,9 +55,9 @@ class WrappedFastaSigns {
 
 }  // namespace
 
-Result<PrimerList> ParsePrimerText(std::string_view text, std::string_view sourceName,
-                                   const ReadOptions& options) {
-    detail::PrimerFileRules rules(sourceName, options);
+Result<PrimerList> ListFormat::Parse(std::string_view text, std::string_view sourceName,
+                                     const ReadOptions& options) {
+    PrimerFileRules rules(sourceName, options);
     std::string pendingName;
     WrappedFastaSigns wrapped;
     // Records end at a comma as well as at a line end; blanks around them go;
@@ -67,7 +68,7 @@ Result<PrimerList> ParsePrimerText(std::string_view text, std::string_view sourc
             bool name = false;
             for (std::size_t start = 0; start <= line.size();) {
                 const std::size_t end = std::min(line.find(',', start), line.size());
-                const std::string_view record = detail::Trim(line.substr(start, end - start));
+                const std::string_view record = Trim(line.substr(start, end - start));
                 start = end + 1;
                 if (record.empty()) continue;
                 if (Status room = rules.CheckRoom(number); !room) return room;
@@ -90,10 +91,4 @@ Result<PrimerList> ParsePrimerText(std::string_view text, std::string_view sourc
     return list;
 }
 
-Result<PrimerList> ReadPrimerFile(const std::filesystem::path& path, const ReadOptions& options) {
-    auto text = ReadPrimerFileText(path, options.maxFileBytes);
-    if (!text) return text.error();
-    return ParsePrimerText(*text, path.string(), options);
-}
-
-}  // namespace vantrel
+}  // namespace vantrel::detail

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/common/quoted_text.hpp"
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 
 namespace vantrel {
 namespace detail {

@@ -13,7 +13,7 @@
 
 #include "core/common/result.hpp"
 #include "core/primers/primer_list.hpp"
-#include "core/primers/reader.hpp"
+#include "core/primers/read_primers.hpp"
 
 namespace vantrel::detail {
 
@@ -69,16 +69,5 @@ Status CheckBaseLetters(const PrimerFileRules& rules, std::string_view sequence,
 Status AddTablePrimer(PrimerFileRules& rules, std::string_view name, std::string_view sequence,
                       std::string_view label, std::size_t line, std::size_t column,
                       PrimerSite site);
-
-// The table formats, over text already in memory.
-Result<PrimerList> ParseBedText(std::string_view text, std::string_view sourceName,
-                                const ReadOptions& options);
-// FASTA: a record's name is its header's first word (the rest describes
-// it), and its sequence may span lines.
-Result<PrimerList> ParseFastaText(std::string_view text, std::string_view sourceName,
-                                  const ReadOptions& options);
-// `tabs`: TSV; otherwise CSV (commas, or semicolons where the header has no comma).
-Result<PrimerList> ParseDelimitedText(std::string_view text, std::string_view sourceName, bool tabs,
-                                      const ReadOptions& options);
 
 }  // namespace vantrel::detail

@@ -16,7 +16,7 @@ struct CutOffs {
 
 // Conditions on where a hit pairs, besides its score and estimates. Every
 // output of a run (report, TSV, JSON, matrix) holds only the hits that pass
-// them; PassesPositionFilters (core/analysis/hit_table) decides.
+// them; PassesPositionFilters (core/screens/hit_positions) decides.
 struct PositionFilters {
     // Drops the hits whose every paired position lies in the added 5' tails
     // (InTailsOnly): adapter dimers, which say nothing of the primers' design.

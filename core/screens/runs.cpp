@@ -11,9 +11,9 @@
 #include <optional>
 #include <thread>
 
-#include "core/analysis/hit_table.hpp"
 #include "core/common/number_text.hpp"
 #include "core/common/quoted_text.hpp"
+#include "core/screens/hit_positions.hpp"
 #include "core/screens/ordered_rows.hpp"
 #include "core/thermo/estimates.hpp"
 

@@ -13,7 +13,7 @@
 #include "core/screens/cut_offs.hpp"
 #include "core/screens/engine.hpp"
 #include "core/screens/hit.hpp"
-#include "core/screens/shards.hpp"
+#include "core/screens/passes.hpp"
 #include "core/thermo/conditions.hpp"
 #include "core/thermo/degenerate.hpp"
 

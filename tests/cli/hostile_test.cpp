@@ -11,7 +11,7 @@
 #include <random>
 #include <sstream>
 
-#include "core/primers/reader.hpp"
+#include "core/primers/read_primers.hpp"
 
 namespace vantrel {
 namespace {
@@ -109,7 +109,7 @@ TEST_F(HostileInput, EachFileIsReadOrRefusedWithItsReason) {
             EXPECT_EQ(Slurp(dir_ / "old.txt"), "kept");
         }
         // The reader says the same to the window.
-        const auto read = ReadPrimerFile(dir_ / f.name);
+        const auto read = ReadPrimers(dir_ / f.name, PrimerFileFormat::List);
         EXPECT_EQ(read.ok(), f.exitCode == 0);
         fs::remove(dir_ / f.name);
     }

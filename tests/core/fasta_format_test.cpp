@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 
 namespace vantrel {
 namespace {
 
 Result<PrimerList> Fasta(const std::string& text, const ReadOptions& options = {}) {
-    return ParsePrimerTable(text, "panel.fa", PrimerFileFormat::Fasta, options);
+    return ParsePrimers(text, "panel.fa", PrimerFileFormat::Fasta, options);
 }
 
 TEST(FastaFormat, NamesAreTheHeadersFirstWordAndSequencesSpanLines) {
@@ -29,7 +29,7 @@ TEST(FastaFormat, NamesAreTheHeadersFirstWordAndSequencesSpanLines) {
 
     // The same file read as a primer list: two primers of the long one, the
     // second unnamed (and the comment a third); the note says so.
-    const auto asList = ParsePrimerTable(text, "panel.txt", PrimerFileFormat::List);
+    const auto asList = ParsePrimers(text, "panel.txt", PrimerFileFormat::List);
     ASSERT_TRUE(asList.ok());
     EXPECT_EQ(asList->count(), 6);
     EXPECT_EQ(asList->names[1], "");
@@ -94,11 +94,11 @@ TEST(PrimerListNote, OnlyANameFollowedByTwoOrMoreSequenceLines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const auto list = ParsePrimerTable(c.text, "l.txt", PrimerFileFormat::List);
+        const auto list = ParsePrimers(c.text, "l.txt", PrimerFileFormat::List);
         ASSERT_TRUE(list.ok()) << list.error().Text();
         EXPECT_EQ(!list->note.empty(), c.noted) << list->note;
     }
-    const auto one = ParsePrimerTable(">a\nAC\nGT\n", "l.txt", PrimerFileFormat::List);
+    const auto one = ParsePrimers(">a\nAC\nGT\n", "l.txt", PrimerFileFormat::List);
     EXPECT_NE(one->note.find(": a name is followed by two or more sequence lines (the first at "
                              "line 1), and a primer list reads each such line as a primer of its "
                              "own. Read it as FASTA"),

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 
 namespace vantrel {
 namespace {
@@ -84,7 +84,7 @@ const Format kFormats[] = {
 class PrimerFileRules : public ::testing::TestWithParam<Format> {
   protected:
     Result<PrimerList> Parse(const std::string& text, const ReadOptions& options = {}) const {
-        return ParsePrimerTable(text, "panel", GetParam().format, options);
+        return ParsePrimers(text, "panel", GetParam().format, options);
     }
 };
 

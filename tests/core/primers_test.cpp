@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/primers/reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/primers/reverse.hpp"
 
 namespace vantrel {
@@ -34,7 +34,7 @@ void PrintTo(const ParseCase& c, std::ostream* os) {
 class ReaderRules : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ReaderRules, ClassifiesAndPairsRecords) {
-    const auto result = ParsePrimerText(GetParam().text, "x.txt");
+    const auto result = ParsePrimers(GetParam().text, "x.txt");
     ASSERT_TRUE(result.ok()) << result.error().Text();
     EXPECT_EQ(Primers(*result), GetParam().expected);
 }
@@ -64,12 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Reader, CapacityCountsSequencesAndTrailingNames) {
     std::string full;
     for (int i = 0; i < 1500; ++i) full += ">p" + std::to_string(i) + "\r\nACGT\r\n";
-    const auto ok = ParsePrimerText(full, "full.txt");
+    const auto ok = ParsePrimers(full, "full.txt");
     ASSERT_TRUE(ok.ok());
     EXPECT_EQ(ok->count(), 1500);
 
     for (const char* extra : {"ACGT\r\n", ">one-too-many\r\n"}) {
-        const auto over = ParsePrimerText(full + extra, "over.txt");
+        const auto over = ParsePrimers(full + extra, "over.txt");
         ASSERT_FALSE(over.ok()) << extra;
         EXPECT_EQ(over.error().code, kTooManyPrimers);
         EXPECT_NE(over.error().message.find("line 3001"), std::string::npos)
@@ -77,12 +77,12 @@ TEST(Reader, CapacityCountsSequencesAndTrailingNames) {
     }
     ReadOptions raised;
     raised.capacity = 1501;
-    EXPECT_TRUE(ParsePrimerText(full + "ACGT\r\n", "over.txt", raised).ok());
+    EXPECT_TRUE(ParsePrimers(full + "ACGT\r\n", "over.txt", PrimerFileFormat::List, raised).ok());
 }
 
 TEST(Reader, RefusesWhatIsNoPrimerList) {
     const std::string longest(kMaxSequenceLength, 'A');
-    EXPECT_TRUE(ParsePrimerText(">big\r\n" + longest, "f").ok());
+    EXPECT_TRUE(ParsePrimers(">big\r\n" + longest, "f").ok());
 
     struct Bad {
         std::string text;
@@ -99,7 +99,7 @@ TEST(Reader, RefusesWhatIsNoPrimerList) {
         {">a\x1b[31m\r\nACGT", kNotText, "line 1: control byte 0x1B at character 3"},
     };
     for (const Bad& bad : cases) {
-        const auto result = ParsePrimerText(bad.text, "bad.txt");
+        const auto result = ParsePrimers(bad.text, "bad.txt");
         ASSERT_FALSE(result.ok()) << bad.text.size();
         EXPECT_EQ(result.error().code, bad.code);
         EXPECT_NE(result.error().message.find(bad.mentions), std::string::npos)
@@ -112,19 +112,19 @@ TEST(Reader, FileErrorsNameTheFile) {
     const auto dir = std::filesystem::temp_directory_path() / "vantrel-reader-test";
     std::filesystem::create_directories(dir);
 
-    EXPECT_EQ(ReadPrimerFile("").error().code, kNoFileName);
-    const auto missing = ReadPrimerFile(dir / "missing.txt");
+    EXPECT_EQ(ReadPrimers("", PrimerFileFormat::List).error().code, kNoFileName);
+    const auto missing = ReadPrimers(dir / "missing.txt", PrimerFileFormat::List);
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().code, ENOENT);
     EXPECT_NE(missing.error().message.find("missing.txt"), std::string::npos);
-    EXPECT_EQ(ReadPrimerFile(dir).error().code, EISDIR);
+    EXPECT_EQ(ReadPrimers(dir, PrimerFileFormat::List).error().code, EISDIR);
 
     const auto big = dir / "big.txt";
     std::ofstream(big) << ">a\r\nACGTACGTACGT\r\n";
     ReadOptions small;
     small.maxFileBytes = 8;
-    EXPECT_EQ(ReadPrimerFile(big, small).error().code, kFileTooLarge);
-    const auto read = ReadPrimerFile(big);
+    EXPECT_EQ(ReadPrimers(big, PrimerFileFormat::List, small).error().code, kFileTooLarge);
+    const auto read = ReadPrimers(big, PrimerFileFormat::List);
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read->fileName, big.string());
     std::filesystem::remove_all(dir);

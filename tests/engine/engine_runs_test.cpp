@@ -9,6 +9,7 @@
 #include "core/screens/engine.hpp"
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
+#include "core/shards/shard_plan.hpp"
 #include "random_panels.hpp"
 #include "tests/support/hits.hpp"
 

@@ -13,7 +13,7 @@
 #include "core/analysis/interaction_matrix.hpp"
 #include "core/export/hit_export.hpp"
 #include "core/export/matrix_tsv.hpp"
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "tests/support/export_fixtures.hpp"
 
 namespace vantrel {

@@ -94,11 +94,11 @@ ExportSettings Settings() {
     ExportSettings s;
     s.screen = "dimer";
     s.primerFile = "panel \xB5.txt";  // an 8-bit file name
-    s.thresholdText = "3.0";
-    s.threshold = 3.0;
-    s.saltText = "0.085";
-    s.ctText = "1.0";
-    s.dgTempText = "37";
+    s.run.thresholdText = "3.0";
+    s.run.threshold = 3.0;
+    s.run.saltText = "0.085";
+    s.run.ctText = "1.0";
+    s.run.dgTempText = "37";
     return s;
 }
 

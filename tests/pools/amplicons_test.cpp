@@ -7,7 +7,7 @@
 
 #include "core/common/error_codes.hpp"
 #include "core/pools/amplicon_pairs.hpp"
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 
 namespace vantrel {
 namespace {
@@ -18,7 +18,7 @@ std::string Fixture(const std::string& name) {
 }
 
 PrimerList Table(std::string_view text, PrimerFileFormat format) {
-    auto list = ParsePrimerTable(text, "t", format);
+    auto list = ParsePrimers(text, "t", format);
     EXPECT_TRUE(list.ok()) << (list.ok() ? "" : list.error().Text());
     return list.ok() ? *list : PrimerList{};
 }
@@ -97,7 +97,7 @@ TEST(GroupAmplicons, FollowsTheRulesOfEachInput) {
 }
 
 TEST(GroupAmplicons, RealSchemeSpansPoolsAndOverlaps) {
-    auto list = ReadPrimerTable(Fixture("mpox_60.bed"), PrimerFileFormat::Bed);
+    auto list = ReadPrimers(Fixture("mpox_60.bed"), PrimerFileFormat::Bed);
     ASSERT_TRUE(list.ok()) << list.error().Text();
     ASSERT_EQ(list->count(), 60);
     EXPECT_EQ(list->sites[0], (PrimerSite{"KJ642613.1_masked", 146, 180, '+', "2", "", 2}));
@@ -210,7 +210,7 @@ std::string BedAsTsv(const PrimerList& bed, bool withReference) {
 }
 
 TEST(FindAmpliconOverlaps, ATableWithCoordinatesOverlapsAsItsBed) {
-    auto bed = ReadPrimerTable(Fixture("mpox_60.bed"), PrimerFileFormat::Bed);
+    auto bed = ReadPrimers(Fixture("mpox_60.bed"), PrimerFileFormat::Bed);
     ASSERT_TRUE(bed.ok()) << bed.error().Text();
     const AmpliconOverlaps fromBed = FindAmpliconOverlaps(*bed, GroupAmplicons(*bed), false);
     ASSERT_EQ(fromBed.pairs.size(), 27u);

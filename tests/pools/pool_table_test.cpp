@@ -52,14 +52,14 @@ TEST(TableWithPools, SetsThePoolAndKeepsEveryOtherByte) {
               "lone\tGGCC\tlone\t1\n"},
          }) {
         SCOPED_TRACE(c.name);
-        auto primers = ParsePrimerTable(c.input, "t", c.format);
+        auto primers = ParsePrimers(c.input, "t", c.format);
         ASSERT_TRUE(primers.ok()) << primers.error().Text();
         const AmpliconSet set = GroupAmplicons(*primers);
         ASSERT_EQ(set.amplicons.size(), c.poolOf.size());
         const std::string out = TableWithPools(c.input, c.format, *primers, set, c.poolOf);
         EXPECT_EQ(out, c.expected);
         // What was written reads back with the same primers and the new pools.
-        auto again = ParsePrimerTable(
+        auto again = ParsePrimers(
             out, "t", c.format == PrimerFileFormat::List ? PrimerFileFormat::Tsv : c.format);
         ASSERT_TRUE(again.ok()) << again.error().Text();
         EXPECT_EQ(again->sequences, primers->sequences);

@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "tests/support/cli_run.hpp"
 
 namespace vantrel {
@@ -38,7 +38,7 @@ TEST_F(PoolsCli, WithinPoolsIsTheFullScreenFiltered) {
     const Outcome within = Run("dimer '" + wnv_ + "' --threshold 4 --format tsv --within-pools");
     ASSERT_EQ(full.exitCode, 0) << full.err;
     ASSERT_EQ(within.exitCode, 0) << within.err;
-    auto primers = ReadPrimerTable(wnv_, PrimerFileFormat::Bed);
+    auto primers = ReadPrimers(wnv_, PrimerFileFormat::Bed);
     ASSERT_TRUE(primers.ok());
     const auto pool = [&](const std::string& index) {
         return primers->sites[static_cast<std::size_t>(std::stoi(index) - 1)].pool;

@@ -217,7 +217,7 @@ TEST(SaveHeader, LinesOfEachSaveCommand) {
     header.primerCount = 3;
     header.naMolarity = 0.085;
     header.ctText = "1.0";
-    header.threshold = 7;
+    header.run.threshold = 7;
     EXPECT_EQ(SaveHeaderText(header),
               "Number of Hits = 12\r\nNumber of Sequences = 3\r\nNa+ = 0.085 Ct = 1.0\r\n"
               "Threshold Score = 7\r\n\r\n");
@@ -227,7 +227,7 @@ TEST(SaveHeader, LinesOfEachSaveCommand) {
     EXPECT_EQ(SaveHeaderText(header),
               "Number of Hits = 0\r\nNumber of Sequences = 3\r\nNa+ = 0 Ct = 1.0\r\n\r\n");
     header.withThreshold = true;
-    header.threshold = -2.5;
+    header.run.threshold = -2.5;
     EXPECT_NE(SaveHeaderText(header).find("Threshold Score = -2.5\r\n"), std::string::npos);
 }
 

@@ -12,7 +12,7 @@
 
 #include "core/output/output_sinks.hpp"
 #include "core/primers/primer_list.hpp"
-#include "core/primers/reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/screens/hit.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
@@ -63,7 +63,7 @@ inline std::vector<Hit> Screen(const PrimerList& primers, double threshold, bool
 }
 
 inline PrimerList Panel() {
-    auto list = ReadPrimerFile(Fixture("panel.txt"));
+    auto list = ReadPrimers(Fixture("panel.txt"), PrimerFileFormat::List);
     EXPECT_TRUE(list.ok()) << (list.ok() ? "" : list.error().Text());
     return list.ok() ? *list : PrimerList{};
 }

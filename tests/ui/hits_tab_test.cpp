@@ -29,7 +29,7 @@
 
 #include "core/analysis/hit_table.hpp"
 #include "core/analysis/interaction_matrix.hpp"
-#include "core/primers/reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/primers/tails.hpp"
 #include "core/screens/report_lines.hpp"
 #include "tests/ui/support.hpp"
@@ -635,7 +635,7 @@ void HitsTabTest::PoolColumnAndFilter() {
 }
 
 void HitsTabTest::HidesHitsInTheTailsOnly() {
-    auto primers = vantrel::ReadAnyPrimerFile(Scheme().toStdString(), std::nullopt);
+    auto primers = vantrel::ReadPrimers(Scheme().toStdString(), std::nullopt);
     QVERIFY(primers.ok());
     auto plain = ResultsOf(*primers, 7);
     // Tails that pair with each other: adapter dimers in every pair of primers.
@@ -699,7 +699,7 @@ void HitsTabTest::HidesHitsInTheTailsOnly() {
 }
 
 void HitsTabTest::RankingFollowsTheHiddenTailHits() {
-    auto primers = vantrel::ReadAnyPrimerFile(Scheme().toStdString(), std::nullopt);
+    auto primers = vantrel::ReadPrimers(Scheme().toStdString(), std::nullopt);
     QVERIFY(primers.ok());
     vantrel::AddTails(*primers, {"gcgcgcgcat", "atgcgcgcgc"});
     auto tailed = ResultsOf(*primers, 7);
@@ -748,7 +748,7 @@ void HitsTabTest::RankingFollowsTheHiddenTailHits() {
 // The report prints every base in upper case; the tab's block draws the
 // tails' bases in lower case and is otherwise the report's block.
 void HitsTabTest::BlockShowsWhereTheTailsEnd() {
-    auto primers = vantrel::ReadAnyPrimerFile(Scheme().toStdString(), std::nullopt);
+    auto primers = vantrel::ReadPrimers(Scheme().toStdString(), std::nullopt);
     QVERIFY(primers.ok());
     vantrel::AddTails(*primers, {"gcgcgcgcat", "atgcgcgcgc"});
     auto tailed = ResultsOf(*primers, 7);

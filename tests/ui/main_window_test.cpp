@@ -24,7 +24,7 @@
 #include <filesystem>
 #include <map>
 
-#include "core/primers/reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "tests/ui/support.hpp"
 
 using vantrel::MessageKind;

@@ -18,7 +18,7 @@
 
 #include "core/pools/amplicon_pairs.hpp"
 #include "core/pools/pool_split.hpp"
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "tests/ui/support.hpp"
 #include "ui/hits_model.hpp"
 #include "ui/pools_dialog.hpp"
@@ -124,7 +124,7 @@ void PoolsTest::SplitShowsSavesAndHandsOverThePools() {
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnUsePools")),
                       Qt::LeftButton);
     QVERIFY(t.Find<QCheckBox>("chkSamePool")->isChecked());
-    auto reread = vantrel::ReadPrimerTable(saved.toStdString(), vantrel::PrimerFileFormat::Bed);
+    auto reread = vantrel::ReadPrimers(saved.toStdString(), vantrel::PrimerFileFormat::Bed);
     QVERIFY(reread.ok());
     for (int i = 0; i < reread->count(); ++i)
         QCOMPARE(t.window->primers().sites[static_cast<std::size_t>(i)].pool,

@@ -21,7 +21,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/primers/reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
 #include "tests/ui/support.hpp"
@@ -71,7 +71,7 @@ class RecordingSink final : public vantrel::ScreenSink {
 };
 
 CoreReport CoreDimerReport(const QString& file, double threshold, int passes) {
-    auto primers = vantrel::ReadPrimerFile(file.toStdString());
+    auto primers = vantrel::ReadPrimers(file.toStdString(), vantrel::PrimerFileFormat::List);
     if (!primers) return {};
     vantrel::RunOptions options;
     options.threshold = threshold;

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "core/output/output_sinks.hpp"
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
@@ -149,7 +149,7 @@ QString FixturePath(const QString& name) {
 }
 
 CoreScreen CoreHits(const QString& file, double threshold, bool dimer) {
-    auto primers = ReadAnyPrimerFile(file.toStdString(), std::nullopt);
+    auto primers = ReadPrimers(file.toStdString(), std::nullopt);
     if (!primers) {
         qWarning() << "cannot read" << file << QString::fromStdString(primers.error().Text());
         return {};

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 #include "tests/ui/support.hpp"
 
 using vantrel::PrimerFileFormat;
@@ -29,7 +29,7 @@ const QString kPrimerFiles =
     QStringLiteral("Primer files (*.txt *.bed *.tsv *.csv *.fa *.fasta *.fna)");
 
 vantrel::PrimerList CoreList(const QString& file, PrimerFileFormat format) {
-    auto list = vantrel::ReadPrimerTable(file.toStdString(), format);
+    auto list = vantrel::ReadPrimers(file.toStdString(), format);
     return list ? *list : vantrel::PrimerList{};
 }
 

@@ -1,4 +1,4 @@
-#include "core/screens/shards.hpp"
+#include "core/shards/shard_plan.hpp"
 
 #include <fmt/format.h>
 
@@ -18,23 +18,18 @@ std::optional<int> WholeNumber(std::string_view text) {
     return value;
 }
 
-// Pairs of passes 0..i-1.
-std::int64_t PairsBefore(std::int64_t n, std::int64_t i) {
-    return i * n - i * (i - 1) / 2;
-}
-
 // The first pass of shard k (0-based; k == count gives n): the least i whose
 // earlier passes hold at least k/count of the pairs.
 int DimerCut(int primerCount, int k, int count) {
     const std::int64_t n = primerCount;
-    const std::int64_t total = PairsBefore(n, n);
-    // PairsBefore(i) * count >= k * total, searched over 0..n; the products
+    const std::int64_t total = DimerPairsBefore(n, n);
+    // DimerPairsBefore(i) * count >= k * total, searched over 0..n; the products
     // pass 2^63 for ten million primers in a million shards.
     std::int64_t lo = 0;
     std::int64_t hi = n;
     while (lo < hi) {
         const std::int64_t mid = lo + (hi - lo) / 2;
-        if (Wide{PairsBefore(n, mid)} * count >= Wide{k} * total) {
+        if (Wide{DimerPairsBefore(n, mid)} * count >= Wide{k} * total) {
             hi = mid;
         } else {
             lo = mid + 1;
@@ -61,10 +56,6 @@ Result<ShardSpec> ParseShardSpec(std::string_view text) {
     if (*count < 1) return bad("N must be at least 1");
     if (*index < 1 || *index > *count) return bad(fmt::format("I must lie in 1..{}", *count));
     return ShardSpec{*index, *count};
-}
-
-std::int64_t DimerPairsIn(int primerCount, PassRange range) {
-    return PairsBefore(primerCount, range.end) - PairsBefore(primerCount, range.begin);
 }
 
 PassRange DimerShardPasses(int primerCount, ShardSpec shard) {

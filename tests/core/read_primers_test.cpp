@@ -1,5 +1,5 @@
 // Primer tables as design tools write them: BED, TSV and CSV.
-#include "core/primers/table_reader.hpp"
+#include "core/primers/read_primers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ TEST(PrimerFileFormat, ByNameAndByExtension) {
     EXPECT_EQ(ParsePrimerFileFormat("xlsx"), std::nullopt);
 }
 
-TEST(ReadPrimerTable, TheSourceTablesOfTheRealPanels) {
-    auto tsv = ReadAnyPrimerFile(Fixture("ncov2019_v3.tsv"), std::nullopt);
+TEST(ReadPrimers, TheSourceTablesOfTheRealPanels) {
+    auto tsv = ReadPrimers(Fixture("ncov2019_v3.tsv"), std::nullopt);
     ASSERT_TRUE(tsv.ok()) << tsv.error().Text();
     EXPECT_EQ(tsv->names, (std::vector<std::string>{"nCoV-2019_1_LEFT", "nCoV-2019_1_RIGHT",
                                                     "nCoV-2019_2_LEFT", "nCoV-2019_2_RIGHT",
@@ -38,15 +38,15 @@ TEST(ReadPrimerTable, TheSourceTablesOfTheRealPanels) {
     EXPECT_EQ(tsv->sequences[5], "AAGGTGTCTGCAATTCATAGCTCT");
     EXPECT_EQ(tsv->fileName, Fixture("ncov2019_v3.tsv"));
 
-    auto mpox = ReadAnyPrimerFile(Fixture("mpox_400.bed"), std::nullopt);  // opens with a '#' line
+    auto mpox = ReadPrimers(Fixture("mpox_400.bed"), std::nullopt);  // opens with a '#' line
     ASSERT_TRUE(mpox.ok()) << mpox.error().Text();
     ASSERT_EQ(mpox->count(), 4);
     EXPECT_EQ(mpox->names[0], "26b5d1c9_2_LEFT_1");
     EXPECT_EQ(mpox->sequences[0], "CCCTACATGGATTTTACAGATCATTTATATTCCA");
 
     // The BED source and the primer list made from it give the same list.
-    auto bed = ReadAnyPrimerFile(Fixture("wnv_400.bed"), std::nullopt);
-    auto list = ReadAnyPrimerFile(Fixture("wnv_400.txt"), std::nullopt);
+    auto bed = ReadPrimers(Fixture("wnv_400.bed"), std::nullopt);
+    auto list = ReadPrimers(Fixture("wnv_400.txt"), std::nullopt);
     ASSERT_TRUE(bed.ok()) << bed.error().Text();
     ASSERT_TRUE(list.ok()) << list.error().Text();
     EXPECT_EQ(bed->names, list->names);
@@ -54,21 +54,21 @@ TEST(ReadPrimerTable, TheSourceTablesOfTheRealPanels) {
     EXPECT_EQ(bed->count(), 6);
 }
 
-TEST(ReadPrimerTable, CsvWithQuotedFields) {
-    auto csv = ReadAnyPrimerFile(Fixture("primers.csv"), std::nullopt);
+TEST(ReadPrimers, CsvWithQuotedFields) {
+    auto csv = ReadPrimers(Fixture("primers.csv"), std::nullopt);
     ASSERT_TRUE(csv.ok()) << csv.error().Text();
     EXPECT_EQ(csv->names, (std::vector<std::string>{"fwd, 1", "rev1", "say \"hi\""}));
     // Spaces go, letter case stays, as in the primer list file.
     EXPECT_EQ(csv->sequences, (std::vector<std::string>{"AGCTTAGGCA", "cgatgccttA", "GAATTC"}));
 
-    auto semicolons = ParsePrimerTable("id;Sequence;tm\np1;ACGT;60,5\n\"p;2\";TTGCA;61,0\n",
-                                       "s.csv", PrimerFileFormat::Csv);
+    auto semicolons = ParsePrimers("id;Sequence;tm\np1;ACGT;60,5\n\"p;2\";TTGCA;61,0\n", "s.csv",
+                                   PrimerFileFormat::Csv);
     ASSERT_TRUE(semicolons.ok()) << semicolons.error().Text();
     EXPECT_EQ(semicolons->names, (std::vector<std::string>{"p1", "p;2"}));
     EXPECT_EQ(semicolons->sequences, (std::vector<std::string>{"ACGT", "TTGCA"}));
 }
 
-TEST(ReadPrimerTable, HeaderWordsInAnyCaseAndTheBestNameColumn) {
+TEST(ReadPrimers, HeaderWordsInAnyCaseAndTheBestNameColumn) {
     struct Case {
         const char* header;
         const char* row;
@@ -85,15 +85,15 @@ TEST(ReadPrimerTable, HeaderWordsInAnyCaseAndTheBestNameColumn) {
         {" ID \t Seq ", " a \t AC GT ", "a", "ACGT"},
     };
     for (const Case& c : cases) {
-        auto list = ParsePrimerTable(fmt::format("{}\r\n{}\r\n", c.header, c.row), "t.tsv",
-                                     PrimerFileFormat::Tsv);
+        auto list = ParsePrimers(fmt::format("{}\r\n{}\r\n", c.header, c.row), "t.tsv",
+                                 PrimerFileFormat::Tsv);
         ASSERT_TRUE(list.ok()) << c.header << ": " << list.error().Text();
         EXPECT_EQ(list->names, std::vector<std::string>{c.name}) << c.header;
         EXPECT_EQ(list->sequences, std::vector<std::string>{c.sequence}) << c.header;
     }
     // A byte-order mark, comment lines before the header and blank lines.
-    auto list = ParsePrimerTable("\xEF\xBB\xBF# made by hand\n\nname,seq\n\np,ACGT\n", "t.csv",
-                                 PrimerFileFormat::Csv);
+    auto list = ParsePrimers("\xEF\xBB\xBF# made by hand\n\nname,seq\n\np,ACGT\n", "t.csv",
+                             PrimerFileFormat::Csv);
     ASSERT_TRUE(list.ok()) << list.error().Text();
     EXPECT_EQ(list->count(), 1);
 }
@@ -106,7 +106,7 @@ struct ErrorCase {
     const char* message;  // a piece of the message
 };
 
-TEST(ReadPrimerTable, ErrorsNameTheFileLineAndColumn) {
+TEST(ReadPrimers, ErrorsNameTheFileLineAndColumn) {
     using F = PrimerFileFormat;
     const ErrorCase cases[] = {
         {"BED line of six columns", F::Bed, "chr\t1\t20\tp1\t1\t+\n", kMissingColumn,
@@ -155,7 +155,7 @@ TEST(ReadPrimerTable, ErrorsNameTheFileLineAndColumn) {
          "line 2, column 2: primer 1 \"p\" is 32768 characters long"},
     };
     for (const ErrorCase& c : cases) {
-        const auto list = ParsePrimerTable(c.text, "t", c.format);
+        const auto list = ParsePrimers(c.text, "t", c.format);
         ASSERT_FALSE(list.ok()) << c.what;
         EXPECT_EQ(list.error().code, c.code) << c.what << ": " << list.error().message;
         EXPECT_NE(list.error().message.find(c.message), std::string::npos)
@@ -163,7 +163,7 @@ TEST(ReadPrimerTable, ErrorsNameTheFileLineAndColumn) {
     }
 }
 
-TEST(ReadPrimerTable, PlacesInBedsConvention) {
+TEST(ReadPrimers, PlacesInBedsConvention) {
     struct Case {
         const char* what;
         PrimerFileFormat format;
@@ -200,7 +200,7 @@ TEST(ReadPrimerTable, PlacesInBedsConvention) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto list = ParsePrimerTable(c.text, "t", c.format);
+        auto list = ParsePrimers(c.text, "t", c.format);
         ASSERT_TRUE(list.ok()) << list.error().Text();
         ASSERT_EQ(list->sites.size(), c.sites.size());
         for (std::size_t i = 0; i < c.sites.size(); ++i) {
@@ -211,43 +211,43 @@ TEST(ReadPrimerTable, PlacesInBedsConvention) {
     }
 }
 
-TEST(ReadPrimerTable, TheLimitsOfThePrimerListFile) {
+TEST(ReadPrimers, TheLimitsOfThePrimerListFile) {
     ReadOptions two;
     two.capacity = 2;
     const auto tooMany =
-        ParsePrimerTable("name,seq\na,AC\nb,GT\nc,TT\n", "t", PrimerFileFormat::Csv, two);
+        ParsePrimers("name,seq\na,AC\nb,GT\nc,TT\n", "t", PrimerFileFormat::Csv, two);
     ASSERT_FALSE(tooMany.ok());
     EXPECT_EQ(tooMany.error().code, kTooManyPrimers);
     EXPECT_NE(tooMany.error().message.find("line 4: more than 2 primers"), std::string::npos)
         << tooMany.error().message;
-    EXPECT_TRUE(ParsePrimerTable("name,seq\na,AC\nb,GT\n", "t", PrimerFileFormat::Csv, two).ok());
+    EXPECT_TRUE(ParsePrimers("name,seq\na,AC\nb,GT\n", "t", PrimerFileFormat::Csv, two).ok());
 
     ReadOptions small;
     small.maxFileBytes = 10;
-    const auto large = ParsePrimerTable("name,seq\na,ACGT\n", "t", PrimerFileFormat::Csv, small);
+    const auto large = ParsePrimers("name,seq\na,ACGT\n", "t", PrimerFileFormat::Csv, small);
     ASSERT_FALSE(large.ok());
     EXPECT_EQ(large.error().code, kFileTooLarge);
 }
 
-TEST(ReadAnyPrimerFile, AnExplicitFormatWinsOverTheExtension) {
+TEST(ReadPrimers, AnExplicitFormatWinsOverTheExtension) {
     // The BED file read as TSV: its first line is taken for the header.
-    const auto asTsv = ReadAnyPrimerFile(Fixture("wnv_400.bed"), PrimerFileFormat::Tsv);
+    const auto asTsv = ReadPrimers(Fixture("wnv_400.bed"), PrimerFileFormat::Tsv);
     ASSERT_FALSE(asTsv.ok());
     EXPECT_EQ(asTsv.error().code, kMissingColumn);
     EXPECT_NE(asTsv.error().message.find("wnv_400.bed\", line 1"), std::string::npos)
         << asTsv.error().message;
 
     // The primer list file stays what it was, whatever its name.
-    const auto list = ReadAnyPrimerFile(Fixture("panel.txt"), PrimerFileFormat::List);
+    const auto list = ReadPrimers(Fixture("panel.txt"), PrimerFileFormat::List);
     ASSERT_TRUE(list.ok());
     EXPECT_EQ(list->count(), 6);
 
-    const auto missing = ReadAnyPrimerFile(Fixture("no-such-file.tsv"), std::nullopt);
+    const auto missing = ReadPrimers(Fixture("no-such-file.tsv"), std::nullopt);
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().code, 2);
     EXPECT_NE(missing.error().message.find("no-such-file.tsv"), std::string::npos);
 
-    const auto directory = ReadAnyPrimerFile(testing::Fixture(""), PrimerFileFormat::Csv);
+    const auto directory = ReadPrimers(testing::Fixture(""), PrimerFileFormat::Csv);
     EXPECT_FALSE(directory.ok());
 }
 

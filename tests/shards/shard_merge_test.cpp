@@ -1,7 +1,7 @@
 // Shard records: what a merge trusts in them and what it holds against the
 // files. The records here are sealed as a shard writes them (their checksums
 // match), so only the merge's own checks stand between them and the output.
-#include "core/export/shard_files.hpp"
+#include "core/shards/shard_merge.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -20,6 +20,7 @@
 #include "core/common/content_hash.hpp"
 #include "core/common/error_codes.hpp"
 #include "core/export/hit_export.hpp"
+#include "core/shards/shard_plan.hpp"
 
 namespace vantrel {
 namespace {
@@ -33,11 +34,11 @@ ShardRecord RecordOf(std::string format, int primers, std::string_view bytes) {
     r.primers = primers;
     r.passes = DimerShardPasses(primers, r.shard);
     r.panelHash = "fnv1a64:0000000000000000";
-    r.thresholdText = "7";
-    r.threshold = 7;
-    r.saltText = "0.085";
-    r.ctText = "1.0";
-    r.dgTempText = "37";
+    r.run.thresholdText = "7";
+    r.run.threshold = 7;
+    r.run.saltText = "0.085";
+    r.run.ctText = "1.0";
+    r.run.dgTempText = "37";
     r.bytes = bytes.size();
     r.checksum = ContentHashText(bytes);
     return r;
@@ -169,12 +170,14 @@ TEST(ShardRecordJson, ReadsBackWhatItWroteAndNothingChanged) {
     r.passes = DimerShardPasses(20, r.shard);
     r.primerFile = "Über/panel.bed";
     r.settings = "--max-dg=-3\n--tail-left=acgt\n";
-    r.thresholdText = "none";  // any score: minus infinity, which JSON cannot hold
-    r.threshold = -std::numeric_limits<double>::infinity();
-    r.cutOffs.maxDeltaG = -3;
-    r.cutOffs.minTm = 12.25;
-    r.degenerate = DegenerateMode::WorstCase;
-    r.tails = {"acgt", ""};
+    r.run.thresholdText = "none";  // any score: minus infinity, which JSON cannot hold
+    r.run.threshold = -std::numeric_limits<double>::infinity();
+    r.run.cutOffs.maxDeltaG = -3;
+    r.run.cutOffs.minTm = 12.25;
+    r.run.degenerate = DegenerateMode::WorstCase;
+    r.run.tails = {"acgt", ""};
+    r.run.withinPools = true;
+    r.run.version = "1.0.0";
     r.naMolarity = 0.085;
     r.comparisons = 70;
     r.hits = 12;
@@ -195,6 +198,9 @@ TEST(ShardRecordJson, ReadsBackWhatItWroteAndNothingChanged) {
              {"\"hits\": 12", "\"hits\": 13", "changed since its shard wrote it"},
              {"\"comparisons\": 70", "\"comparisons\": 69", "changed since its shard wrote it"},
              {r.checksum, ContentHashText("{ }"), "changed since its shard wrote it"},
+             {"\"version\": \"1.0.0\"", "\"version\": \"0.9\"", "changed since its shard wrote it"},
+             {"\"within_pools\": true", "\"within_pools\": false",
+              "changed since its shard wrote it"},
              {"\"vantrel_shard\": 2", "\"vantrel_shard\": 1", "older version"},
              {"\"checksums\"", "\"sums\"", "holds no checksum"},
          }) {

@@ -2,18 +2,16 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
-#include "core/common/error_codes.hpp"
 #include "core/common/result.hpp"
+#include "core/export/run_record.hpp"
+#include "core/output/output_settings.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/primers/tails.hpp"
 #include "core/screens/cut_offs.hpp"
-#include "core/screens/shards.hpp"
+#include "core/screens/passes.hpp"
 #include "core/thermo/degenerate.hpp"
 
 namespace vantrel {
@@ -34,15 +32,8 @@ struct ShardRecord {
     // The inputs as the estimates last read them; `conditionsRead` says
     // whether any estimate read them (a shard without hits leaves them unread).
     bool conditionsRead = false;
-    std::string thresholdText;
-    double threshold = 0.0;
-    CutOffs cutOffs;
-    DegenerateMode degenerate = DegenerateMode::Off;
-    Tails tails;
-    PositionFilters positions;
-    std::string saltText;
-    std::string ctText;
-    std::string dgTempText;
+    // What the run was, its conditions as the estimates last read them.
+    RunRecord run;
     double naMolarity = 0.0;
     std::int64_t comparisons = 0;
     std::int64_t hits = 0;
@@ -71,38 +62,25 @@ Result<ShardRecord> ParseShardRecord(std::string_view json, std::string_view sou
 // file's name, never a panel.
 inline constexpr std::uint64_t kMaxShardRecordBytes = std::uint64_t{16} << 20;
 
-// What a merge writes and how it went.
-struct MergeOptions {
-    std::string format;  // report, tsv, json or matrix: the shards' format
-    // The file the merge goes to, which may be none of its inputs; empty for
-    // a stream. A stream cannot take back what it was given, so every shard
-    // is checked against its checksum before the first byte; a file is
-    // replaced only when whole, so the check goes along with the copy.
-    std::filesystem::path output;
-};
-
-struct MergeSummary {
-    std::string screen;
-    int primers = 0;
-    std::int64_t comparisons = 0;  // of all shards
+// What a run counted, as the outputs report it.
+struct OutputCounts {
+    std::int64_t comparisons = 0;
     std::int64_t hits = 0;
+    double naMolarity = 0.0;  // as the estimates last read it; 0 when none did
 };
 
-using MergeWriter = std::function<Status(std::string_view)>;
-// The text before a merged report (the saved report's header), from the
-// whole run's counts and the record holding the inputs as last read.
-using ReportHead = std::function<std::string(const MergeSummary&, const ShardRecord&)>;
+// What a shard's output file holds: `bytes` in all, `head` of them before the
+// passes' part and `tail` after it, and the checksum of them all.
+struct ShardBytes {
+    std::uint64_t bytes = 0;
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::string checksum;
+};
 
-// Joins the shards, given in any order, into the bytes one run over all
-// passes writes, handing them to `write` piece by piece. Every record is read
-// and checked against the others and its file before the first byte is
-// written; shard files and records are read only when they are regular files,
-// and what a record claims is held against the size of its file before
-// anything is allocated for it. Memory holds the records, one piece of a file
-// at a time and, for the matrix, the cells that one shard's rows give to the
-// rows of later ones.
-Result<MergeSummary> MergeShards(std::span<const std::filesystem::path> files,
-                                 const MergeOptions& options, const MergeWriter& write,
-                                 const ReportHead& reportHead = {});
+// A shard's record of a run whose output file holds `written`.
+ShardRecord ShardRecordOf(const OutputSettings& settings, const PrimerList& primers,
+                          const ConditionTexts& texts, const OutputCounts& counts,
+                          const ShardBytes& written);
 
 }  // namespace vantrel

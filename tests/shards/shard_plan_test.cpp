@@ -1,4 +1,4 @@
-#include "core/screens/shards.hpp"
+#include "core/shards/shard_plan.hpp"
 
 #include <gtest/gtest.h>
 
