@@ -103,10 +103,11 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     keepPools_ = new QCheckBox(tr("&Keep the file's pools"), this);
     keepPools_->setObjectName(QStringLiteral("chkKeepPools"));
     keepPools_->setEnabled(inputPools > 0);
-    tiling_ = new QCheckBox(tr("Neighbours by number overlap (_1_LEFT, _2_LEFT)"), this);
+    tiling_ = new QCheckBox(tr("Nei&ghbours by number overlap"), this);
     tiling_->setObjectName(QStringLiteral("chkTiling"));
     tiling_->setToolTip(
-        tr("Amplicons numbered one after the other in a scheme's names overlap, as in a tiling "
+        tr("Amplicons numbered one after the other in a scheme's names (_1_LEFT, _2_LEFT) overlap, "
+           "as in a tiling "
            "scheme, besides those whose coordinates do"));
     note_ = new QLabel(this);
     note_->setObjectName(QStringLiteral("lblPoolsNote"));
