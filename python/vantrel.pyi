@@ -31,6 +31,30 @@ class Hit(NamedTuple):
     paired: str
     three_prime_end: bool
 
+class DuplexResult(NamedTuple):
+    """The most stable structure of two strands: duplex()'s answer."""
+
+    dg: Optional[float]  # kcal/mol at temp; None without a structure
+    tm: Optional[float]  # degrees Celsius at ct
+    structure: Optional[str]  # the drawing's lines joined by ';'
+
+class Duplex(NamedTuple):
+    """One pair's most stable structure: a row of vantrel-cli duplexes."""
+
+    first_name: str
+    second_name: str
+    dg: Optional[float]
+    tm: Optional[float]
+    structure: Optional[str]
+
+class Fold(NamedTuple):
+    """One primer's most stable hairpin: a row of vantrel-cli folds."""
+
+    name: str
+    dg: Optional[float]
+    tm: Optional[float]
+    structure: Optional[str]
+
 PrimerItems = Union[
     "Primers",
     Sequence[str],
@@ -178,3 +202,33 @@ def pools(
     engine: str = "fast",
 ) -> Dict[str, Any]: ...
 def report(hits: Hits, header: Optional[str] = None) -> str: ...
+def duplex(
+    seq1: str,
+    seq2: str,
+    mode: str = "any",
+    salt: Union[Number, Default] = default,  # Na+, mol/L
+    mg: Union[Number, Default] = default,  # Mg2+, mmol/L
+    dntp: Union[Number, Default] = default,  # dNTP, mmol/L
+    ct: Union[Number, Default] = default,  # micromolar
+    temp: Union[Number, Default] = default,  # degrees Celsius
+) -> DuplexResult: ...
+def duplexes(
+    primers: PrimerItems,
+    mode: str = "any",
+    max_dg: Optional[Number] = None,
+    within_pools: bool = False,
+    salt: Union[Number, Default] = default,
+    mg: Union[Number, Default] = default,
+    dntp: Union[Number, Default] = default,
+    ct: Union[Number, Default] = default,
+    temp: Union[Number, Default] = default,
+) -> List[Duplex]: ...
+def folds(
+    primers: PrimerItems,
+    max_dg: Optional[Number] = None,
+    salt: Union[Number, Default] = default,
+    mg: Union[Number, Default] = default,
+    dntp: Union[Number, Default] = default,
+    ct: Union[Number, Default] = default,
+    temp: Union[Number, Default] = default,
+) -> List[Fold]: ...
