@@ -181,9 +181,9 @@ def matrix(
     within_pools: bool = False,
     value: str = "score",
     labelled: bool = False,
-    salt: Number = 0.085,
-    ct: Number = 1.0,
-    temp: Number = 37.0,
+    salt: Union[Number, Default] = default,
+    ct: Union[Number, Default] = default,
+    temp: Union[Number, Default] = default,
 ) -> Union[numpy.typing.NDArray[numpy.float32], LabelledMatrix]: ...
 def pools(
     primers: PrimerItems,
@@ -196,9 +196,9 @@ def pools(
     seed: int = 1,
     threads: int = 0,
     rank_by: str = "score",
-    threshold: Number = 3,
-    salt: Number = 0.085,
-    temp: Number = 37.0,
+    threshold: Union[Number, Default] = default,
+    salt: Union[Number, Default] = default,
+    temp: Union[Number, Default] = default,
     engine: str = "fast",
 ) -> Dict[str, Any]: ...
 def report(hits: Hits, header: Optional[str] = None) -> str: ...
