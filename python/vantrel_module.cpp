@@ -1299,11 +1299,10 @@ PYBIND11_MODULE(vantrel, m) {
     m.def("duplex", &DuplexOf, py::arg("seq1"), py::arg("seq2"), py::arg("mode") = "any",
           py::arg("salt") = unset, py::arg("mg") = unset, py::arg("dntp") = unset,
           py::arg("ct") = unset, py::arg("temp") = unset,
-          ("The most stable structure the two strands seq1 and seq2 (each 5' to 3') form together "
-           "by the "
-           "complete nearest-neighbour estimate, as a vantrel.DuplexResult(dg, tm, structure). "
-           "mode \"any\" is the most stable dimer, \"end\" the most stable one with a "
-           "strand's 3'-terminal base paired." +
+          ("The most stable structure the two strands seq1 and seq2 (each 5' to 3') form "
+           "together by the complete nearest-neighbour estimate, as a "
+           "vantrel.DuplexResult(dg, tm, structure). mode \"any\" is the most stable dimer, "
+           "\"end\" the most stable one with a strand's 3'-terminal base paired." +
            duplexConditionsDoc)
               .c_str());
     m.def("duplexes", &DuplexesOf, py::arg("primers"), py::arg("mode") = "any",
