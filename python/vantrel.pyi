@@ -31,6 +31,30 @@ class Hit(NamedTuple):
     paired: str
     three_prime_end: bool
 
+class DuplexResult(NamedTuple):
+    """The most stable structure of two strands: duplex()'s answer."""
+
+    dg: Optional[float]  # kcal/mol at temp; None without a structure
+    tm: Optional[float]  # degrees Celsius at ct
+    structure: Optional[str]  # the drawing's lines joined by ';'
+
+class Duplex(NamedTuple):
+    """One pair's most stable structure: a row of vantrel-cli duplexes."""
+
+    first_name: str
+    second_name: str
+    dg: Optional[float]
+    tm: Optional[float]
+    structure: Optional[str]
+
+class Fold(NamedTuple):
+    """One primer's most stable hairpin: a row of vantrel-cli folds."""
+
+    name: str
+    dg: Optional[float]
+    tm: Optional[float]
+    structure: Optional[str]
+
 PrimerItems = Union[
     "Primers",
     Sequence[str],
@@ -157,9 +181,9 @@ def matrix(
     within_pools: bool = False,
     value: str = "score",
     labelled: bool = False,
-    salt: Number = 0.085,
-    ct: Number = 1.0,
-    temp: Number = 37.0,
+    salt: Union[Number, Default] = default,
+    ct: Union[Number, Default] = default,
+    temp: Union[Number, Default] = default,
 ) -> Union[numpy.typing.NDArray[numpy.float32], LabelledMatrix]: ...
 def pools(
     primers: PrimerItems,
@@ -172,9 +196,39 @@ def pools(
     seed: int = 1,
     threads: int = 0,
     rank_by: str = "score",
-    threshold: Number = 3,
-    salt: Number = 0.085,
-    temp: Number = 37.0,
+    threshold: Union[Number, Default] = default,
+    salt: Union[Number, Default] = default,
+    temp: Union[Number, Default] = default,
     engine: str = "fast",
 ) -> Dict[str, Any]: ...
 def report(hits: Hits, header: Optional[str] = None) -> str: ...
+def duplex(
+    seq1: str,
+    seq2: str,
+    mode: str = "any",
+    salt: Union[Number, Default] = default,  # Na+, mol/L
+    mg: Union[Number, Default] = default,  # Mg2+, mmol/L
+    dntp: Union[Number, Default] = default,  # dNTP, mmol/L
+    ct: Union[Number, Default] = default,  # micromolar
+    temp: Union[Number, Default] = default,  # degrees Celsius
+) -> DuplexResult: ...
+def duplexes(
+    primers: PrimerItems,
+    mode: str = "any",
+    max_dg: Optional[Number] = None,
+    within_pools: bool = False,
+    salt: Union[Number, Default] = default,
+    mg: Union[Number, Default] = default,
+    dntp: Union[Number, Default] = default,
+    ct: Union[Number, Default] = default,
+    temp: Union[Number, Default] = default,
+) -> List[Duplex]: ...
+def folds(
+    primers: PrimerItems,
+    max_dg: Optional[Number] = None,
+    salt: Union[Number, Default] = default,
+    mg: Union[Number, Default] = default,
+    dntp: Union[Number, Default] = default,
+    ct: Union[Number, Default] = default,
+    temp: Union[Number, Default] = default,
+) -> List[Fold]: ...

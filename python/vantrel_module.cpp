@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "core/common/utf8_text.hpp"
 #include "core/export/hit_export.hpp"
 #include "core/options/run_inputs.hpp"
+#include "core/output/duplex_text.hpp"
 #include "core/output/hit_text.hpp"
 #include "core/output/output_settings.hpp"
 #include "core/output/output_sinks.hpp"
@@ -35,6 +37,7 @@
 #include "core/screens/report_lines.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
+#include "core/thermo/duplex.hpp"
 #include "report/report_buffer.hpp"
 
 namespace py = pybind11;
@@ -55,8 +58,11 @@ struct DefaultValue {};
 // module's attributes own them; these handles only borrow them, so nothing
 // is released after the interpreter has ended.
 struct ModuleTypes {
-    py::handle error;  // vantrel.Error
-    py::handle hit;    // vantrel.Hit, a collections.namedtuple
+    py::handle error;         // vantrel.Error
+    py::handle hit;           // vantrel.Hit, a collections.namedtuple
+    py::handle duplexResult;  // vantrel.DuplexResult
+    py::handle duplex;        // vantrel.Duplex
+    py::handle fold;          // vantrel.Fold
 };
 
 ModuleTypes& Types() {
@@ -739,6 +745,154 @@ Hits HitsFromState(const py::tuple& state) {
     return h;
 }
 
+// The complete estimate's conditions and cut-off, read by the core's resolver
+// as the CLI reads --salt, --mg, --dntp, --ct, --temp and --max-dg; a cut-off
+// of None is none.
+DuplexSetup DuplexSetupOf(const py::object& salt, const py::object& mg, const py::object& dntp,
+                          const py::object& ct, const py::object& temp, const py::object& maxDg) {
+    DuplexInputs in;
+    in.salt = InputText(salt, Setting::Salt);
+    in.mg = InputText(mg, Setting::Mg);
+    in.dntp = InputText(dntp, Setting::Dntp);
+    in.ct = InputText(ct, Setting::Ct);
+    in.temp = InputText(temp, Setting::DgTemp);
+    if (!maxDg.is_none()) in.maxDeltaG = InputText(maxDg, Setting::MaxDeltaG);
+    auto setup = ResolveDuplexes(in);
+    if (!setup) Refuse(setup.error());
+    return *setup;
+}
+
+DuplexMode DuplexModeOf(const std::string& mode) {
+    if (mode == "any") return DuplexMode::Any;
+    if (mode == "end") return DuplexMode::End;
+    throw CoreError{Error{kNotAChoice, "mode is any or end, not " + QuoteFound(mode)}};
+}
+
+// dg, tm and the drawing as the rows write them (its lines joined by ';'),
+// None for each where there is no structure.
+py::tuple StructureFields(const DuplexStructure& s) {
+    auto number = [](const std::optional<double>& v) -> py::object {
+        return v ? py::object(py::float_(*v)) : py::object(py::none());
+    };
+    py::object drawing = s.dg ? py::object(Text(DrawingLine(s.drawing))) : py::object(py::none());
+    return py::make_tuple(number(s.dg), number(s.tm), drawing);
+}
+
+// A named tuple of the module, built the way MakeHitType builds Hit.
+py::object MakeRowType(const py::module_& m, const char* name,
+                       std::initializer_list<HitField> fields, const char* doc) {
+    py::list names;
+    for (const HitField& field : fields) names.append(field.name);
+    py::object type = py::module_::import("collections")
+                          .attr("namedtuple")(name, names, py::arg("module") = m.attr("__name__"));
+    type.attr("__doc__") = doc;
+    for (const HitField& field : fields) type.attr(field.name).attr("__doc__") = field.doc;
+    return type;
+}
+
+constexpr HitField kDgField{"dg", "free energy, kcal/mol at temp; None without a structure"};
+constexpr HitField kTmField{"tm", "melting temperature, degrees Celsius at ct; None without one"};
+constexpr HitField kStructureField{
+    "structure",
+    "the drawing's lines joined by ';', as the CLI's structure column; None without one"};
+
+py::object DuplexOf(const std::string& first, const std::string& second, const std::string& mode,
+                    const py::object& salt, const py::object& mg, const py::object& dntp,
+                    const py::object& ct, const py::object& temp) {
+    const DuplexSetup setup = DuplexSetupOf(salt, mg, dntp, ct, temp, py::none());
+    const DuplexMode duplexMode = DuplexModeOf(mode);
+    std::optional<Result<DuplexStructure>> s;
+    {
+        py::gil_scoped_release release;
+        s.emplace(ComputeDuplex(first, second, duplexMode, setup.conditions));
+    }
+    if (!*s) throw CoreError{s->error()};
+    return Types().duplexResult(*StructureFields(**s));
+}
+
+// Every pair i <= j in the order vantrel-cli duplexes writes them; with a
+// cut-off the panel's lower bound rules most pairs out before the programme
+// runs, and the rows kept are those whose dg as written stays under it.
+py::list DuplexesOf(const py::object& primersArg, const std::string& mode, const py::object& maxDg,
+                    bool withinPools, const py::object& salt, const py::object& mg,
+                    const py::object& dntp, const py::object& ct, const py::object& temp) {
+    const DuplexSetup setup = DuplexSetupOf(salt, mg, dntp, ct, temp, maxDg);
+    const DuplexMode duplexMode = DuplexModeOf(mode);
+    const auto primers = ListOf(primersArg);
+    const std::vector<int> groups =
+        withinPools ? PoolGroups(*primers) : std::vector<int>(primers->sequences.size(), 0);
+    std::vector<std::pair<std::pair<int, int>, DuplexStructure>> rows;
+    std::optional<Error> failed;
+    {
+        py::gil_scoped_release release;
+        Result<DuplexPanel> panel =
+            DuplexPanel::Prepare(primers->sequences, duplexMode, setup.conditions, setup.maxDeltaG,
+                                 CutOffRule::AsWritten);
+        if (!panel) {
+            failed = panel.error();
+        } else {
+            const int n = primers->count();
+            for (int i = 0; i < n && !failed; ++i)
+                for (int j = i; j < n; ++j) {
+                    if (groups[static_cast<std::size_t>(i)] != groups[static_cast<std::size_t>(j)])
+                        continue;
+                    auto outcome =
+                        panel->Pair(static_cast<std::size_t>(i), static_cast<std::size_t>(j));
+                    if (!outcome) {
+                        failed =
+                            Error{outcome.error().code, outcome.error().message + " (primers " +
+                                                            std::to_string(i + 1) + " and " +
+                                                            std::to_string(j + 1) + ")"};
+                        break;
+                    }
+                    // A pair ruled out by its bound has no row, as under the cut-off.
+                    if (!outcome->structure || !WithinMaxDg(*outcome->structure, setup.maxDeltaG))
+                        continue;
+                    rows.emplace_back(std::pair{i, j}, std::move(*outcome->structure));
+                }
+        }
+    }
+    if (failed) throw CoreError{*failed};
+    py::list out;
+    for (const auto& [pair, s] : rows) {
+        const py::tuple fields = StructureFields(s);
+        out.append(Types().duplex(Text(primers->names[static_cast<std::size_t>(pair.first)]),
+                                  Text(primers->names[static_cast<std::size_t>(pair.second)]),
+                                  fields[0], fields[1], fields[2]));
+    }
+    return out;
+}
+
+py::list FoldsOf(const py::object& primersArg, const py::object& maxDg, const py::object& salt,
+                 const py::object& mg, const py::object& dntp, const py::object& ct,
+                 const py::object& temp) {
+    const DuplexSetup setup = DuplexSetupOf(salt, mg, dntp, ct, temp, maxDg);
+    const auto primers = ListOf(primersArg);
+    std::vector<std::pair<int, DuplexStructure>> rows;
+    std::optional<Error> failed;
+    {
+        py::gil_scoped_release release;
+        for (int k = 0; k < primers->count(); ++k) {
+            auto s =
+                ComputeHairpin(primers->sequences[static_cast<std::size_t>(k)], setup.conditions);
+            if (!s) {
+                failed = Error{s.error().code,
+                               s.error().message + " (primer " + std::to_string(k + 1) + ")"};
+                break;
+            }
+            if (WithinMaxDg(*s, setup.maxDeltaG)) rows.emplace_back(k, std::move(*s));
+        }
+    }
+    if (failed) throw CoreError{*failed};
+    py::list out;
+    for (const auto& [k, s] : rows) {
+        const py::tuple fields = StructureFields(s);
+        out.append(Types().fold(Text(primers->names[static_cast<std::size_t>(k)]), fields[0],
+                                fields[1], fields[2]));
+    }
+    return out;
+}
+
 }  // namespace
 }  // namespace vantrel
 
@@ -767,6 +921,23 @@ PYBIND11_MODULE(vantrel, m) {
 
     m.attr("Hit") = MakeHitType(m);
     Types().hit = m.attr("Hit").ptr();
+    m.attr("DuplexResult") =
+        MakeRowType(m, "DuplexResult", {kDgField, kTmField, kStructureField},
+                    "The most stable structure of two strands: duplex()'s answer.");
+    Types().duplexResult = m.attr("DuplexResult").ptr();
+    m.attr("Duplex") = MakeRowType(
+        m, "Duplex",
+        {{"first_name", "the first primer's name (first <= second in list order)"},
+         {"second_name", "the second primer's name; the first again for a self pair"},
+         kDgField,
+         kTmField,
+         kStructureField},
+        "One pair's most stable structure: a row of vantrel-cli duplexes, as a named tuple.");
+    Types().duplex = m.attr("Duplex").ptr();
+    m.attr("Fold") = MakeRowType(
+        m, "Fold", {{"name", "the primer's name"}, kDgField, kTmField, kStructureField},
+        "One primer's most stable hairpin: a row of vantrel-cli folds, as a named tuple.");
+    Types().fold = m.attr("Fold").ptr();
 
     py::class_<Primers>(m, "Primers",
                         "A primer panel: names and sequences in list order. Made by "
@@ -1117,6 +1288,40 @@ PYBIND11_MODULE(vantrel, m) {
         "1), \"amplicons\" and \"amplicon_pools\", and \"summary\" (the counts, \"note\": why "
         "overlaps are unknown or None, per-pool \"pools\", \"objective\", \"optimal\"). The "
         "note is also a UserWarning.");
+    const std::string duplexConditionsDoc =
+        " salt is Na+ in mol/L, mg and dntp Mg2+ and dNTP in mmol/L, ct the total strand "
+        "concentration in micromolar and temp the free energy's temperature in degrees Celsius, "
+        "each a number or its text, with vantrel-cli's defaults. dg is in kcal/mol, tm in "
+        "degrees Celsius; dg, tm and structure are None where there is no structure.";
+    const std::string cutOffDoc =
+        " max_dg keeps only the rows whose dg, as the CLI writes it (two decimals), is at most "
+        "it (None: every row).";
+    m.def("duplex", &DuplexOf, py::arg("seq1"), py::arg("seq2"), py::arg("mode") = "any",
+          py::arg("salt") = unset, py::arg("mg") = unset, py::arg("dntp") = unset,
+          py::arg("ct") = unset, py::arg("temp") = unset,
+          ("The most stable structure the two strands seq1 and seq2 (each 5' to 3') form "
+           "together by the complete nearest-neighbour estimate, as a "
+           "vantrel.DuplexResult(dg, tm, structure). mode \"any\" is the most stable dimer, "
+           "\"end\" the most stable one with a strand's 3'-terminal base paired." +
+           duplexConditionsDoc)
+              .c_str());
+    m.def("duplexes", &DuplexesOf, py::arg("primers"), py::arg("mode") = "any",
+          py::arg("max_dg") = py::none(), py::arg("within_pools") = false, py::arg("salt") = unset,
+          py::arg("mg") = unset, py::arg("dntp") = unset, py::arg("ct") = unset,
+          py::arg("temp") = unset,
+          ("The most stable structure of every pair of primers, each primer with itself too, as "
+           "a list of vantrel.Duplex in the order of vantrel-cli duplexes' rows (first <= "
+           "second, in list order). mode as duplex() takes it. within_pools=True pairs only "
+           "primers of the same pool." +
+           cutOffDoc + duplexConditionsDoc)
+              .c_str());
+    m.def("folds", &FoldsOf, py::arg("primers"), py::arg("max_dg") = py::none(),
+          py::arg("salt") = unset, py::arg("mg") = unset, py::arg("dntp") = unset,
+          py::arg("ct") = unset, py::arg("temp") = unset,
+          ("The most stable hairpin of every primer, as a list of vantrel.Fold in list order, "
+           "as vantrel-cli folds writes them." +
+           cutOffDoc + duplexConditionsDoc)
+              .c_str());
     m.def(
         "report",
         [](const Hits& hits, const std::optional<std::string>& header) {

@@ -160,7 +160,17 @@ def _signature(function):
     return out
 
 
-FUNCTIONS = ["read_primers", "dimer_screen", "hairpin_screen", "matrix", "pools", "report"]
+FUNCTIONS = [
+    "read_primers",
+    "dimer_screen",
+    "hairpin_screen",
+    "matrix",
+    "pools",
+    "report",
+    "duplex",
+    "duplexes",
+    "folds",
+]
 
 
 @pytest.mark.parametrize("name", FUNCTIONS)
@@ -184,8 +194,9 @@ def test_the_stubs_match_the_module():
         assert [p for p, _ in stubbed] == [p for p, _ in runtime], name
         # pybind11 writes a default as its repr, ast.unparse as the source wrote it
         assert [d for _, d in stubbed] == [None if d is None else ast.unparse(ast.parse(d, mode="eval").body) for _, d in runtime], name
-    fields = [n.target.id for n in stubs["Hit"].body if isinstance(n, ast.AnnAssign)]
-    assert fields == list(vantrel.Hit._fields)
+    for row in ("Hit", "DuplexResult", "Duplex", "Fold"):
+        fields = [n.target.id for n in stubs[row].body if isinstance(n, ast.AnnAssign)]
+        assert fields == list(getattr(vantrel, row)._fields), row
     for cls in ("Primers", "Hits"):
         stubbed = {n.name for n in stubs[cls].body if isinstance(n, ast.FunctionDef) and not n.name.startswith("_")}
         public = {n for n in dir(getattr(vantrel, cls)) if not n.startswith("_")}
