@@ -112,6 +112,7 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     note_ = new QLabel(this);
     note_->setObjectName(QStringLiteral("lblPoolsNote"));
     note_->setWordWrap(true);
+    note_->hide();  // until there is a note: an empty line would count in the size it opens at
 
     // The pair screen's and the search's own settings start from the core's
     // defaults, as vantrel-cli pools does without its options.
