@@ -61,7 +61,12 @@ void ReportPane::Refresh(const ReportBuffer& buffer, bool screenRunning) {
     source_ = buffer;
     available_ = *size;
     allowance_ = screenRunning ? kRunningBytes : kLimitBytes;
-    TakeSlice();
+    // Once the screen has ended, the rest comes in the next turns: the turn
+    // that shows the results stays short, and the pane fills behind it.
+    if (screenRunning)
+        TakeSlice();
+    else
+        slices_->start();
 }
 
 void ReportPane::AppendNote(const QString& text) {

@@ -31,13 +31,13 @@ class ReportPane final : public QPlainTextEdit {
     // minimum score can write gigabytes, which no text view holds.
     static constexpr std::int64_t kLimitBytes = std::int64_t{8} << 20;
     // What the pane takes of the report while its screen runs.
-    static constexpr std::int64_t kRunningBytes = std::int64_t{256} << 10;
+    static constexpr std::int64_t kRunningBytes = std::int64_t{64} << 10;
 
     explicit ReportPane(QWidget* parent);
 
     // Takes in what the file gained since the last refresh, whole lines only,
-    // a slice now and the rest in slices after; `screenRunning` holds it to
-    // kRunningBytes.
+    // in slices of a turn each; `screenRunning` takes the first slice at once
+    // and holds it to kRunningBytes.
     void Refresh(const ReportBuffer& buffer, bool screenRunning = false);
     // Empties the pane, which then follows a new report from its start.
     void Clear();
