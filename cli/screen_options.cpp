@@ -113,6 +113,10 @@ void AddScreenOptions(CLI::App& app, ScreenOptions& o) {
     app.add_option("--temp", o.temp,
                    fmt::format("temperature of the free energy, degrees Celsius (default {})",
                                kDefaultDgTempText));
+    app.add_option("--mg", o.mg,
+                   "Mg2+ concentration, mmol/L (default 0); given, the estimates take Na+ as "
+                   "its equivalent with the Mg2+ not bound by dNTP");
+    app.add_option("--dntp", o.dntp, "dNTP concentration, mmol/L (default 0)");
     app.add_option("--input-format", o.inputFormat,
                    "list, bed, tsv, csv, fasta, or auto: by the file's extension (.bed, .tsv, "
                    ".csv, .fa, .fasta, .fna; anything else, and standard input, is a primer "
@@ -187,6 +191,8 @@ void RunScreenCommand(const CLI::App& app, ScreenOptions& o) {
     in.salt = Given(app, "--salt", o.salt);
     in.ct = Given(app, "--ct", o.ct);
     in.dgTemp = Given(app, "--temp", o.temp);
+    in.mg = Given(app, "--mg", o.mg);
+    in.dntp = Given(app, "--dntp", o.dntp);
     in.header = o.header;
     auto setup = ResolveScreen(in);
     if (!setup) Fail(setup.error());
@@ -228,6 +234,7 @@ void RunScreenCommand(const CLI::App& app, ScreenOptions& o) {
     conditions.salt = setup->conditions.salt;
     conditions.ct = setup->conditions.ct;
     conditions.dgTemp = setup->conditions.dgTemp;
+    conditions.divalent = setup->divalent;
     TerminalProgress progress(primers.count());
     auto outcome = WriteScreen(primers, settings, conditions, output, stdout,
                                [&progress](int passes) { progress.Show(passes); });

@@ -129,6 +129,20 @@ Result<ScreenSetup, InputError> ResolveScreen(const ScreenInputs& in) {
                                         std::pair{&setup.conditions.dgTemp, Setting::DgTemp}})
         if (!ParseNumber(*text)) return NotANumber(setting, *text);
 
+    // Mg2+ and dNTP are not replaced as the Na+ is: a value the complete
+    // estimate would refuse is refused here too, before the run.
+    if (in.mg || in.dntp) {
+        DuplexInputs ions;
+        ions.mg = in.mg;
+        ions.dntp = in.dntp;
+        auto resolved = ResolveDuplexes(ions);
+        if (!resolved) return resolved.error();
+        setup.divalent =
+            DivalentIons{resolved->conditions.mgMillimolar, resolved->conditions.dntpMillimolar};
+        out.mgText = in.mg.value_or("0");
+        out.dntpText = in.dntp.value_or("0");
+    }
+
     for (const auto& [tail, setting] : {std::pair{&in.tailLeft, Setting::TailLeft},
                                         std::pair{&in.tailRight, Setting::TailRight}}) {
         if (Status s = CheckTail(*tail, "it"); !s)

@@ -62,6 +62,8 @@ struct ScreenInputs {
     std::optional<std::string> salt;
     std::optional<std::string> ct;
     std::optional<std::string> dgTemp;
+    std::optional<std::string> mg;    // mmol/L
+    std::optional<std::string> dntp;  // mmol/L
     std::string tailLeft;
     std::string tailRight;
     std::string degenerate = "off";  // off or worst-case
@@ -82,12 +84,16 @@ struct ScreenInputs {
 struct ScreenSetup {
     OutputSettings output;
     ConditionTexts conditions;
+    // Mg2+ and dNTP when either is given (the other then 0), for the
+    // estimates' ConditionSource; their texts are in output.
+    std::optional<DivalentIons> divalent;
     bool withinPools = false;  // CompareWithinPools once the primers are read
 };
 
 // The defaults, the rules and how the options combine, decided once: a cut-off
 // without a minimum score means any score; --header goes with the report only;
-// the same-pool run is the dimer screen's and the matrix's.
+// the same-pool run is the dimer screen's and the matrix's; Mg2+ and dNTP
+// follow the complete estimate's rules (numbers of at least zero).
 Result<ScreenSetup, InputError> ResolveScreen(const ScreenInputs& inputs);
 
 // The notes the estimates print when they replace a concentration or a

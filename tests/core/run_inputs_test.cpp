@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,12 @@ TEST(ResolveScreen, RefusesNamingTheSetting) {
          "--salt is not a number: \"abc\""},
         {"temperature", [](ScreenInputs& in) { in.dgTemp = "warm"; }, Setting::DgTemp,
          kConditionNotANumber, "--temp is not a number: \"warm\""},
+        {"Mg2+", [](ScreenInputs& in) { in.mg = "1.5mM"; }, Setting::Mg, kConditionNotANumber,
+         "--mg is not a number: \"1.5mM\""},
+        {"negative Mg2+", [](ScreenInputs& in) { in.mg = "-1"; }, Setting::Mg, kBadDuplexCondition,
+         "--mg must be a number of at least zero (mmol/L)"},
+        {"dNTP", [](ScreenInputs& in) { in.dntp = "-0.2"; }, Setting::Dntp, kBadDuplexCondition,
+         "--dntp must be a number of at least zero (mmol/L)"},
         {"tail", [](ScreenInputs& in) { in.tailRight = "AC-GT"; }, Setting::TailRight, kNotATail,
          "--tail-right is not a sequence of bases: \"AC-GT\""},
         {"degenerate", [](ScreenInputs& in) { in.degenerate = "best-case"; }, Setting::Degenerate,
@@ -157,6 +164,35 @@ TEST(ResolveScreen, ReplacedConcentrationsKeepTheirTextAndHaveTheirNote) {
               "Total strand concentration must be greater than zero!\n"
               "Note: Total strand concentration will be set to 1.0 micromolar for this "
               "calculation\n");
+}
+
+// Mg2+ and dNTP are off unless given; either one given brings the other in
+// at 0, so that the records name both or neither.
+TEST(ResolveScreen, MgAndDntpOnlyWhenGiven) {
+    const struct {
+        const char* name;
+        std::optional<std::string> mg, dntp;
+        std::optional<DivalentIons> divalent;
+        std::string mgText, dntpText;
+    } cases[] = {
+        {"neither", std::nullopt, std::nullopt, std::nullopt, "", ""},
+        {"Mg2+ alone", "1.5", std::nullopt, DivalentIons{1.5, 0.0}, "1.5", "0"},
+        {"dNTP alone", std::nullopt, " 0.2", DivalentIons{0.0, 0.2}, "0", " 0.2"},
+        {"both, zero", "0", "0", DivalentIons{0.0, 0.0}, "0", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenInputs in;
+        in.mg = c.mg;
+        in.dntp = c.dntp;
+        const auto setup = ResolveScreen(in);
+        ASSERT_TRUE(setup.ok()) << setup.error().error.message;
+        EXPECT_EQ(setup->divalent, c.divalent);
+        EXPECT_EQ(setup->output.mgText, c.mgText);
+        EXPECT_EQ(setup->output.dntpText, c.dntpText);
+        // The Na+ stays the report's, replaced by its own rules.
+        EXPECT_EQ(setup->conditions.salt, kDefaultSaltText);
+    }
 }
 
 TEST(ResolveDuplexes, DefaultsUnitsAndRefusals) {
