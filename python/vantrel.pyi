@@ -138,6 +138,8 @@ def dimer_screen(
     tail_right: str = "",
     three_prime_within: Optional[int] = None,
     hide_tail_only: bool = False,
+    mg: Union[Number, Default] = default,
+    dntp: Union[Number, Default] = default,
 ) -> Hits: ...
 def hairpin_screen(
     primers: PrimerItems,
@@ -154,6 +156,8 @@ def hairpin_screen(
     tail_right: str = "",
     three_prime_within: Optional[int] = None,
     hide_tail_only: bool = False,
+    mg: Union[Number, Default] = default,
+    dntp: Union[Number, Default] = default,
 ) -> Hits: ...
 class LabelledMatrix:
     """The matrix with the primers' names on both axes, from

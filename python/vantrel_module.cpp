@@ -212,9 +212,10 @@ struct ScreenRun {
 // What the screens' keywords give the resolver; None for a cut-off is none,
 // for the minimum score any score.
 ScreenInputs InputsOf(bool dimer, const py::object& threshold, const py::object& salt,
-                      const py::object& ct, const py::object& temp, unsigned threads,
-                      const std::string& engine, const py::object& maxDg, const py::object& minTm,
-                      bool threePrimeOnly, const std::string& degenerate) {
+                      const py::object& ct, const py::object& temp, const py::object& mg,
+                      const py::object& dntp, unsigned threads, const std::string& engine,
+                      const py::object& maxDg, const py::object& minTm, bool threePrimeOnly,
+                      const std::string& degenerate) {
     ScreenInputs in;
     in.screen = dimer ? ScreenKind::Dimer : ScreenKind::Hairpin;
     in.threshold = threshold.is_none() ? std::optional<std::string>(kAnyScoreText)
@@ -224,6 +225,8 @@ ScreenInputs InputsOf(bool dimer, const py::object& threshold, const py::object&
     in.salt = InputText(salt, Setting::Salt);
     in.ct = InputText(ct, Setting::Ct);
     in.dgTemp = InputText(temp, Setting::DgTemp);
+    in.mg = InputText(mg, Setting::Mg);
+    in.dntp = InputText(dntp, Setting::Dntp);
     in.engine = engine;
     in.degenerate = degenerate;
     in.threePrimeOnly = threePrimeOnly;
@@ -239,6 +242,7 @@ ScreenRun Resolve(const ScreenInputs& in) {
     run.conditions.salt = run.setup.conditions.salt;
     run.conditions.ct = run.setup.conditions.ct;
     run.conditions.dgTemp = run.setup.conditions.dgTemp;
+    run.conditions.divalent = run.setup.divalent;
     return run;
 }
 
@@ -359,8 +363,9 @@ MatrixCells MatrixOf(const py::object& primersArg, const py::object& threshold, 
         throw CoreError{
             Error{kNotAChoice, "value: expected \"score\" or \"dg\", not \"" + value + "\""}};
     const bool byScore = value == "score";
-    ScreenInputs inputs = InputsOf(true, threshold, salt, ct, temp, threads, engine, py::none(),
-                                   py::none(), false, degenerate);
+    const py::object unset = py::cast(DefaultValue{});
+    ScreenInputs inputs = InputsOf(true, threshold, salt, ct, temp, unset, unset, threads, engine,
+                                   py::none(), py::none(), false, degenerate);
     inputs.tailLeft = tailLeft;
     inputs.tailRight = tailRight;
     ScreenRun in = Resolve(inputs);
@@ -681,7 +686,8 @@ py::tuple HitsState(const Hits& h) {
         Optional(run.cutOffs.maxDeltaG), Optional(run.cutOffs.minTm), run.threePrimeOnly,
         static_cast<int>(run.degenerate), static_cast<int>(run.engine), run.threads, run.groups,
         py::bytes(h.output.tails.left), py::bytes(h.output.tails.right), h.output.poolColumns,
-        run.positions.hideTailOnly, run.positions.threePrimeWithin);
+        run.positions.hideTailOnly, run.positions.threePrimeWithin, py::bytes(h.output.mgText),
+        py::bytes(h.output.dntpText));
     py::tuple texts =
         py::make_tuple(py::bytes(h.settings.run.saltText), py::bytes(h.settings.run.ctText),
                        py::bytes(h.settings.run.dgTempText));
@@ -736,6 +742,10 @@ Hits HitsFromState(const py::tuple& state) {
     if (o.size() > 14) {
         run.positions.hideTailOnly = o[13].cast<bool>();
         run.positions.threePrimeWithin = o[14].cast<int>();
+    }
+    if (o.size() > 16) {
+        h.output.mgText = o[15].cast<std::string>();
+        h.output.dntpText = o[16].cast<std::string>();
     }
     const auto t = state[5].cast<py::tuple>();
     h.settings = ExportSettingsOf(
@@ -1061,9 +1071,13 @@ PYBIND11_MODULE(vantrel, m) {
                 d["salt"] = h.settings.run.saltText;
                 d["ct"] = h.settings.run.ctText;
                 d["temp"] = h.settings.run.dgTempText;
+                if (!h.settings.run.mgText.empty() || !h.settings.run.dntpText.empty()) {
+                    d["mg"] = h.settings.run.mgText;
+                    d["dntp"] = h.settings.run.dntpText;
+                }
                 return d;
             },
-            "the input texts as the estimates last read them")
+            "the input texts as the estimates last read them (mg and dntp only when given)")
         .def(
             "tsv", [](const Hits& h) { return Text(ExportBytes(h, OutputFormat::Tsv)); },
             "The hits as vantrel-cli --format tsv writes them.")
@@ -1130,7 +1144,9 @@ PYBIND11_MODULE(vantrel, m) {
         "three_prime_within=N those with a paired position at most N bases from a primer's 3' "
         "end, the 3'-terminal base counting as 1 (1 is three_prime_only); hide_tail_only drops "
         "the hits whose every paired position lies in the tails. As vantrel-cli "
-        "--three-prime-only, --three-prime-within and --hide-tail-only.";
+        "--three-prime-only, --three-prime-within and --hide-tail-only. mg and dntp are the "
+        "Mg2+ and dNTP concentrations (mmol/L, default 0); given, the estimates take the Na+ "
+        "as its equivalent with the Mg2+ not bound by dNTP, as vantrel-cli --mg and --dntp.";
     const std::string commonDoc =
         " degenerate=\"worst-case\" reads the IUPAC codes as the bases they stand for (the "
         "worst case over the sequences a degenerate primer stands for). tail_left and "
@@ -1146,9 +1162,10 @@ PYBIND11_MODULE(vantrel, m) {
            const std::string& engine, const py::object& maxDg, const py::object& minTm,
            bool threePrimeOnly, const std::string& degenerate, bool withinPools,
            const std::string& tailLeft, const std::string& tailRight,
-           const std::optional<int>& threePrimeWithin, bool hideTailOnly) {
-            ScreenInputs in = InputsOf(true, threshold, salt, ct, temp, threads, engine, maxDg,
-                                       minTm, threePrimeOnly, degenerate);
+           const std::optional<int>& threePrimeWithin, bool hideTailOnly, const py::object& mg,
+           const py::object& dntp) {
+            ScreenInputs in = InputsOf(true, threshold, salt, ct, temp, mg, dntp, threads, engine,
+                                       maxDg, minTm, threePrimeOnly, degenerate);
             in.withinPools = withinPools;
             in.tailLeft = tailLeft;
             in.tailRight = tailRight;
@@ -1162,6 +1179,7 @@ PYBIND11_MODULE(vantrel, m) {
         py::arg("three_prime_only") = false, py::arg("degenerate") = "off",
         py::arg("within_pools") = false, py::arg("tail_left") = "", py::arg("tail_right") = "",
         py::arg("three_prime_within") = py::none(), py::arg("hide_tail_only") = false,
+        py::arg("mg") = unset, py::arg("dntp") = unset,
         ("The primer-dimer screen of every pair of the panel." + conditionsDoc + commonDoc +
          " within_pools=True compares only primers of the same pool (BED column 5, a table's "
          "pool column) and skips the other pairs, as vantrel-cli --within-pools does; the "
@@ -1174,9 +1192,10 @@ PYBIND11_MODULE(vantrel, m) {
            const py::object& ct, const py::object& temp, const std::string& engine,
            const py::object& maxDg, const py::object& minTm, bool threePrimeOnly,
            const std::string& degenerate, const std::string& tailLeft, const std::string& tailRight,
-           const std::optional<int>& threePrimeWithin, bool hideTailOnly) {
-            ScreenInputs in = InputsOf(false, threshold, salt, ct, temp, 1, engine, maxDg, minTm,
-                                       threePrimeOnly, degenerate);
+           const std::optional<int>& threePrimeWithin, bool hideTailOnly, const py::object& mg,
+           const py::object& dntp) {
+            ScreenInputs in = InputsOf(false, threshold, salt, ct, temp, mg, dntp, 1, engine, maxDg,
+                                       minTm, threePrimeOnly, degenerate);
             in.tailLeft = tailLeft;
             in.tailRight = tailRight;
             in.threePrimeWithin = threePrimeWithin;
@@ -1189,6 +1208,7 @@ PYBIND11_MODULE(vantrel, m) {
         py::arg("three_prime_only") = false, py::arg("degenerate") = "off",
         py::arg("tail_left") = "", py::arg("tail_right") = "",
         py::arg("three_prime_within") = py::none(), py::arg("hide_tail_only") = false,
+        py::arg("mg") = unset, py::arg("dntp") = unset,
         ("The hairpin screen of every primer of the panel, on one thread." + conditionsDoc +
          commonDoc)
             .c_str());
