@@ -49,7 +49,12 @@ void AddWithinPoolsOption(CLI::App& app, ScreenOptions& options);
 // --shard I/N.
 void AddShardOption(CLI::App& app, ScreenOptions& options);
 
+// The parsed `app`'s options as the core's resolver reads them; a refused
+// one throws CommandError.
+ScreenSetup ResolveScreenOptions(const CLI::App& app, ScreenOptions& options);
+
 // Runs the screen the parsed `app` asks for; a failure throws CommandError.
 void RunScreenCommand(const CLI::App& app, ScreenOptions& options);
+void RunScreenCommand(const CLI::App& app, ScreenOptions& options, ScreenSetup setup);
 
 }  // namespace vantrel::cli

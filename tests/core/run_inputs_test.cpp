@@ -195,6 +195,64 @@ TEST(ResolveScreen, MgAndDntpOnlyWhenGiven) {
     }
 }
 
+// The duplex-dg matrix reads its conditions by the complete estimate's rules
+// (nothing replaced) and refuses what only the screen's scores use.
+TEST(ResolveScreen, DuplexDgMatrixTakesTheCompleteEstimatesInputs) {
+    ScreenInputs in;
+    in.format = "matrix";
+    in.matrixValue = "duplex-dg";
+    in.salt = "0.05";
+    in.mg = "1.5";
+    in.dgTemp = "60";
+    in.maxDeltaG = "-6";
+    in.tailLeft = "ACGT";
+    in.withinPools = true;
+    const auto setup = ResolveScreen(in);
+    ASSERT_TRUE(setup.ok()) << setup.error().error.message;
+    ASSERT_TRUE(setup->duplexMatrix);
+    EXPECT_EQ(setup->duplexMatrix->conditions.naMolar, 0.05);
+    EXPECT_EQ(setup->duplexMatrix->conditions.mgMillimolar, 1.5);
+    EXPECT_EQ(setup->duplexMatrix->conditions.tempCelsius, 60.0);
+    EXPECT_EQ(setup->duplexMatrix->maxDeltaG, -6.0);
+    EXPECT_EQ(setup->duplexMatrix->tails.left, "ACGT");
+    EXPECT_TRUE(setup->withinPools);
+    // The score matrix, as given or by default, has none.
+    in.matrixValue = "score";
+    EXPECT_FALSE(ResolveScreen(in)->duplexMatrix);
+
+    const std::vector<Refused> cases = {
+        {"score", [](ScreenInputs& i) { i.threshold = "5"; }, Setting::Threshold, kOptionsConflict,
+         "--threshold applies to the screen's scores, not to the duplex-dg matrix"},
+        {"3' end", [](ScreenInputs& i) { i.threePrimeOnly = true; }, Setting::ThreePrimeOnly,
+         kOptionsConflict,
+         "--three-prime-only applies to the screen's scores, not to the duplex-dg matrix"},
+        {"engine", [](ScreenInputs& i) { i.engine = "reference"; }, Setting::Engine,
+         kOptionsConflict, "--engine applies to the screen's scores, not to the duplex-dg matrix"},
+        {"salt not replaced", [](ScreenInputs& i) { i.salt = "0"; }, Setting::Salt,
+         kBadDuplexCondition, "--salt must be a number greater than zero (mol/L)"},
+        {"unknown value", [](ScreenInputs& i) { i.matrixValue = "dg"; }, Setting::MatrixValue,
+         kNotAChoice, "--value is score or duplex-dg, not \"dg\""},
+        {"not a matrix",
+         [](ScreenInputs& i) {
+             i.format = "tsv";
+             i.matrixValue = "duplex-dg";
+         },
+         Setting::MatrixValue, kNotAChoice, "--value applies to the matrix"},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenInputs refused;
+        refused.format = "matrix";
+        refused.matrixValue = "duplex-dg";
+        c.give(refused);
+        const auto result = ResolveScreen(refused);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().setting, c.setting);
+        EXPECT_EQ(result.error().error.code, c.code);
+        EXPECT_EQ(result.error().Named(SettingFlag(c.setting)).message, c.named);
+    }
+}
+
 TEST(ResolveDuplexes, DefaultsUnitsAndRefusals) {
     const auto plain = ResolveDuplexes(DuplexInputs{});
     ASSERT_TRUE(plain.ok());
@@ -223,6 +281,7 @@ TEST(ResolveDuplexes, DefaultsUnitsAndRefusals) {
         {[](DuplexInputs& in) { in.ct = "0"; }, Setting::Ct, kBadDuplexCondition},
         {[](DuplexInputs& in) { in.temp = "-274"; }, Setting::DgTemp, kBadDuplexCondition},
         {[](DuplexInputs& in) { in.maxDeltaG = "deep"; }, Setting::MaxDeltaG, kConditionNotANumber},
+        {[](DuplexInputs& in) { in.tailLeft = "GG CC"; }, Setting::TailLeft, kNotATail},
     };
     for (const auto& c : refused) {
         DuplexInputs in;
