@@ -226,6 +226,9 @@ def duplexes(
     dntp: Union[Number, Default] = default,
     ct: Union[Number, Default] = default,
     temp: Union[Number, Default] = default,
+    threads: int = 0,
+    tail_left: str = "",
+    tail_right: str = "",
 ) -> List[Duplex]: ...
 def folds(
     primers: PrimerItems,
@@ -235,4 +238,7 @@ def folds(
     dntp: Union[Number, Default] = default,
     ct: Union[Number, Default] = default,
     temp: Union[Number, Default] = default,
+    threads: int = 0,
+    tail_left: str = "",
+    tail_right: str = "",
 ) -> List[Fold]: ...

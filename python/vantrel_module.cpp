@@ -7,6 +7,7 @@
 #include <pybind11/stl/filesystem.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <initializer_list>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -181,6 +183,12 @@ const char* KeywordOf(Setting setting) {
             return "header";
         case Setting::WithinPools:
             return "within_pools";
+        case Setting::ThreePrimeOnly:
+            return "three_prime_only";
+        case Setting::HideTailOnly:
+            return "hide_tail_only";
+        case Setting::MatrixValue:
+            return "value";
         case Setting::MaxPrimers:
             break;
     }
@@ -759,8 +767,11 @@ Hits HitsFromState(const py::tuple& state) {
 // as the CLI reads --salt, --mg, --dntp, --ct, --temp and --max-dg; a cut-off
 // of None is none.
 DuplexSetup DuplexSetupOf(const py::object& salt, const py::object& mg, const py::object& dntp,
-                          const py::object& ct, const py::object& temp, const py::object& maxDg) {
+                          const py::object& ct, const py::object& temp, const py::object& maxDg,
+                          const std::string& tailLeft = {}, const std::string& tailRight = {}) {
     DuplexInputs in;
+    in.tailLeft = tailLeft;
+    in.tailRight = tailRight;
     in.salt = InputText(salt, Setting::Salt);
     in.mg = InputText(mg, Setting::Mg);
     in.dntp = InputText(dntp, Setting::Dntp);
@@ -820,18 +831,58 @@ py::object DuplexOf(const std::string& first, const std::string& second, const s
     return Types().duplexResult(*StructureFields(**s));
 }
 
+// The threads of a run as the CLI gives them: 0 every core, never more.
+unsigned ThreadsFor(unsigned threads) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return threads == 0 ? cores : std::min(threads, cores);
+}
+
+// Runs `row(i, rows[i])` for i = 0 .. n-1 on the threads, each row whole on
+// one thread; the first failure (by row) stops the others and is returned.
+template <typename Row, typename Compute>
+std::optional<Error> RowsOnThreads(int n, unsigned threads, std::vector<Row>& rows,
+                                   const Compute& compute) {
+    rows.assign(static_cast<std::size_t>(std::max(0, n)), Row{});
+    std::vector<std::optional<Error>> failures(rows.size());
+    std::atomic<int> next{0};
+    std::atomic<bool> stop{false};
+    const auto work = [&] {
+        for (int i = next++; i < n && !stop; i = next++) {
+            try {
+                failures[static_cast<std::size_t>(i)] =
+                    compute(i, rows[static_cast<std::size_t>(i)]);
+            } catch (const std::bad_alloc&) {
+                failures[static_cast<std::size_t>(i)] = OutOfMemoryError();
+            }
+            if (failures[static_cast<std::size_t>(i)]) stop = true;
+        }
+    };
+    {
+        std::vector<std::jthread> pool;
+        for (unsigned t = 1; t < std::min(threads, static_cast<unsigned>(std::max(1, n))); ++t)
+            pool.emplace_back(work);
+        work();
+    }
+    for (auto& failure : failures)
+        if (failure) return failure;
+    return std::nullopt;
+}
+
 // Every pair i <= j in the order vantrel-cli duplexes writes them; with a
 // cut-off the panel's lower bound rules most pairs out before the programme
 // runs, and the rows kept are those whose dg as written stays under it.
 py::list DuplexesOf(const py::object& primersArg, const std::string& mode, const py::object& maxDg,
                     bool withinPools, const py::object& salt, const py::object& mg,
-                    const py::object& dntp, const py::object& ct, const py::object& temp) {
-    const DuplexSetup setup = DuplexSetupOf(salt, mg, dntp, ct, temp, maxDg);
+                    const py::object& dntp, const py::object& ct, const py::object& temp,
+                    unsigned threads, const std::string& tailLeft, const std::string& tailRight) {
+    const DuplexSetup setup = DuplexSetupOf(salt, mg, dntp, ct, temp, maxDg, tailLeft, tailRight);
     const DuplexMode duplexMode = DuplexModeOf(mode);
-    const auto primers = ListOf(primersArg);
+    const auto primers = TailedList(primersArg, setup.tails);
     const std::vector<int> groups =
         withinPools ? PoolGroups(*primers) : std::vector<int>(primers->sequences.size(), 0);
-    std::vector<std::pair<std::pair<int, int>, DuplexStructure>> rows;
+    // Per first primer, its rows in order of the second.
+    using Rows = std::vector<std::pair<int, DuplexStructure>>;
+    std::vector<Rows> rows;
     std::optional<Error> failed;
     {
         py::gil_scoped_release release;
@@ -842,63 +893,69 @@ py::list DuplexesOf(const py::object& primersArg, const std::string& mode, const
             failed = panel.error();
         } else {
             const int n = primers->count();
-            for (int i = 0; i < n && !failed; ++i)
-                for (int j = i; j < n; ++j) {
-                    if (groups[static_cast<std::size_t>(i)] != groups[static_cast<std::size_t>(j)])
-                        continue;
-                    auto outcome =
-                        panel->Pair(static_cast<std::size_t>(i), static_cast<std::size_t>(j));
-                    if (!outcome) {
-                        failed =
-                            Error{outcome.error().code, outcome.error().message + " (primers " +
-                                                            std::to_string(i + 1) + " and " +
-                                                            std::to_string(j + 1) + ")"};
-                        break;
+            failed = RowsOnThreads(
+                n, ThreadsFor(threads), rows, [&](int i, Rows& row) -> std::optional<Error> {
+                    for (int j = i; j < n; ++j) {
+                        if (groups[static_cast<std::size_t>(i)] !=
+                            groups[static_cast<std::size_t>(j)])
+                            continue;
+                        auto outcome =
+                            panel->Pair(static_cast<std::size_t>(i), static_cast<std::size_t>(j));
+                        if (!outcome)
+                            return Error{outcome.error().code, outcome.error().message +
+                                                                   " (primers " +
+                                                                   std::to_string(i + 1) + " and " +
+                                                                   std::to_string(j + 1) + ")"};
+                        // A pair ruled out by its bound has no row, as under the cut-off.
+                        if (!outcome->structure ||
+                            !WithinMaxDg(*outcome->structure, setup.maxDeltaG))
+                            continue;
+                        row.emplace_back(j, std::move(*outcome->structure));
                     }
-                    // A pair ruled out by its bound has no row, as under the cut-off.
-                    if (!outcome->structure || !WithinMaxDg(*outcome->structure, setup.maxDeltaG))
-                        continue;
-                    rows.emplace_back(std::pair{i, j}, std::move(*outcome->structure));
-                }
+                    return std::nullopt;
+                });
         }
     }
     if (failed) throw CoreError{*failed};
     py::list out;
-    for (const auto& [pair, s] : rows) {
-        const py::tuple fields = StructureFields(s);
-        out.append(Types().duplex(Text(primers->names[static_cast<std::size_t>(pair.first)]),
-                                  Text(primers->names[static_cast<std::size_t>(pair.second)]),
-                                  fields[0], fields[1], fields[2]));
-    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (const auto& [j, s] : rows[i]) {
+            const py::tuple fields = StructureFields(s);
+            out.append(Types().duplex(Text(primers->names[i]),
+                                      Text(primers->names[static_cast<std::size_t>(j)]), fields[0],
+                                      fields[1], fields[2]));
+        }
     return out;
 }
 
 py::list FoldsOf(const py::object& primersArg, const py::object& maxDg, const py::object& salt,
                  const py::object& mg, const py::object& dntp, const py::object& ct,
-                 const py::object& temp) {
-    const DuplexSetup setup = DuplexSetupOf(salt, mg, dntp, ct, temp, maxDg);
-    const auto primers = ListOf(primersArg);
-    std::vector<std::pair<int, DuplexStructure>> rows;
+                 const py::object& temp, unsigned threads, const std::string& tailLeft,
+                 const std::string& tailRight) {
+    const DuplexSetup setup = DuplexSetupOf(salt, mg, dntp, ct, temp, maxDg, tailLeft, tailRight);
+    const auto primers = TailedList(primersArg, setup.tails);
+    std::vector<std::optional<DuplexStructure>> rows;
     std::optional<Error> failed;
     {
         py::gil_scoped_release release;
-        for (int k = 0; k < primers->count(); ++k) {
-            auto s =
-                ComputeHairpin(primers->sequences[static_cast<std::size_t>(k)], setup.conditions);
-            if (!s) {
-                failed = Error{s.error().code,
-                               s.error().message + " (primer " + std::to_string(k + 1) + ")"};
-                break;
-            }
-            if (WithinMaxDg(*s, setup.maxDeltaG)) rows.emplace_back(k, std::move(*s));
-        }
+        failed = RowsOnThreads(
+            primers->count(), ThreadsFor(threads), rows,
+            [&](int k, std::optional<DuplexStructure>& row) -> std::optional<Error> {
+                auto s = ComputeHairpin(primers->sequences[static_cast<std::size_t>(k)],
+                                        setup.conditions);
+                if (!s)
+                    return Error{s.error().code,
+                                 s.error().message + " (primer " + std::to_string(k + 1) + ")"};
+                if (WithinMaxDg(*s, setup.maxDeltaG)) row = std::move(*s);
+                return std::nullopt;
+            });
     }
     if (failed) throw CoreError{*failed};
     py::list out;
-    for (const auto& [k, s] : rows) {
-        const py::tuple fields = StructureFields(s);
-        out.append(Types().fold(Text(primers->names[static_cast<std::size_t>(k)]), fields[0],
-                                fields[1], fields[2]));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (!rows[k]) continue;
+        const py::tuple fields = StructureFields(*rows[k]);
+        out.append(Types().fold(Text(primers->names[k]), fields[0], fields[1], fields[2]));
     }
     return out;
 }
@@ -1325,22 +1382,29 @@ PYBIND11_MODULE(vantrel, m) {
            "\"end\" the most stable one with a strand's 3'-terminal base paired." +
            duplexConditionsDoc)
               .c_str());
+    const std::string panelDoc =
+        " threads=0 uses every core (never more than there are); the rows keep their order. "
+        "tail_left and tail_right put a tail on the 5' end of the forward and reverse primers "
+        "(a table's tail column gives a primer's own), as the screens and vantrel-cli "
+        "--tail-left and --tail-right do.";
     m.def("duplexes", &DuplexesOf, py::arg("primers"), py::arg("mode") = "any",
           py::arg("max_dg") = py::none(), py::arg("within_pools") = false, py::arg("salt") = unset,
           py::arg("mg") = unset, py::arg("dntp") = unset, py::arg("ct") = unset,
-          py::arg("temp") = unset,
+          py::arg("temp") = unset, py::arg("threads") = 0, py::arg("tail_left") = "",
+          py::arg("tail_right") = "",
           ("The most stable structure of every pair of primers, each primer with itself too, as "
            "a list of vantrel.Duplex in the order of vantrel-cli duplexes' rows (first <= "
            "second, in list order). mode as duplex() takes it. within_pools=True pairs only "
            "primers of the same pool." +
-           cutOffDoc + duplexConditionsDoc)
+           cutOffDoc + duplexConditionsDoc + panelDoc)
               .c_str());
     m.def("folds", &FoldsOf, py::arg("primers"), py::arg("max_dg") = py::none(),
           py::arg("salt") = unset, py::arg("mg") = unset, py::arg("dntp") = unset,
-          py::arg("ct") = unset, py::arg("temp") = unset,
+          py::arg("ct") = unset, py::arg("temp") = unset, py::arg("threads") = 0,
+          py::arg("tail_left") = "", py::arg("tail_right") = "",
           ("The most stable hairpin of every primer, as a list of vantrel.Fold in list order, "
            "as vantrel-cli folds writes them." +
-           cutOffDoc + duplexConditionsDoc)
+           cutOffDoc + duplexConditionsDoc + panelDoc)
               .c_str());
     m.def(
         "report",
