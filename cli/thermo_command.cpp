@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "cli/command.hpp"
@@ -90,7 +91,13 @@ Status ComputeInOrder(std::int64_t count, unsigned threads,
             work(0);
         } else {
             std::vector<std::jthread> pool;
-            for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
+            try {
+                for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
+            } catch (const std::system_error&) {
+                // A thread that cannot start lacks the memory for its stack;
+                // those started finish their part before the run ends.
+                return OutOfMemoryError();
+            }
             work(0);
         }
         for (std::int64_t k = 0; k < size; ++k) {

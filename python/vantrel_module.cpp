@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -859,8 +860,14 @@ std::optional<Error> RowsOnThreads(int n, unsigned threads, std::vector<Row>& ro
     };
     {
         std::vector<std::jthread> pool;
-        for (unsigned t = 1; t < std::min(threads, static_cast<unsigned>(std::max(1, n))); ++t)
-            pool.emplace_back(work);
+        try {
+            for (unsigned t = 1; t < std::min(threads, static_cast<unsigned>(std::max(1, n))); ++t)
+                pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            // A thread that cannot start lacks the memory for its stack.
+            stop = true;
+            return OutOfMemoryError();
+        }
         work();
     }
     for (auto& failure : failures)

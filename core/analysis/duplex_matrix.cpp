@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "core/export/hit_export.hpp"
@@ -88,7 +89,12 @@ Result<DuplexDgMatrix> ComputeDuplexDgMatrix(std::span<const std::string> sequen
     std::atomic<std::int64_t> valued{0};
     std::mutex failed;
     std::optional<Error> failure;
-    const auto work = [&] {
+    const auto fail = [&](Error error) {
+        const std::scoped_lock lock(failed);
+        if (!failure) failure = std::move(error);
+        nextRow = n;
+    };
+    const auto rows = [&] {
         std::int64_t rowsCompared = 0;
         std::int64_t rowsValued = 0;
         for (int i = nextRow++; i < n; i = nextRow++) {
@@ -103,12 +109,9 @@ Result<DuplexDgMatrix> ComputeDuplexDgMatrix(std::span<const std::string> sequen
                 auto outcome =
                     panel->Pair(static_cast<std::size_t>(i), static_cast<std::size_t>(j));
                 if (!outcome) {
-                    const std::scoped_lock lock(failed);
-                    if (!failure)
-                        failure = Error{outcome.error().code,
-                                        fmt::format("{} (primers {} and {})",
-                                                    outcome.error().message, i + 1, j + 1)};
-                    nextRow = n;
+                    fail(Error{outcome.error().code,
+                               fmt::format("{} (primers {} and {})", outcome.error().message, i + 1,
+                                           j + 1)});
                     return;
                 }
                 const auto& s = outcome->structure;
@@ -120,15 +123,26 @@ Result<DuplexDgMatrix> ComputeDuplexDgMatrix(std::span<const std::string> sequen
         compared += rowsCompared;
         valued += rowsValued;
     };
+    // No exception may leave a thread: memory that runs out ends the run.
+    const auto work = [&] {
+        try {
+            rows();
+        } catch (const std::bad_alloc&) {
+            fail(OutOfMemoryError());
+        }
+    };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned used =
         std::clamp(threads == 0 ? cores : threads, 1u, static_cast<unsigned>(std::max(1, n)));
-    try {
+    {
         std::vector<std::jthread> pool;
-        for (unsigned t = 1; t < used; ++t) pool.emplace_back(work);
+        try {
+            for (unsigned t = 1; t < used; ++t) pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            // A thread that cannot start lacks the memory for its stack.
+            fail(OutOfMemoryError());
+        }
         work();
-    } catch (const std::bad_alloc&) {
-        return OutOfMemoryError();
     }
     if (failure) return *failure;
     matrix.compared_ = compared;

@@ -698,6 +698,17 @@ TEST_F(Cli, OutOfMemoryEndsTheRunWithItsOwnCode) {
         panel += "\n";
     }
     std::ofstream(dir_ / "panel.txt") << panel;
+    // The duplex free energies' matrix of 16,000 short primers holds 512 MB.
+    std::string many;
+    for (int p = 0; p < 16000; ++p) {
+        many += ">m" + std::to_string(p) + "\n";
+        for (int k = 0; k < 20; ++k) {
+            state = state * 1103515245u + 12345u;
+            many += "ACGT"[(state >> 16) % 4];
+        }
+        many += "\n";
+    }
+    std::ofstream(dir_ / "many.txt") << many;
     struct Case {
         const char* args;
         const char* limit;
@@ -706,6 +717,7 @@ TEST_F(Cli, OutOfMemoryEndsTheRunWithItsOwnCode) {
         {"dimer longest.txt --threads 2 --oversubscribe --threshold -1000000", "800000"},
         {"dimer panel.txt --threads 64 --oversubscribe --threshold 3", "400000"},
         {"matrix panel.txt --threads 64 --oversubscribe --threshold 3", "400000"},
+        {"matrix many.txt --value duplex-dg --threads 2", "400000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
