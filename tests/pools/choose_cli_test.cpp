@@ -89,7 +89,7 @@ TEST_F(ChooseCli, ATableKeepsItsColumnsAndOverlappingTargetsApart) {
            "C,1,C1F,CCATGACTAGCATCAGTCAT,0.2,chr,550,570,\n"
            "C,1,C1R,GATCAGTTCAGGATCACTTG,0.2,chr,880,900,\n"
            "D,1,D1F,TTCAGGCATACGGATCATGA,0.3,chr,850,870,\n"
-           "D,1,D1R,AGGTCAACTGGACTTAGCAT,0.3,chr,1180,1200,\n";
+           "D,1,D1R,GATTCCAGTAGGCATCACTA,0.3,chr,1180,1200,\n";
     const Outcome o = Run("choose c.csv --pools 2 --iterations 300 --threads 1 -t 6");
     ASSERT_EQ(o.exitCode, 0) << o.err;
     EXPECT_NE(o.err.find("3 overlapping pairs of targets"), std::string::npos) << o.err;
@@ -97,14 +97,19 @@ TEST_F(ChooseCli, ATableKeepsItsColumnsAndOverlappingTargetsApart) {
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0],
               "target\tcandidate\tname\tsequence\tpool\tpenalty\treference\tstart\tend\tnote");
-    EXPECT_EQ(lines[1].substr(0, 34), "A\t1\tA1F\tTAGCTAACGTTAGCTATCCA\t");
-    EXPECT_EQ(lines[1].substr(35), "\t0.5\tchr\t0\t20\tx");
+    auto first = Split(lines[1], '\t');
+    ASSERT_EQ(first.size(), 10u);
+    first[4] = "pool";
+    EXPECT_EQ(first, (std::vector<std::string>{"A", "1", "A1F", "TAGCTAACGTTAGCTATCCA", "pool",
+                                               "0.5", "chr", "0", "20", "x"}));
     std::vector<std::string> poolOf;
     for (std::size_t i = 1; i < lines.size(); i += 2) poolOf.push_back(Split(lines[i], '\t')[4]);
     EXPECT_NE(poolOf[0], poolOf[1]);
     EXPECT_NE(poolOf[1], poolOf[2]);
     EXPECT_NE(poolOf[2], poolOf[3]);
-    EXPECT_EQ(Split(lines[3], '\t')[1], "2");  // B's clean candidate
+    // B's second candidate, whose primers do not pair with themselves at 14.
+    EXPECT_EQ(Split(lines[3], '\t')[1], "2");
+    EXPECT_NE(o.err.find("3 of 4 targets kept their first candidate"), std::string::npos);
 
     // With one pool the overlaps cannot be kept apart.
     const Outcome one = Run("choose c.csv --pools 1");
@@ -118,7 +123,7 @@ TEST_F(ChooseCli, RefusesWhatItCannotReadAndKeepsTheOldOutput) {
     std::ofstream(dir_ / "failed.out")
         << "SEQUENCE_ID=good\nPRIMER_PAIR_NUM_RETURNED=1\nPRIMER_LEFT_0_SEQUENCE=ACGTAGCTAG\n"
            "PRIMER_RIGHT_0_SEQUENCE=TTGACGATCA\n=\n"
-           "SEQUENCE_ID=bad\x1b]0;x\x07\nPRIMER_PAIR_NUM_RETURNED=0\n=\n";
+           "SEQUENCE_ID=bad\xe2\x80\xae\nPRIMER_PAIR_NUM_RETURNED=0\n=\n";
     std::ofstream(dir_ / "none.out")
         << "SEQUENCE_ID=good\nPRIMER_PAIR_NUM_RETURNED=1\nPRIMER_LEFT_0_SEQUENCE=ACGTAGCTAG\n"
            "PRIMER_RIGHT_0_SEQUENCE=TTGACGATCA\n=\n"
@@ -134,7 +139,7 @@ TEST_F(ChooseCli, RefusesWhatItCannotReadAndKeepsTheOldOutput) {
     for (const Case& c : std::vector<Case>{
              {"none.out --pools 2", 2,
               "1601: \"none.out\": no candidates for 2 targets of 3: \"lost one\", \"and this\""},
-             {"failed.out --pools 2", 2, "control byte 0x1B at character 10"},
+             {"failed.out --pools 2", 2, "no candidates for 1 target of 2: \"bad\\u202E\""},
              {"fifo --pools 2", 2, "it is a FIFO, not a regular file"},
              {"/dev/null --pools 2", 2, "it is a character device"},
              {". --pools 2", 2, "Is a directory"},
