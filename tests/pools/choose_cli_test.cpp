@@ -205,6 +205,60 @@ class ChooseSignals : public ChooseCli {
     }
 };
 
+// `targets` targets of two candidates of random 22-mers: 4 x `targets`
+// primers, whose pair screen takes seconds at a few thousand targets.
+std::string BigCandidates(int targets) {
+    std::string tsv = "target\tcandidate\tname\tsequence\n";
+    unsigned state = 2024;
+    for (int t = 0; t < targets; ++t)
+        for (int c = 0; c < 2; ++c)
+            for (const char* end : {"F", "R"}) {
+                std::string sequence;
+                for (int k = 0; k < 22; ++k) {
+                    state = state * 1103515245u + 12345u;
+                    sequence += "ACGT"[(state >> 16) % 4];
+                }
+                tsv += "t" + std::to_string(t) + "\t" + std::to_string(c) + "\tt" +
+                       std::to_string(t) + "_" + std::to_string(c) + end + "\t" + sequence + "\n";
+            }
+    return tsv;
+}
+
+TEST_F(ChooseSignals, CtrlCInThePairScreenEndsItWithNothingWritten) {
+    std::ofstream(dir_ / "big.tsv") << BigCandidates(2000);
+    std::ofstream(dir_ / "chosen.tsv") << "old";
+    const pid_t pid = Start("choose big.tsv --pools 2 -o chosen.tsv");
+    ::usleep(300000);
+    ASSERT_EQ(Slurp(dir_ / "err.txt").find("interact"), std::string::npos)
+        << "the pair screen ended before the signal";
+    ::kill(pid, SIGINT);
+    const int status = WaitFor(pid, 10);
+    ASSERT_NE(status, -1) << "Ctrl-C did not end the pair screen";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_NE(Slurp(dir_ / "err.txt").find("interrupted during the screen of the candidate"),
+              std::string::npos);
+    EXPECT_EQ(Slurp(dir_ / "chosen.tsv"), "old");
+
+    // --time holds the pair screen too.
+    const Outcome timed = Run("choose big.tsv --pools 2 --time 0.5 -o chosen.tsv");
+    EXPECT_EQ(timed.exitCode, 1);
+    EXPECT_NE(timed.err.find("did not end within --time 0.5 s"), std::string::npos) << timed.err;
+    EXPECT_EQ(Slurp(dir_ / "chosen.tsv"), "old");
+#if !defined(__SANITIZE_ADDRESS__)
+    // Memory that runs out anywhere is said as such, and -o stays as it was.
+    const std::string command = "cd '" + dir_.string() +
+                                "' && ulimit -v 200000 && '" VANTREL_CLI
+                                "' choose big.tsv --pools 2 --threads 2 -o chosen.tsv "
+                                "2> err.txt";
+    const int limited = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(limited));
+    EXPECT_EQ(WEXITSTATUS(limited), 3) << Slurp(dir_ / "err.txt");
+    EXPECT_NE(Slurp(dir_ / "err.txt").find("1103: Out of memory"), std::string::npos);
+    EXPECT_EQ(Slurp(dir_ / "chosen.tsv"), "old");
+#endif
+}
+
 TEST_F(ChooseSignals, CtrlCInTheSearchWritesTheBestChoiceSoFar) {
     std::ofstream(dir_ / "chosen.tsv") << "old";
     const pid_t pid = Start("choose '" + ecoli_ + "' --pools 3 --time 600 -o chosen.tsv");
