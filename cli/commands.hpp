@@ -10,6 +10,7 @@ void AddDimerCommand(CLI::App& app);
 void AddHairpinCommand(CLI::App& app);
 void AddMatrixCommand(CLI::App& app);
 void AddPoolsCommand(CLI::App& app);
+void AddChooseCommand(CLI::App& app);
 void AddMergeCommand(CLI::App& app);
 void AddDuplexesCommand(CLI::App& app);
 void AddFoldsCommand(CLI::App& app);

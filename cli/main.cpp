@@ -1,7 +1,7 @@
 // vantrel-cli: the primer-dimer and hairpin screens, the interaction matrix,
-// the split into pools, the merge of shards and the complete estimates from
-// the command line. Each command lives in its own file; this one only picks
-// the command and turns a failure into its message and exit code.
+// the split into pools, the choice among candidate primers, the merge of
+// shards and the complete estimates from the command line. Each command lives in its own file; this
+// one only picks the command and turns a failure into its message and exit code.
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
@@ -23,8 +23,8 @@ namespace {
 
 using namespace vantrel;
 
-constexpr std::string_view kCommands[] = {"dimer", "hairpin",  "matrix", "pools",
-                                          "merge", "duplexes", "folds"};
+constexpr std::string_view kCommands[] = {"dimer",  "hairpin", "matrix",   "pools",
+                                          "choose", "merge",   "duplexes", "folds"};
 
 bool IsCommand(std::string_view word) {
     return std::find(std::begin(kCommands), std::end(kCommands), word) != std::end(kCommands);
@@ -51,6 +51,7 @@ int Run(int argc, char** argv) {
     CLI::App app{
         "Screens a primer list for primer-dimers and hairpins: the report or the hits as TSV "
         "or JSON, the matrix of the worst interaction of each pair, a split into pools, the "
+        "choice of one candidate primer pair per target with its pool, the "
         "merge of a run's shards, and each pair's and primer's most stable structure. "
         "vantrel-cli COMMAND --help lists a command's options.",
         "vantrel-cli"};
@@ -60,6 +61,7 @@ int Run(int argc, char** argv) {
     cli::AddHairpinCommand(app);
     cli::AddMatrixCommand(app);
     cli::AddPoolsCommand(app);
+    cli::AddChooseCommand(app);
     cli::AddMergeCommand(app);
     cli::AddDuplexesCommand(app);
     cli::AddFoldsCommand(app);
@@ -67,8 +69,8 @@ int Run(int argc, char** argv) {
     std::vector<char*> args = CommandFirst(argc, argv);
     if (args.size() >= 2 && args[1][0] != '-' && !IsCommand(args[1])) {
         PrintError(Error{kUnparsedCommand,
-                         fmt::format("{} is not a command: dimer, hairpin, matrix, pools, merge, "
-                                     "duplexes or folds",
+                         fmt::format("{} is not a command: dimer, hairpin, matrix, pools, choose, "
+                                     "merge, duplexes or folds",
                                      QuoteFound(args[1]))});
         return cli::kExitUsage;
     }

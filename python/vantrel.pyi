@@ -205,6 +205,22 @@ def pools(
     temp: Union[Number, Default] = default,
     engine: str = "fast",
 ) -> Dict[str, Any]: ...
+def choose(
+    candidates: Union[str, "os.PathLike[str]"],
+    pools: int,
+    max_size: int = 0,
+    time: float = 60.0,
+    iterations: int = 0,
+    seed: int = 1,
+    threads: int = 0,
+    rank_by: str = "score",
+    threshold: Union[Number, Default] = default,
+    salt: Union[Number, Default] = default,
+    temp: Union[Number, Default] = default,
+    engine: str = "fast",
+    input_format: str = "auto",
+    max_primers: int = 20000,
+) -> Dict[str, Any]: ...
 def report(hits: Hits, header: Optional[str] = None) -> str: ...
 def duplex(
     seq1: str,

@@ -34,7 +34,9 @@
 #include "core/output/output_sinks.hpp"
 #include "core/pools/amplicon_pairs.hpp"
 #include "core/pools/amplicons.hpp"
+#include "core/pools/candidate_choice.hpp"
 #include "core/pools/pool_split.hpp"
+#include "core/primers/candidates.hpp"
 #include "core/primers/read_primers.hpp"
 #include "core/primers/tails.hpp"
 #include "core/screens/report_lines.hpp"
@@ -547,6 +549,131 @@ py::dict Pools(const py::object& primersArg, int pools, int maxSize, bool keepPo
     out["pools"] = poolOfPrimer;
     out["amplicons"] = amplicons;
     out["amplicon_pools"] = poolOfAmplicon;
+    out["summary"] = summary;
+    return out;
+}
+
+// The choice of vantrel-cli choose: the same steps on the same core calls,
+// the chosen rows and the summary as values. Its time holds the pair screen
+// and the search.
+py::dict Choose(const std::filesystem::path& path, int pools, int maxSize, double seconds,
+                std::int64_t iterations, std::uint64_t seed, unsigned threads,
+                const std::string& by, const py::object& threshold, const py::object& salt,
+                const py::object& temp, const std::string& engine, const std::string& format,
+                int maxPrimers) {
+    if (by != "score" && by != "dg")
+        throw CoreError{
+            Error{kNotAChoice, "rank_by: expected \"score\" or \"dg\", not " + QuoteFound(by)}};
+    std::optional<CandidateFormat> chosenFormat;
+    if (format != "auto") {
+        chosenFormat = ParseCandidateFormat(format);
+        if (!chosenFormat)
+            throw CoreError{Error{kNotAChoice, "input_format is auto, boulder, tsv or csv, not " +
+                                                   QuoteFound(format)}};
+    }
+    if (!(seconds > 0.0 && seconds <= 1e7))
+        throw CoreError{Error{kOutOfRange, "time: expected seconds above 0 and at most 10000000"}};
+    if (pools < 1 || pools > 1000)
+        throw CoreError{Error{kOutOfRange, "pools: expected 1 to 1000 pools"}};
+    if (maxSize < 0 || maxSize > 10'000'000)
+        throw CoreError{Error{kOutOfRange, "max_size: expected 0 (no limit) to 10000000 targets"}};
+    if (iterations < 0 || iterations > (std::int64_t{1} << 60))
+        throw CoreError{Error{kOutOfRange, "iterations: expected 0 (no limit) to 2**60 moves"}};
+    if (maxPrimers < 1 || maxPrimers > kPipelinePrimerCapacity)
+        throw CoreError{Error{kOutOfRange, "max_primers is a number of primers from 1 to " +
+                                               std::to_string(kPipelinePrimerCapacity) + ", not " +
+                                               std::to_string(maxPrimers)}};
+    const auto started = std::chrono::steady_clock::now();
+    ScreenInputs inputs;
+    inputs.threshold = InputText(threshold, Setting::Threshold)
+                           .value_or(std::to_string(PairScreenOptions{}.threshold));
+    inputs.salt = InputText(salt, Setting::Salt);
+    inputs.dgTemp = InputText(temp, Setting::DgTemp);
+    inputs.engine = engine;
+    inputs.threads = threads;
+    const ScreenRun resolved = Resolve(inputs);
+    PairScreenOptions screen;
+    screen.threshold = resolved.setup.output.run.threshold;
+    screen.measure = by == "dg" ? PairMeasure::DeltaG : PairMeasure::Score;
+    screen.naMolar = *ParseNumber(resolved.setup.conditions.salt);
+    screen.celsius = *ParseNumber(resolved.setup.conditions.dgTemp);
+    screen.engine = resolved.setup.output.run.engine;
+    screen.threads = threads;
+
+    ReadOptions read;
+    read.capacity = maxPrimers;
+    std::optional<Result<CandidateSet>> set;
+    std::optional<Result<CandidatePairs>> pairs;
+    std::optional<Result<ChoiceResult>> choice;
+    {
+        py::gil_scoped_release release;
+        set.emplace(ReadCandidates(path, chosenFormat, read));
+        if (set->ok()) pairs.emplace(ScreenCandidatePairs(**set, screen));
+        if (pairs && pairs->ok()) {
+            ChoiceRequest request;
+            request.pools = pools;
+            request.maxSize = maxSize;
+            request.seconds = std::max(
+                0.0,
+                seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+                              .count());
+            request.iterations = iterations;
+            request.seed = seed;
+            request.threads = threads;
+            choice.emplace(ChooseCandidates(**set, **pairs, request));
+        }
+    }
+    if (!*set) throw CoreError{set->error()};
+    if (!*pairs) throw CoreError{pairs->error()};
+    if (!*choice) throw CoreError{choice->error()};
+    const CandidateSet& candidates = **set;
+    const CandidatePairs& links = **pairs;
+    const ChoiceResult& result = **choice;
+
+    py::list rows;
+    for (std::size_t t = 0; t < candidates.targets.size(); ++t) {
+        const Candidate& c = candidates.candidates[static_cast<std::size_t>(result.candidateOf[t])];
+        for (int p : c.primers) {
+            const auto u = static_cast<std::size_t>(p);
+            py::dict row;
+            row["target"] = Text(candidates.targets[t].name);
+            row["candidate"] = Text(c.label);
+            row["name"] = Text(candidates.primers.names[u]);
+            row["sequence"] = Text(candidates.primers.sequences[u]);
+            row["pool"] = result.poolOf[t] + 1;
+            if (u < candidates.otherCells.size())
+                for (std::size_t k = 0; k < candidates.otherColumns.size(); ++k)
+                    if (!row.contains(candidates.otherColumns[k]))
+                        row[py::str(Text(candidates.otherColumns[k]))] =
+                            Text(candidates.otherCells[u][k]);
+            rows.append(row);
+        }
+    }
+    py::list perPool;
+    for (const PoolSummary& summary : SummarizeChoice(candidates, links, result, pools)) {
+        py::dict d;
+        d["targets"] = summary.amplicons;
+        d["primers"] = summary.primers;
+        d["worst"] = summary.worstLevel >= 0
+                         ? py::object(py::int_(links.links.LevelValue(summary.worstLevel)))
+                         : py::object(py::none());
+        d["pairs_at_worst"] = summary.pairsAtWorst;
+        perPool.append(d);
+    }
+    py::dict summary;
+    summary["targets"] = candidates.targets.size();
+    summary["candidates"] = candidates.candidates.size();
+    summary["primers"] = candidates.primers.count();
+    summary["overlapping_pairs"] = OverlappingTargets(candidates).size();
+    summary["interacting_pairs"] = links.links.primerPairs();
+    summary["pools"] = perPool;
+    summary["objective"] = ChoiceObjectiveText(result.objective, links, 6);
+    summary["kept_first"] = result.keptFirst;
+    summary["moves"] = result.iterations;
+    summary["seconds"] = result.seconds;
+    py::dict out;
+    out["rows"] = rows;
+    out["table"] = Text(ChoiceTable(candidates, result));
     out["summary"] = summary;
     return out;
 }
@@ -1372,6 +1499,24 @@ PYBIND11_MODULE(vantrel, m) {
         "1), \"amplicons\" and \"amplicon_pools\", and \"summary\" (the counts, \"note\": why "
         "overlaps are unknown or None, per-pool \"pools\", \"objective\", \"optimal\"). The "
         "note is also a UserWarning.");
+    m.def("choose", &Choose, py::arg("candidates"), py::arg("pools"), py::arg("max_size") = 0,
+          py::arg("time") = 60.0, py::arg("iterations") = 0, py::arg("seed") = 1,
+          py::arg("threads") = 0, py::arg("rank_by") = "score", py::arg("threshold") = unset,
+          py::arg("salt") = unset, py::arg("temp") = unset, py::arg("engine") = "fast",
+          py::arg("input_format") = "auto",
+          py::arg("max_primers") = kDefaultCandidatePrimerCapacity,
+          "Chooses one candidate pair per target of the candidates file (a design tool's "
+          "Boulder-IO output, or a TSV or CSV table of target, candidate, name and sequence) "
+          "and its pool as vantrel-cli choose does: overlapping targets never share a pool, at "
+          "most max_size targets a pool (0: no limit), as few interacting primer pairs in a pool "
+          "as the search finds within `time` seconds (the pair screen included) or `iterations` "
+          "moves per thread, then the chosen candidates' own pairs, then their penalties. "
+          "input_format is auto (by content), boulder, tsv or csv; rank_by, threshold, salt, "
+          "temp, engine, threads and seed as vantrel.pools() takes them. Returns a dict: "
+          "\"rows\" (per chosen primer a dict of target, candidate, name, sequence, pool from 1 "
+          "and a table's other columns), \"table\" (vantrel-cli choose's TSV) and \"summary\" "
+          "(the counts, per-pool \"pools\", \"objective\", \"kept_first\": targets that kept "
+          "their first candidate).");
     const std::string duplexConditionsDoc =
         " salt is Na+ in mol/L, mg and dntp Mg2+ and dNTP in mmol/L, ct the total strand "
         "concentration in micromolar and temp the free energy's temperature in degrees Celsius, "

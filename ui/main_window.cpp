@@ -48,6 +48,7 @@
 #include "core/screens/report_lines.hpp"
 #include "ui/about_window.hpp"
 #include "ui/cancel_window.hpp"
+#include "ui/choose_dialog.hpp"
 #include "ui/control_names.hpp"
 #include "ui/heat_map.hpp"
 #include "ui/hits_tab.hpp"
@@ -540,6 +541,15 @@ void MainWindow::BuildMenu() {
         tools->addAction(tr("Split into &Pools..."), this, &MainWindow::ShowPoolsDialog);
     splitPoolsItem_->setObjectName(QStringLiteral("mnuItemSplitPools"));
     splitPoolsItem_->setEnabled(false);
+    // Choosing reads a candidates file of its own, whatever panel is loaded.
+    QAction* choosePrimers = tools->addAction(tr("Choose P&rimers..."), this, [this] {
+        auto* dialog = findChild<ChooseDialog*>(QStringLiteral("dlgChoose"));
+        if (dialog == nullptr) dialog = new ChooseDialog(*dialogs_, this);
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    });
+    choosePrimers->setObjectName(QStringLiteral("mnuItemChoosePrimers"));
     QAction* maxPrimers =
         tools->addAction(tr("&Maximum Primers..."), this, &MainWindow::AskMaxPrimers);
     maxPrimers->setObjectName(QStringLiteral("mnuItemMaxPrimers"));

@@ -60,6 +60,11 @@ enum ErrorCode : int {
     // 15xx: the complete nearest-neighbour estimate.
     kDuplexTooLong = 1501,       // strands past the programme's length limits
     kBadDuplexCondition = 1502,  // a concentration or temperature out of range
+
+    // 16xx: choosing among candidate primer pairs.
+    kNoCandidates = 1601,      // a target without a single candidate
+    kTargetRepeated = 1602,    // a target named by two records, or a tag twice in one record
+    kNoCandidateFound = 1603,  // the search found no choice that keeps overlaps apart
 };
 
 }  // namespace vantrel

@@ -63,6 +63,8 @@ cases=(
     "vantrel-cli -- --eng|"
     "vantrel-cli pools panel.txt --max-|--max-primers --max-size"
     "vantrel-cli pools panel.txt --by |dg score"
+    "vantrel-cli ch|choose"
+    "vantrel-cli choose panel.txt --input-format |auto boulder csv tsv"
     "vantrel-cli matrix panel.txt --p|--png"
     "vantrel-cli -t 5 hairpin panel.txt --wi|"
 )
