@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1305,6 +1307,253 @@ double PairBoundUnordered(const BoundStrand& a, const BoundStrand& b, const Boun
 // the rounding of both.
 constexpr double kBoundMargin = 1e-3;  // kcal/mol
 
+// ---------------------------------------------------------------- the block pass
+//
+// Before any pair's own bound, the bound of PairBound (loops from earlier
+// pairs on both strands) runs for one first strand against a block of 32
+// second strands at once: lane q of every vector is the q-th strand of the
+// block, so each cell of the programme is a handful of vector operations for
+// 32 pairs, and a loop's earlier pair, further along the second strand, is
+// the running minimum over the positions, not across lanes. The terms are
+// those of PairBound rounded down to whole units of `unit` cal/mol in 16-bit
+// lanes, so the sum stays a lower bound; the unit is chosen so that no chain
+// can overflow (see MakeBlockPass), and +infinity is kBlockInfinity, of
+// which no sum of three leaves the lanes.
+constexpr std::size_t kBlock = 32;
+using BlockLanes = std::int16_t __attribute__((vector_size(64)));
+constexpr std::int16_t kBlockInfinity = 10000;
+constexpr std::int16_t kBlockPaired = std::numeric_limits<std::int16_t>::min();
+// The most negative chain, in units, the unit is chosen for.
+constexpr double kBlockRange = 20000.0;
+// The widest second strand, with the two positions past its end that the
+// stacks and mismatches read.
+constexpr std::size_t kBlockPositions = static_cast<std::size_t>(kMaxDuplexShorter) + 2;
+// Past this many primers the masks of the blocks would take too much memory
+// (half a megabyte per thousand); such panels go without the block pass.
+constexpr std::size_t kBlockMaxPrimers = 100000;
+
+// One first strand's terms, in units.
+struct BlockStrand {
+    std::vector<std::uint8_t> codes;
+    std::vector<std::int16_t> stack;
+    std::vector<std::int16_t> mismatch;
+    std::vector<std::int16_t> leftEnd;
+    std::vector<std::int16_t> rightEnd;
+    std::vector<std::int16_t> exit;
+    std::vector<std::int16_t> entry;
+};
+
+struct BlockPass {
+    double unit = 1.0;      // cal/mol
+    int threshold = 0;      // units: a lane above it cannot reach the cut-off
+    double initiation = 0;  // cal/mol, outside the lanes
+    std::vector<BlockStrand> strands;
+    // Block b, base x, position p of the second strands: kBlockPaired in the
+    // lanes whose strand's base there pairs with x, kBlockInfinity elsewhere.
+    std::vector<BlockLanes> masks;
+    std::vector<int> widths;  // the longest strand of each block
+    std::uint64_t id = 0;     // tells the panels apart in the threads' caches
+};
+
+std::int16_t Units(float v, double unit) {
+    if (!(v < std::numeric_limits<float>::infinity())) return kBlockInfinity;
+    const double units = std::floor(static_cast<double>(v) / unit);
+    return units >= kBlockInfinity ? kBlockInfinity : static_cast<std::int16_t>(units);
+}
+
+// The lowest chain of `a` with each strand of one block, in units without
+// the initiation: a lane's value is at most the PairBound of the pair, as
+// its terms are rounded down. Inlined into one function per instruction set.
+[[gnu::always_inline]] inline void BlockKernel(const BlockStrand& a, const BlockLanes* masks,
+                                               int width, std::int16_t* lowestOut) {
+    const BlockLanes infinity = BlockLanes{} + kBlockInfinity;
+    // Rows k-2, k-1 and k, by position of the second strand, and the lowest
+    // chain with a loop's exit at an earlier row and at that position or
+    // beyond; two positions past the widest strand stay +infinity.
+    alignas(64) std::array<std::array<BlockLanes, kBlockPositions>, 3> rows;
+    alignas(64) std::array<BlockLanes, kBlockPositions + 1> leaving;
+    const auto used = static_cast<std::size_t>(width) + 2;
+    for (auto& row : rows) std::fill_n(row.begin(), used, infinity);
+    std::fill_n(leaving.begin(), used + 1, infinity);
+    BlockLanes* twoBefore = rows[0].data();
+    BlockLanes* before = rows[1].data();
+    BlockLanes* now = rows[2].data();
+    BlockLanes lowest = infinity;
+    const auto n = a.stack.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint8_t code = a.codes[k];
+        BlockLanes rowLowest = infinity;
+        if (code == kOther) {
+            std::fill_n(now, width, infinity);
+        } else {
+            const BlockLanes* mask = masks + std::size_t{code} * kBlockPositions;
+            const BlockLanes stack = BlockLanes{} + a.stack[k];
+            const BlockLanes mismatch = BlockLanes{} + a.mismatch[k];
+            const BlockLanes entry = BlockLanes{} + a.entry[k];
+            const BlockLanes fresh = BlockLanes{} + a.leftEnd[k];
+            for (int p = 0; p < width; ++p) {
+                const auto at = static_cast<std::size_t>(p);
+                const BlockLanes looped = leaving[at + 1] + entry;
+                const BlockLanes stacked = before[at + 1] + stack;
+                const BlockLanes mismatched = twoBefore[at + 2] + mismatch;
+                BlockLanes x = looped < fresh ? looped : fresh;
+                x = stacked < x ? stacked : x;
+                x = mismatched < x ? mismatched : x;
+                x = mask[at] > x ? mask[at] : x;
+                now[at] = x;
+                rowLowest = x < rowLowest ? x : rowLowest;
+            }
+            const BlockLanes exit = BlockLanes{} + a.exit[k];
+            BlockLanes run = infinity;
+            for (int p = width; p-- > 0;) {
+                const auto at = static_cast<std::size_t>(p);
+                const BlockLanes left = now[at] + exit;
+                run = leaving[at] < run ? leaving[at] : run;
+                run = left < run ? left : run;
+                leaving[at] = run;
+            }
+            const BlockLanes ends = rowLowest + a.rightEnd[k];
+            lowest = ends < lowest ? ends : lowest;
+        }
+        BlockLanes* const reused = twoBefore;
+        twoBefore = before;
+        before = now;
+        now = reused;
+    }
+    std::memcpy(lowestOut, &lowest, sizeof lowest);
+}
+
+using BlockKernelFunction = void (*)(const BlockStrand&, const BlockLanes*, int, std::int16_t*);
+
+void PlainBlockKernel(const BlockStrand& a, const BlockLanes* masks, int width,
+                      std::int16_t* lowest) {
+    BlockKernel(a, masks, width, lowest);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+[[gnu::target("arch=x86-64-v4")]] void Avx512BlockKernel(const BlockStrand& a,
+                                                         const BlockLanes* masks, int width,
+                                                         std::int16_t* lowest) {
+    BlockKernel(a, masks, width, lowest);
+}
+
+[[gnu::target("avx2")]] void Avx2BlockKernel(const BlockStrand& a, const BlockLanes* masks,
+                                             int width, std::int16_t* lowest) {
+    BlockKernel(a, masks, width, lowest);
+}
+
+BlockKernelFunction BestBlockKernel() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v4")) return Avx512BlockKernel;
+    if (__builtin_cpu_supports("avx2")) return Avx2BlockKernel;
+    return PlainBlockKernel;
+}
+#else
+BlockKernelFunction BestBlockKernel() {
+    return PlainBlockKernel;
+}
+#endif
+
+void RunBlockKernel(const BlockStrand& a, const BlockLanes* masks, int width,
+                    std::int16_t* lowest) {
+    static const BlockKernelFunction kernel = BestBlockKernel();
+    kernel(a, masks, width, lowest);
+}
+
+// The block pass of prepared strands for a limit in cal/mol, or none where
+// the panel is too large or the limit too high for the lanes.
+std::unique_ptr<BlockPass> MakeBlockPass(const std::vector<BoundStrand>& prepared,
+                                         const BoundTerms& t, double limit) {
+    if (prepared.empty() || prepared.size() > kBlockMaxPrimers) return nullptr;
+    // The most negative term a chain's step can add (a stack, a mismatch, a
+    // loop's exit and entry) or its ends; a chain has at most one step per
+    // position of the first strand.
+    double steepest = 0.0;
+    int longest = 0;
+    for (const BoundStrand& s : prepared) {
+        longest = std::max(longest, s.length);
+        float exitLow = 0.0f;
+        float entryLow = 0.0f;
+        for (std::size_t k = 0; k < s.stack.size(); ++k) {
+            exitLow = std::min(exitLow, s.exit[k]);
+            entryLow = std::min(entryLow, s.entry[k]);
+            for (float v : {s.stack[k], s.mismatch[k], s.leftEnd[k], s.rightEnd[k]}) {
+                steepest = std::max(steepest, -static_cast<double>(v));
+            }
+        }
+        steepest = std::max(steepest, -static_cast<double>(exitLow + entryLow));
+    }
+    if (!std::isfinite(steepest)) return nullptr;
+    auto pass = std::make_unique<BlockPass>();
+    // Each term rounds down by less than a unit: a chain of `longest` steps
+    // and two ends stays above -(kBlockRange + 2 * longest + 2) units.
+    pass->unit = std::max(1.0, (longest + 2) * steepest / kBlockRange);
+    pass->initiation = t.initiation;
+    const double threshold = std::floor((limit - t.initiation) / pass->unit);
+    if (!(threshold < kBlockInfinity / 2)) return nullptr;
+    pass->threshold = static_cast<int>(std::max(threshold, -30000.0));
+    static std::atomic<std::uint64_t> panels{0};
+    pass->id = ++panels;
+    pass->strands.reserve(prepared.size());
+    for (const BoundStrand& s : prepared) {
+        BlockStrand b;
+        const auto n = static_cast<std::size_t>(s.length);
+        b.codes.assign(s.codes.begin() + 1, s.codes.begin() + 1 + static_cast<std::ptrdiff_t>(n));
+        auto units = [&](const std::vector<float>& from, std::vector<std::int16_t>& to) {
+            to.resize(n);
+            for (std::size_t k = 0; k < n; ++k) to[k] = Units(from[k], pass->unit);
+        };
+        units(s.stack, b.stack);
+        units(s.mismatch, b.mismatch);
+        units(s.leftEnd, b.leftEnd);
+        units(s.rightEnd, b.rightEnd);
+        units(s.exit, b.exit);
+        units(s.entry, b.entry);
+        pass->strands.push_back(std::move(b));
+    }
+    const std::size_t blocks = (prepared.size() + kBlock - 1) / kBlock;
+    pass->masks.assign(blocks * 4 * kBlockPositions, BlockLanes{} + kBlockInfinity);
+    pass->widths.assign(blocks, 0);
+    for (std::size_t q = 0; q < prepared.size(); ++q) {
+        const std::size_t block = q / kBlock;
+        const std::size_t lane = q % kBlock;
+        const BoundStrand& s = prepared[q];
+        int& width = pass->widths[block];
+        width = std::max(width, s.length);
+        for (int p = 0; p < s.length; ++p) {
+            const int base = s.codes[static_cast<std::size_t>(p + 1)];
+            for (int x = 0; x < 4; ++x) {
+                if (!Pairs(x, base)) continue;
+                pass->masks[(block * 4 + static_cast<std::size_t>(x)) * kBlockPositions +
+                            static_cast<std::size_t>(p)][lane] = kBlockPaired;
+            }
+        }
+    }
+    return pass;
+}
+
+// The lane values of one first strand against one block, each thread
+// keeping the last block it computed: a run goes through a first strand's
+// partners in order.
+const std::array<std::int16_t, kBlock>& BlockLowest(const BlockPass& pass, std::size_t first,
+                                                    std::size_t block) {
+    struct Cached {
+        std::uint64_t id = 0;
+        std::size_t first = 0;
+        std::size_t block = 0;
+        std::array<std::int16_t, kBlock> lowest{};
+    };
+    thread_local Cached cached;
+    if (cached.id != pass.id || cached.first != first || cached.block != block) {
+        RunBlockKernel(pass.strands[first], &pass.masks[block * 4 * kBlockPositions],
+                       pass.widths[block], cached.lowest.data());
+        cached.id = pass.id;
+        cached.first = first;
+        cached.block = block;
+    }
+    return cached.lowest;
+}
+
 Result<DuplexStructure> Duplex(std::string_view first, std::string_view second, DuplexMode mode,
                                const DuplexConditions& conditions, bool everyLoop,
                                bool draw = true) {
@@ -1356,6 +1605,27 @@ double detail::DuplexLowerBound(std::string_view first, std::string_view second,
     return bound / 1000.0;
 }
 
+std::vector<double> detail::DuplexBlockLowerBounds(std::span<const std::string> sequences,
+                                                   std::size_t first,
+                                                   const DuplexConditions& conditions,
+                                                   double maxDg) {
+    const BoundTerms terms = MakeBoundTerms(conditions);
+    std::vector<double> bounds;
+    if (!terms.usable) return bounds;
+    std::vector<BoundStrand> prepared;
+    for (const std::string& s : sequences) prepared.push_back(PrepareBound(s, terms));
+    const auto pass = MakeBlockPass(prepared, terms, (maxDg + kBoundMargin) * 1000.0);
+    if (!pass) return bounds;
+    for (std::size_t second = 0; second < sequences.size(); ++second) {
+        const auto& lowest = BlockLowest(*pass, first, second / kBlock);
+        const std::int16_t units = lowest[second % kBlock];
+        bounds.push_back(units >= kBlockInfinity / 2
+                             ? kInfinity
+                             : (pass->initiation + units * pass->unit) / 1000.0);
+    }
+    return bounds;
+}
+
 double DgAsWritten(double dg) {
     // Written and read back, as the rows are: the digits are those of the
     // nearest number with two decimals, whatever the binary value's rounding.
@@ -1376,7 +1646,8 @@ bool WithinCutOff(const DuplexStructure& s, std::optional<double> maxDg, CutOffR
 struct DuplexPanel::Bounds {
     BoundTerms terms;
     std::vector<BoundStrand> strands;
-    double limit = 0.0;  // cal/mol: a pair whose bound lies above cannot stay
+    double limit = 0.0;                 // cal/mol: a pair whose bound lies above cannot stay
+    std::unique_ptr<BlockPass> blocks;  // none for a panel too large
 };
 
 DuplexPanel::DuplexPanel(DuplexPanel&&) noexcept = default;
@@ -1415,6 +1686,7 @@ Result<DuplexPanel> DuplexPanel::Prepare(std::span<const std::string> sequences,
         bounds->limit = (*maxDg + written + kBoundMargin) * 1000.0;
         bounds->strands.reserve(sequences.size());
         for (const std::string& s : sequences) bounds->strands.push_back(PrepareBound(s, terms));
+        bounds->blocks = MakeBlockPass(bounds->strands, terms, bounds->limit);
         panel.bounds_ = std::move(bounds);
     }
     return panel;
@@ -1425,14 +1697,20 @@ Result<DuplexPanel::Outcome> DuplexPanel::Pair(std::size_t first, std::size_t se
     if (bounds_) {
         const BoundStrand& a = bounds_->strands[first];
         const BoundStrand& b = bounds_->strands[second];
-        if (Bounded(a, b)) {
-            const double limit = bounds_->limit;
-            const BoundTerms& terms = bounds_->terms;
-            auto out = [&](const BoundStrand& x, const BoundStrand& y) {
-                return PairBoundUnordered(x, y, terms) > limit || PairBound(x, y, terms) > limit;
-            };
-            if (out(a, b) && (mode_ == DuplexMode::Any || out(b, a))) return outcome;
+        const double limit = bounds_->limit;
+        const BoundTerms& terms = bounds_->terms;
+        auto out = [&](const BoundStrand& x, const BoundStrand& y) {
+            return Bounded(x, y) &&
+                   (PairBoundUnordered(x, y, terms) > limit || PairBound(x, y, terms) > limit);
+        };
+        // The block pass first: it settles most pairs of a run for a few
+        // vector operations each.
+        bool outForward = false;
+        if (const BlockPass* blocks = bounds_->blocks.get()) {
+            const auto& lowest = BlockLowest(*blocks, first, second / kBlock);
+            outForward = lowest[second % kBlock] > blocks->threshold;
         }
+        if ((outForward || out(a, b)) && (mode_ == DuplexMode::Any || out(b, a))) return outcome;
     }
     outcome.computed = true;
     const std::string& x = sequences_[first];
