@@ -263,7 +263,6 @@ class DimerTable {
           internalLowQuadrant_(space.internalLowQuadrant),
           bulgeLowBefore_(space.bulgeLowBefore),
           bulgeLowAbove_(space.bulgeLowAbove) {
-        cells_.assign(static_cast<std::size_t>((n_ + 1) * (m_ + 1)), Cell{});
         Fill();
     }
     DimerTable(const DimerTable&) = delete;
@@ -383,19 +382,27 @@ class DimerTable {
     // evaluated in full, in enthalpy and entropy, and compared as before.
     void Fill() {
         static const LoopCosts costs;
-        const std::size_t cellsCount = cells_.size();
-        energy_.assign(cellsCount, kInfinity);
-        bulgeFrom_.assign(cellsCount, kInfinity);
-        internalFrom_.assign(cellsCount, kInfinity);
-        internalLowBefore_.assign(cellsCount, kInfinity);
-        internalLowQuadrant_.assign(cellsCount, kInfinity);
-        bulgeLowBefore_.assign(cellsCount, kInfinity);
-        bulgeLowAbove_.assign(cellsCount, kInfinity);
+        // Every cell of the rows and columns from 1 is written below before
+        // it is read, and only a paired cell's helix is ever read: the
+        // arrays kept from the last pair need no clearing but row and
+        // column 0, where the running minima start.
+        const auto cellsCount = static_cast<std::size_t>((n_ + 1) * (m_ + 1));
+        for (std::vector<double>* v : {&energy_, &bulgeFrom_, &internalFrom_, &internalLowBefore_,
+                                       &internalLowQuadrant_, &bulgeLowBefore_, &bulgeLowAbove_}) {
+            if (v->size() < cellsCount) v->resize(cellsCount);
+            std::fill_n(v->begin(), m_ + 1, kInfinity);
+            for (int i = 1; i <= n_; ++i) (*v)[Index(i, 0)] = kInfinity;
+        }
+        if (cells_.size() < cellsCount) cells_.resize(cellsCount);
         for (int i = 1; i <= n_; ++i) {
             for (int j = 1; j <= m_; ++j) {
                 const std::size_t at = Index(i, j);
+                energy_[at] = kInfinity;
+                bulgeFrom_[at] = kInfinity;
+                internalFrom_[at] = kInfinity;
                 if (Paired(i, j)) {
                     Cell& cell = Mutable(i, j);
+                    cell = Cell{};
                     cell.value = LeftEnd(i, j);
                     if (i > 1 && j > 1 && everyLoop_) FillEveryLoop(i, j, cell);
                     if (i > 1 && j > 1 && !everyLoop_) FillLoops(i, j, cell, costs);
