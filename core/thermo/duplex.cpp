@@ -1106,6 +1106,15 @@ struct BoundStrand {
     std::vector<float> rightEnd;  // a helix ending at k
     std::vector<float> exit;      // a loop leaving the pair at k
     std::vector<float> entry;     // a loop reaching the pair at k, with lambda and c
+    // The same terms with the second strand's base z (0..4, 4 a non-base)
+    // that they depend on given, at k * 5 + z: for the pair's second-strand
+    // position p, the mismatch, the left end and a loop's entry read z at
+    // p + 1, the right end and a loop's exit at p - 1.
+    std::vector<float> mismatchBy;
+    std::vector<float> leftEndBy;
+    std::vector<float> rightEndBy;
+    std::vector<float> exitBy;
+    std::vector<float> entryBy;
     std::array<std::uint64_t, 5> pairsWith{};
     int length = 0;
 };
@@ -1147,6 +1156,10 @@ BoundStrand PrepareBound(std::string_view s, const BoundTerms& t) {
     p.rightEnd.assign(size, kFloatInfinity);
     p.exit.assign(size, kFloatInfinity);
     p.entry.assign(size, kFloatInfinity);
+    for (std::vector<float>* by :
+         {&p.mismatchBy, &p.leftEndBy, &p.rightEndBy, &p.exitBy, &p.entryBy}) {
+        by->assign(size * 5, kFloatInfinity);
+    }
     for (int k = 0; k < p.length; ++k) {
         const auto at = static_cast<std::size_t>(k);
         const int x = code(k);
@@ -1157,8 +1170,12 @@ BoundStrand PrepareBound(std::string_view s, const BoundTerms& t) {
         double left = kInfinity;
         double right = kInfinity;
         for (int z = 0; z <= kOther; ++z) {
-            left = std::min(left, LowestEnd(3 - x, z, before, t.kelvin));
-            right = std::min(right, LowestEnd(x, after, z, t.kelvin));
+            const double leftBy = LowestEnd(3 - x, z, before, t.kelvin);
+            const double rightBy = LowestEnd(x, after, z, t.kelvin);
+            p.leftEndBy[at * 5 + static_cast<std::size_t>(z)] = Down(leftBy);
+            p.rightEndBy[at * 5 + static_cast<std::size_t>(z)] = Down(rightBy);
+            left = std::min(left, leftBy);
+            right = std::min(right, rightBy);
         }
         p.leftEnd[at] = Down(left);
         p.rightEnd[at] = Down(right);
@@ -1182,6 +1199,20 @@ BoundStrand PrepareBound(std::string_view s, const BoundTerms& t) {
                       (kinds.bulge - lambda) / 2 + at37, (kinds.oneBulge - lambda) / 2});
         p.exit[at] = Down(exitPart);
         p.entry[at] = Down(entryPart + t.loop);
+        // With the second strand's base in the loop known; a non-base there
+        // leaves the terminal mismatch out.
+        for (int z = 0; z <= kOther; ++z) {
+            const double exitBy = g(Mismatch(detail::kTerminalMismatches, x, after, 3 - x, z));
+            const double entryBy = g(Mismatch(detail::kTerminalMismatches, 3 - x, z, x, before));
+            const auto byZ = at * 5 + static_cast<std::size_t>(z);
+            p.exitBy[byZ] =
+                Down(std::min({(kinds.internal - lambda) / 2 + exitBy,
+                               (kinds.bulge - lambda) / 2 + at37, (kinds.oneBulge - lambda) / 2}));
+            p.entryBy[byZ] =
+                Down(std::min({(kinds.internal - lambda) / 2 + entryBy,
+                               (kinds.bulge - lambda) / 2 + at37, (kinds.oneBulge - lambda) / 2}) +
+                     t.loop);
+        }
         if (before == kOther) continue;
         p.stack[at] = Down(g(Step(detail::kStacks, before, x, 3 - before, 3 - x)) + t.salt);
         const int twoBefore = code(k - 2);
@@ -1198,6 +1229,11 @@ BoundStrand PrepareBound(std::string_view s, const BoundTerms& t) {
                 std::min(mismatchRight, g(Step(detail::kInternalMismatches, 3 - x, z, x, before)));
         }
         p.mismatch[at] = Down(mismatchLeft + mismatchRight + t.salt);
+        for (int z = 0; z < 4; ++z) {
+            p.mismatchBy[at * 5 + static_cast<std::size_t>(z)] =
+                Down(g(Step(detail::kInternalMismatches, twoBefore, before, 3 - twoBefore, z)) +
+                     g(Step(detail::kInternalMismatches, 3 - x, z, x, before)) + t.salt);
+        }
     }
     return p;
 }
@@ -1259,6 +1295,63 @@ double PairBound(const BoundStrand& a, const BoundStrand& b, const BoundTerms& t
         pairedTwoBefore = pairedBefore;
         pairedBefore = paired;
         lowest = std::min(lowest, rowLowest + a.rightEnd[at]);
+    }
+    return t.initiation + static_cast<double>(lowest);
+}
+
+// PairBound with the second strand's bases next to each pair read where a
+// term depends on them (its mismatches, its ends, the terminal mismatches
+// into its loops), not taken at their worst: tighter, and dearer, so it runs
+// only on pairs the other bounds leave.
+double PairBoundByBases(const BoundStrand& a, const BoundStrand& b, const BoundTerms& t) {
+    constexpr float kNoChain = std::numeric_limits<float>::infinity();
+    std::array<std::array<float, 64>, 3> lanes;
+    float* before = lanes[0].data();
+    float* twoBefore = lanes[1].data();
+    float* now = lanes[2].data();
+    std::array<float, 65> leaving;
+    leaving.fill(kNoChain);
+    std::uint64_t pairedBefore = 0;
+    std::uint64_t pairedTwoBefore = 0;
+    float lowest = kNoChain;
+    // The second strand's base at position p, a non-base past either end.
+    auto baseOf = [&](int p) { return std::size_t{b.codes[static_cast<std::size_t>(p + 1)]}; };
+    for (int k = 0; k < a.length; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        const std::uint64_t paired = b.pairsWith[a.codes[at + 1]] << k;
+        const float stack = a.stack[at];
+        const float* leftEnd = &a.leftEndBy[at * 5];
+        const float* rightEnd = &a.rightEndBy[at * 5];
+        const float* entry = &a.entryBy[at * 5];
+        const float* exit = &a.exitBy[at * 5];
+        const float* mismatch = &a.mismatchBy[at * 5];
+        for (std::uint64_t rest = paired; rest != 0; rest &= rest - 1) {
+            const int d = std::countr_zero(rest);
+            const int p = d - k;
+            const auto lane = static_cast<std::size_t>(d);
+            const std::size_t next = baseOf(p + 1);
+            const float looped = leaving[static_cast<std::size_t>(p + 1)] + entry[next];
+            const float stacked = (pairedBefore >> d) & 1 ? before[lane] + stack : kNoChain;
+            const float mismatched =
+                (pairedTwoBefore >> d) & 1 ? twoBefore[lane] + mismatch[next] : kNoChain;
+            const float v = std::min({leftEnd[next], looped, stacked, mismatched});
+            now[lane] = v;
+            lowest = std::min(lowest, v + rightEnd[baseOf(p - 1)]);
+        }
+        for (std::uint64_t rest = paired; rest != 0; rest &= rest - 1) {
+            const int d = std::countr_zero(rest);
+            const int p = d - k;
+            const float v = now[static_cast<std::size_t>(d)] + exit[baseOf(p - 1)];
+            for (int q = p; q >= 0 && v < leaving[static_cast<std::size_t>(q)]; --q) {
+                leaving[static_cast<std::size_t>(q)] = v;
+            }
+        }
+        float* const reused = twoBefore;
+        twoBefore = before;
+        before = now;
+        now = reused;
+        pairedTwoBefore = pairedBefore;
+        pairedBefore = paired;
     }
     return t.initiation + static_cast<double>(lowest);
 }
@@ -1605,7 +1698,8 @@ double detail::DuplexLowerBound(std::string_view first, std::string_view second,
     const BoundStrand b = PrepareBound(second, terms);
     if (!terms.usable || !Bounded(a, b)) return -kInfinity;
     auto both = [&](const BoundStrand& x, const BoundStrand& y) {
-        return std::max(PairBoundUnordered(x, y, terms), PairBound(x, y, terms));
+        return std::max({PairBoundUnordered(x, y, terms), PairBound(x, y, terms),
+                         PairBoundByBases(x, y, terms)});
     };
     double bound = both(a, b);
     if (mode == DuplexMode::End) bound = std::min(bound, both(b, a));
@@ -1706,18 +1800,24 @@ Result<DuplexPanel::Outcome> DuplexPanel::Pair(std::size_t first, std::size_t se
         const BoundStrand& b = bounds_->strands[second];
         const double limit = bounds_->limit;
         const BoundTerms& terms = bounds_->terms;
-        auto out = [&](const BoundStrand& x, const BoundStrand& y) {
-            return Bounded(x, y) &&
-                   (PairBoundUnordered(x, y, terms) > limit || PairBound(x, y, terms) > limit);
+        // The block pass first, where there is one: it settles most pairs
+        // of a run for a few vector operations each; then the pair's own
+        // bounds, the cheapest first.
+        const BlockPass* blocks = bounds_->blocks.get();
+        auto out = [&](const BoundStrand& x, const BoundStrand& y, bool blockPassed) {
+            if (!Bounded(x, y)) return false;
+            if (!blockPassed && PairBoundUnordered(x, y, terms) > limit) return true;
+            return PairBoundByBases(x, y, terms) > limit;
         };
-        // The block pass first: it settles most pairs of a run for a few
-        // vector operations each.
         bool outForward = false;
-        if (const BlockPass* blocks = bounds_->blocks.get()) {
+        if (blocks) {
             const auto& lowest = BlockLowest(*blocks, first, second / kBlock);
             outForward = lowest[second % kBlock] > blocks->threshold;
         }
-        if ((outForward || out(a, b)) && (mode_ == DuplexMode::Any || out(b, a))) return outcome;
+        if ((outForward || out(a, b, blocks != nullptr)) &&
+            (mode_ == DuplexMode::Any || out(b, a, false))) {
+            return outcome;
+        }
     }
     outcome.computed = true;
     const std::string& x = sequences_[first];
