@@ -1305,53 +1305,54 @@ double PairBound(const BoundStrand& a, const BoundStrand& b, const BoundTerms& t
 // only on pairs the other bounds leave.
 double PairBoundByBases(const BoundStrand& a, const BoundStrand& b, const BoundTerms& t) {
     constexpr float kNoChain = std::numeric_limits<float>::infinity();
+    // Lane d of a row k is the pair of the first strand's k and the
+    // second's d - k; a lane that does not pair holds +infinity, so that a
+    // stack or a mismatch from it needs no test.
     std::array<std::array<float, 64>, 3> lanes;
+    for (auto& row : lanes) row.fill(kNoChain);
     float* before = lanes[0].data();
     float* twoBefore = lanes[1].data();
     float* now = lanes[2].data();
     std::array<float, 65> leaving;
     leaving.fill(kNoChain);
-    std::uint64_t pairedBefore = 0;
-    std::uint64_t pairedTwoBefore = 0;
     float lowest = kNoChain;
     // The second strand's base at position p, a non-base past either end.
-    auto baseOf = [&](int p) { return std::size_t{b.codes[static_cast<std::size_t>(p + 1)]}; };
+    const std::uint8_t* const bases = b.codes.data() + 1;
+    const std::uint8_t* const codes = a.codes.data() + 1;
+    const auto width = static_cast<std::size_t>(b.length);
     for (int k = 0; k < a.length; ++k) {
         const auto at = static_cast<std::size_t>(k);
-        const std::uint64_t paired = b.pairsWith[a.codes[at + 1]] << k;
+        const std::uint64_t paired = b.pairsWith[codes[k]] << k;
         const float stack = a.stack[at];
-        const float* leftEnd = &a.leftEndBy[at * 5];
-        const float* rightEnd = &a.rightEndBy[at * 5];
-        const float* entry = &a.entryBy[at * 5];
-        const float* exit = &a.exitBy[at * 5];
-        const float* mismatch = &a.mismatchBy[at * 5];
+        const float* const leftEnd = a.leftEndBy.data() + at * 5;
+        const float* const rightEnd = a.rightEndBy.data() + at * 5;
+        const float* const entry = a.entryBy.data() + at * 5;
+        const float* const exit = a.exitBy.data() + at * 5;
+        const float* const mismatch = a.mismatchBy.data() + at * 5;
+        std::fill_n(now + at, width, kNoChain);
+        // In order of the second strand's position p: a pair reads the
+        // chains leaving beyond p, and updates those at p and before, which
+        // the pairs before it in the row have read already.
         for (std::uint64_t rest = paired; rest != 0; rest &= rest - 1) {
             const int d = std::countr_zero(rest);
             const int p = d - k;
             const auto lane = static_cast<std::size_t>(d);
-            const std::size_t next = baseOf(p + 1);
-            const float looped = leaving[static_cast<std::size_t>(p + 1)] + entry[next];
-            const float stacked = (pairedBefore >> d) & 1 ? before[lane] + stack : kNoChain;
-            const float mismatched =
-                (pairedTwoBefore >> d) & 1 ? twoBefore[lane] + mismatch[next] : kNoChain;
-            const float v = std::min({leftEnd[next], looped, stacked, mismatched});
+            const std::size_t next = bases[p + 1];
+            const std::size_t previous = bases[p - 1];
+            const float v =
+                std::min({leftEnd[next], leaving[static_cast<std::size_t>(p + 1)] + entry[next],
+                          before[lane] + stack, twoBefore[lane] + mismatch[next]});
             now[lane] = v;
-            lowest = std::min(lowest, v + rightEnd[baseOf(p - 1)]);
-        }
-        for (std::uint64_t rest = paired; rest != 0; rest &= rest - 1) {
-            const int d = std::countr_zero(rest);
-            const int p = d - k;
-            const float v = now[static_cast<std::size_t>(d)] + exit[baseOf(p - 1)];
-            for (int q = p; q >= 0 && v < leaving[static_cast<std::size_t>(q)]; --q) {
-                leaving[static_cast<std::size_t>(q)] = v;
+            lowest = std::min(lowest, v + rightEnd[previous]);
+            const float leave = v + exit[previous];
+            for (int q = p; q >= 0 && leave < leaving[static_cast<std::size_t>(q)]; --q) {
+                leaving[static_cast<std::size_t>(q)] = leave;
             }
         }
         float* const reused = twoBefore;
         twoBefore = before;
         before = now;
         now = reused;
-        pairedTwoBefore = pairedBefore;
-        pairedBefore = paired;
     }
     return t.initiation + static_cast<double>(lowest);
 }
@@ -1491,9 +1492,16 @@ std::int16_t Units(float v, double unit) {
             const BlockLanes mismatch = BlockLanes{} + a.mismatch[k];
             const BlockLanes entry = BlockLanes{} + a.entry[k];
             const BlockLanes fresh = BlockLanes{} + a.leftEnd[k];
-            for (int p = 0; p < width; ++p) {
+            const BlockLanes exit = BlockLanes{} + a.exit[k];
+            // From the strand's end down, so that each position's leaving
+            // chains are read (from before this row) and updated in one go:
+            // `run` is the new minimum from p + 1 on, `above` the old one.
+            BlockLanes run = infinity;
+            BlockLanes above = infinity;
+            for (int p = width; p-- > 0;) {
                 const auto at = static_cast<std::size_t>(p);
-                const BlockLanes looped = leaving[at + 1] + entry;
+                const BlockLanes old = leaving[at];
+                const BlockLanes looped = above + entry;
                 const BlockLanes stacked = before[at + 1] + stack;
                 const BlockLanes mismatched = twoBefore[at + 2] + mismatch;
                 BlockLanes x = looped < fresh ? looped : fresh;
@@ -1502,15 +1510,11 @@ std::int16_t Units(float v, double unit) {
                 x = mask[at] > x ? mask[at] : x;
                 now[at] = x;
                 rowLowest = x < rowLowest ? x : rowLowest;
-            }
-            const BlockLanes exit = BlockLanes{} + a.exit[k];
-            BlockLanes run = infinity;
-            for (int p = width; p-- > 0;) {
-                const auto at = static_cast<std::size_t>(p);
-                const BlockLanes left = now[at] + exit;
-                run = leaving[at] < run ? leaving[at] : run;
+                const BlockLanes left = x + exit;
+                run = old < run ? old : run;
                 run = left < run ? left : run;
                 leaving[at] = run;
+                above = old;
             }
             const BlockLanes ends = rowLowest + a.rightEnd[k];
             lowest = ends < lowest ? ends : lowest;
@@ -1795,25 +1799,26 @@ Result<DuplexPanel> DuplexPanel::Prepare(std::span<const std::string> sequences,
 
 Result<DuplexPanel::Outcome> DuplexPanel::Pair(std::size_t first, std::size_t second) const {
     Outcome outcome;
+    // The block pass first, where there is one: it settles most pairs of a
+    // run for a few vector operations each.
+    const BlockPass* blocks = bounds_ ? bounds_->blocks.get() : nullptr;
+    bool outForward = false;
+    if (blocks) {
+        outForward =
+            BlockLowest(*blocks, first, second / kBlock)[second % kBlock] > blocks->threshold;
+        if (outForward && mode_ == DuplexMode::Any) return outcome;
+    }
     if (bounds_) {
         const BoundStrand& a = bounds_->strands[first];
         const BoundStrand& b = bounds_->strands[second];
         const double limit = bounds_->limit;
         const BoundTerms& terms = bounds_->terms;
-        // The block pass first, where there is one: it settles most pairs
-        // of a run for a few vector operations each; then the pair's own
-        // bounds, the cheapest first.
-        const BlockPass* blocks = bounds_->blocks.get();
+        // Then the pair's own bounds, the cheapest first.
         auto out = [&](const BoundStrand& x, const BoundStrand& y, bool blockPassed) {
             if (!Bounded(x, y)) return false;
             if (!blockPassed && PairBoundUnordered(x, y, terms) > limit) return true;
             return PairBoundByBases(x, y, terms) > limit;
         };
-        bool outForward = false;
-        if (blocks) {
-            const auto& lowest = BlockLowest(*blocks, first, second / kBlock);
-            outForward = lowest[second % kBlock] > blocks->threshold;
-        }
         if ((outForward || out(a, b, blocks != nullptr)) &&
             (mode_ == DuplexMode::Any || out(b, a, false))) {
             return outcome;
