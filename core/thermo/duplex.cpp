@@ -238,6 +238,9 @@ struct DimerSpace {
     std::vector<double> internalLowQuadrant;  // ... of all rows and columns up to here
     std::vector<double> bulgeLowBefore;       // the lowest bulgeFrom of the row up to here
     std::vector<double> bulgeLowAbove;        // ... of the column up to here
+    // For each base, the positions j of the second strand that pair with
+    // it, as bits of 64-bit words.
+    std::array<std::vector<std::uint64_t>, 4> pairing;
 
     static DimerSpace& OfThread(int which) {
         thread_local std::array<DimerSpace, 2> spaces;
@@ -262,7 +265,8 @@ class DimerTable {
           internalLowBefore_(space.internalLowBefore),
           internalLowQuadrant_(space.internalLowQuadrant),
           bulgeLowBefore_(space.bulgeLowBefore),
-          bulgeLowAbove_(space.bulgeLowAbove) {
+          bulgeLowAbove_(space.bulgeLowAbove),
+          pairing_(space.pairing) {
         Fill();
     }
     DimerTable(const DimerTable&) = delete;
@@ -394,34 +398,65 @@ class DimerTable {
             for (int i = 1; i <= n_; ++i) (*v)[Index(i, 0)] = kInfinity;
         }
         if (cells_.size() < cellsCount) cells_.resize(cellsCount);
-        for (int i = 1; i <= n_; ++i) {
+        const auto words = static_cast<std::size_t>(m_ / 64 + 1);
+        for (int x = 0; x < 4; ++x) {
+            auto& bits = pairing_[static_cast<std::size_t>(x)];
+            bits.assign(words, 0);
             for (int j = 1; j <= m_; ++j) {
+                if (Pairs(x, b_[j])) bits[static_cast<std::size_t>(j / 64)] |= 1ull << (j % 64);
+            }
+        }
+        // A cell reads nothing of its own row but what it writes, so each
+        // row's paired cells come first, in order, and its running minima
+        // after them.
+        for (int i = 1; i <= n_; ++i) {
+            const std::size_t rowStart = Index(i, 0);
+            std::fill_n(energy_.begin() + static_cast<std::ptrdiff_t>(rowStart + 1), m_, kInfinity);
+            std::fill_n(bulgeFrom_.begin() + static_cast<std::ptrdiff_t>(rowStart + 1), m_,
+                        kInfinity);
+            std::fill_n(internalFrom_.begin() + static_cast<std::ptrdiff_t>(rowStart + 1), m_,
+                        kInfinity);
+            if (a_[i] != kOther) FillRow(i, costs);
+            double internalLow = kInfinity;
+            double bulgeLow = kInfinity;
+            for (std::size_t at = rowStart + 1; at <= rowStart + static_cast<std::size_t>(m_);
+                 ++at) {
+                internalLow = std::min(internalLow, internalFrom_[at]);
+                bulgeLow = std::min(bulgeLow, bulgeFrom_[at]);
+                internalLowBefore_[at] = internalLow;
+                bulgeLowBefore_[at] = bulgeLow;
+            }
+            const std::size_t up = rowStart - static_cast<std::size_t>(m_ + 1);
+            for (std::size_t j = 1; j <= static_cast<std::size_t>(m_); ++j) {
+                internalLowQuadrant_[rowStart + j] =
+                    std::min(internalLowQuadrant_[up + j], internalLowBefore_[rowStart + j]);
+                bulgeLowAbove_[rowStart + j] =
+                    std::min(bulgeLowAbove_[up + j], bulgeFrom_[rowStart + j]);
+            }
+        }
+    }
+
+    // The paired cells of row i, in order of j.
+    void FillRow(int i, const LoopCosts& costs) {
+        const auto& bits = pairing_[static_cast<std::size_t>(a_[i])];
+        for (std::size_t w = 0; w < bits.size(); ++w) {
+            for (std::uint64_t rest = bits[w]; rest != 0; rest &= rest - 1) {
+                const int j = static_cast<int>(w * 64) + std::countr_zero(rest);
                 const std::size_t at = Index(i, j);
-                energy_[at] = kInfinity;
-                bulgeFrom_[at] = kInfinity;
-                internalFrom_[at] = kInfinity;
-                if (Paired(i, j)) {
-                    Cell& cell = Mutable(i, j);
-                    cell = Cell{};
-                    cell.value = LeftEnd(i, j);
-                    if (i > 1 && j > 1 && everyLoop_) FillEveryLoop(i, j, cell);
-                    if (i > 1 && j > 1 && !everyLoop_) FillLoops(i, j, cell, costs);
-                    energy_[at] = FreeEnergy(cell.value, kChoiceKelvin);
-                    Offer(i, j, cell.value + RightEnd(i, j) + detail::kDuplexInitiation);
-                    bulgeFrom_[at] =
-                        energy_[at] + FreeEnergy(TerminalAT(a_[i], b_[j]), kChoiceKelvin);
-                    if (!Pairs(a_[i + 1], b_[j + 1])) {
-                        internalFrom_[at] =
-                            energy_[at] + FreeEnergy(Mismatch(detail::kTerminalMismatches, a_[i],
-                                                              a_[i + 1], b_[j], b_[j + 1]),
-                                                     kChoiceKelvin);
-                    }
+                Cell& cell = Mutable(i, j);
+                cell = Cell{};
+                cell.value = LeftEnd(i, j);
+                if (i > 1 && j > 1 && everyLoop_) FillEveryLoop(i, j, cell);
+                if (i > 1 && j > 1 && !everyLoop_) FillLoops(i, j, cell, costs);
+                energy_[at] = FreeEnergy(cell.value, kChoiceKelvin);
+                Offer(i, j, cell.value + RightEnd(i, j) + detail::kDuplexInitiation);
+                bulgeFrom_[at] = energy_[at] + FreeEnergy(TerminalAT(a_[i], b_[j]), kChoiceKelvin);
+                if (!Pairs(a_[i + 1], b_[j + 1])) {
+                    internalFrom_[at] =
+                        energy_[at] + FreeEnergy(Mismatch(detail::kTerminalMismatches, a_[i],
+                                                          a_[i + 1], b_[j], b_[j + 1]),
+                                                 kChoiceKelvin);
                 }
-                internalLowBefore_[at] = std::min(internalLowBefore_[at - 1], internalFrom_[at]);
-                internalLowQuadrant_[at] =
-                    std::min(internalLowQuadrant_[Index(i - 1, j)], internalLowBefore_[at]);
-                bulgeLowBefore_[at] = std::min(bulgeLowBefore_[at - 1], bulgeFrom_[at]);
-                bulgeLowAbove_[at] = std::min(bulgeLowAbove_[Index(i - 1, j)], bulgeFrom_[at]);
             }
         }
     }
@@ -588,6 +623,7 @@ class DimerTable {
     std::vector<double>& internalLowQuadrant_;
     std::vector<double>& bulgeLowBefore_;
     std::vector<double>& bulgeLowAbove_;
+    std::array<std::vector<std::uint64_t>, 4>& pairing_;
 };
 
 struct DimerChoice {
