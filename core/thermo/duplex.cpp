@@ -126,9 +126,17 @@ Increment Dangle5(int x, int y, int d) {
     return detail::kDangles5[static_cast<std::size_t>(x * 16 + y * 4 + d)];
 }
 
+// A table, not a test: which pairs close a helix is no pattern a branch
+// predictor learns.
 Increment TerminalAT(int x, int y) {
-    if ((x == 0 && y == 3) || (x == 3 && y == 0)) return detail::kTerminalAT;
-    return {0.0, kTinyEntropy};
+    static const std::array<Increment, 25> penalties = [] {
+        std::array<Increment, 25> t{};
+        t.fill({0.0, kTinyEntropy});
+        t[0 * 5 + 3] = detail::kTerminalAT;
+        t[3 * 5 + 0] = detail::kTerminalAT;
+        return t;
+    }();
+    return penalties[static_cast<std::size_t>(x * 5 + y)];
 }
 
 double FreeEnergy(const Increment& v, double kelvin) {
@@ -310,21 +318,27 @@ class DimerTable {
     // The left end at i.j, seen from the second strand.
     Increment LeftEnd(int i, int j) const { return ends_.At(b_[j], b_[j - 1], a_[i - 1]); }
 
+    // A single bulged base leaves the stack across it in place.
+    Increment OneBulge(int ii, int jj, int i, int j) const {
+        return detail::kLoops[0].bulge + Step(detail::kStacks, a_[ii], a_[i], b_[jj], b_[j]);
+    }
+
+    Increment SingleMismatch(int ii, int jj, int i, int j) const {
+        return Step(detail::kInternalMismatches, a_[ii], a_[ii + 1], b_[jj], b_[jj + 1]) +
+               Step(detail::kInternalMismatches, b_[j], b_[j - 1], a_[i], a_[i - 1]);
+    }
+
     // A bulge or internal loop between the pairs ii.jj and i.j.
     Increment Loop(int ii, int jj, int i, int j) const {
         const int gapA = i - ii - 1;
         const int gapB = j - jj - 1;
         const int size = gapA + gapB;
         if (gapA == 0 || gapB == 0) {
+            if (size == 1) return OneBulge(ii, jj, i, j);
             const Increment& init = detail::kLoops[static_cast<std::size_t>(size - 1)].bulge;
-            // A single bulged base leaves the stack across it in place.
-            if (size == 1) return init + Step(detail::kStacks, a_[ii], a_[i], b_[jj], b_[j]);
             return init + TerminalAT(a_[ii], b_[jj]) + TerminalAT(a_[i], b_[j]);
         }
-        if (gapA == 1 && gapB == 1) {
-            return Step(detail::kInternalMismatches, a_[ii], a_[ii + 1], b_[jj], b_[jj + 1]) +
-                   Step(detail::kInternalMismatches, b_[j], b_[j - 1], a_[i], a_[i - 1]);
-        }
+        if (gapA == 1 && gapB == 1) return SingleMismatch(ii, jj, i, j);
         // A loop whose first bases pair is a smaller loop and a stack.
         if (Pairs(a_[i - 1], b_[j - 1]) || Pairs(a_[ii + 1], b_[jj + 1])) return kNone;
         Increment v =
@@ -509,18 +523,21 @@ class DimerTable {
         double low = best - FreeEnergy(right, kChoiceKelvin) + 1e-9;
         int lowI = 0;
         int lowJ = 0;
-        auto exact = [&](int ii, int jj) {
-            if (ii < 1 || jj < 1 || !Paired(ii, jj)) return;
-            const double g = FreeEnergy(At(ii, jj).value + Loop(ii, jj, i, j), kChoiceKelvin);
+        auto exact = [&](int ii, int jj, const Increment& loop) {
+            const double g = FreeEnergy(At(ii, jj).value + loop, kChoiceKelvin);
             if (g < low) {
                 low = g;
                 lowI = ii;
                 lowJ = jj;
             }
         };
-        exact(i - 2, j - 2);  // one mismatch
-        exact(i - 1, j - 2);  // one bulged base
-        exact(i - 2, j - 1);
+        // One mismatch, one bulged base on either strand: each its own
+        // kind, so that no branch asks which.
+        if (i > 2 && j > 2 && Paired(i - 2, j - 2)) {
+            exact(i - 2, j - 2, SingleMismatch(i - 2, j - 2, i, j));
+        }
+        if (j > 2 && Paired(i - 1, j - 2)) exact(i - 1, j - 2, OneBulge(i - 1, j - 2, i, j));
+        if (i > 2 && Paired(i - 2, j - 1)) exact(i - 2, j - 1, OneBulge(i - 2, j - 1, i, j));
 
         // Longer bulges, on either strand.
         const double closingAT = FreeEnergy(TerminalAT(a_[i], b_[j]), kChoiceKelvin);
