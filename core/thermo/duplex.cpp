@@ -405,47 +405,56 @@ class DimerTable {
         // arrays kept from the last pair need no clearing but row and
         // column 0, where the running minima start.
         const auto cellsCount = static_cast<std::size_t>((n_ + 1) * (m_ + 1));
+        const auto m = static_cast<std::size_t>(m_);
         for (std::vector<double>* v : {&energy_, &bulgeFrom_, &internalFrom_, &internalLowBefore_,
                                        &internalLowQuadrant_, &bulgeLowBefore_, &bulgeLowAbove_}) {
             if (v->size() < cellsCount) v->resize(cellsCount);
-            std::fill_n(v->begin(), m_ + 1, kInfinity);
-            for (int i = 1; i <= n_; ++i) (*v)[Index(i, 0)] = kInfinity;
         }
         if (cells_.size() < cellsCount) cells_.resize(cellsCount);
+        auto clear = [&](std::size_t at) {
+            energy_[at] = kInfinity;
+            bulgeFrom_[at] = kInfinity;
+            internalFrom_[at] = kInfinity;
+            internalLowBefore_[at] = kInfinity;
+            internalLowQuadrant_[at] = kInfinity;
+            bulgeLowBefore_[at] = kInfinity;
+            bulgeLowAbove_[at] = kInfinity;
+        };
+        for (std::size_t j = 0; j <= m; ++j) clear(j);
+        for (int i = 1; i <= n_; ++i) clear(Index(i, 0));
         const auto words = static_cast<std::size_t>(m_ / 64 + 1);
-        for (int x = 0; x < 4; ++x) {
-            auto& bits = pairing_[static_cast<std::size_t>(x)];
-            bits.assign(words, 0);
-            for (int j = 1; j <= m_; ++j) {
-                if (Pairs(x, b_[j])) bits[static_cast<std::size_t>(j / 64)] |= 1ull << (j % 64);
-            }
+        for (auto& bits : pairing_) bits.assign(words, 0);
+        for (int j = 1; j <= m_; ++j) {
+            const int code = b_[j];
+            if (code == kOther) continue;
+            pairing_[static_cast<std::size_t>(3 - code)][static_cast<std::size_t>(j / 64)] |=
+                std::uint64_t{1} << (j % 64);
         }
         // A cell reads nothing of its own row but what it writes, so each
-        // row's paired cells come first, in order, and its running minima
-        // after them.
+        // row's paired cells come first, in order, and then, in one sweep,
+        // its running minima and the next row's cleared helices.
+        auto clearHelices = [&](std::size_t at) {
+            energy_[at] = kInfinity;
+            bulgeFrom_[at] = kInfinity;
+            internalFrom_[at] = kInfinity;
+        };
+        for (std::size_t j = 1; j <= m; ++j) clearHelices(Index(1, 0) + j);
         for (int i = 1; i <= n_; ++i) {
-            const std::size_t rowStart = Index(i, 0);
-            std::fill_n(energy_.begin() + static_cast<std::ptrdiff_t>(rowStart + 1), m_, kInfinity);
-            std::fill_n(bulgeFrom_.begin() + static_cast<std::ptrdiff_t>(rowStart + 1), m_,
-                        kInfinity);
-            std::fill_n(internalFrom_.begin() + static_cast<std::ptrdiff_t>(rowStart + 1), m_,
-                        kInfinity);
+            const std::size_t row = Index(i, 0);
+            const std::size_t up = row - (m + 1);
+            const std::size_t down = row + (m + 1);
             if (a_[i] != kOther) FillRow(i, costs);
             double internalLow = kInfinity;
             double bulgeLow = kInfinity;
-            for (std::size_t at = rowStart + 1; at <= rowStart + static_cast<std::size_t>(m_);
-                 ++at) {
-                internalLow = std::min(internalLow, internalFrom_[at]);
-                bulgeLow = std::min(bulgeLow, bulgeFrom_[at]);
-                internalLowBefore_[at] = internalLow;
-                bulgeLowBefore_[at] = bulgeLow;
-            }
-            const std::size_t up = rowStart - static_cast<std::size_t>(m_ + 1);
-            for (std::size_t j = 1; j <= static_cast<std::size_t>(m_); ++j) {
-                internalLowQuadrant_[rowStart + j] =
-                    std::min(internalLowQuadrant_[up + j], internalLowBefore_[rowStart + j]);
-                bulgeLowAbove_[rowStart + j] =
-                    std::min(bulgeLowAbove_[up + j], bulgeFrom_[rowStart + j]);
+            const bool last = i == n_;
+            for (std::size_t j = 1; j <= m; ++j) {
+                internalLow = std::min(internalLow, internalFrom_[row + j]);
+                bulgeLow = std::min(bulgeLow, bulgeFrom_[row + j]);
+                internalLowBefore_[row + j] = internalLow;
+                bulgeLowBefore_[row + j] = bulgeLow;
+                internalLowQuadrant_[row + j] = std::min(internalLowQuadrant_[up + j], internalLow);
+                bulgeLowAbove_[row + j] = std::min(bulgeLowAbove_[up + j], bulgeFrom_[row + j]);
+                if (!last) clearHelices(down + j);
             }
         }
     }
