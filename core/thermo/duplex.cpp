@@ -400,10 +400,10 @@ class DimerTable {
     // evaluated in full, in enthalpy and entropy, and compared as before.
     void Fill() {
         static const LoopCosts costs;
-        // Every cell of the rows and columns from 1 is written below before
-        // it is read, and only a paired cell's helix is ever read: the
-        // arrays kept from the last pair need no clearing but row and
-        // column 0, where the running minima start.
+        // The arrays kept from the last pair are not cleared as a whole:
+        // row and column 0, where the running minima start, are set here,
+        // each row's helices just before the row, and only a paired cell's
+        // own helix is ever read.
         const auto cellsCount = static_cast<std::size_t>((n_ + 1) * (m_ + 1));
         const auto m = static_cast<std::size_t>(m_);
         for (std::vector<double>* v : {&energy_, &bulgeFrom_, &internalFrom_, &internalLowBefore_,
