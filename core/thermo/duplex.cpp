@@ -225,6 +225,39 @@ class DimerEnds {
     std::array<Increment, 100> values_{};
 };
 
+// The tables the programme reads in each cell, by five codes a base (a
+// non-base too), so that a lookup needs no test: Step's nothing with a
+// non-base and Mismatch's bare end without a neighbour are entries.
+struct CellTables {
+    std::array<Increment, 625> stacks;
+    std::array<Increment, 625> internalMismatches;
+    std::array<Increment, 625> terminalMismatches;
+    static const CellTables& Get() {
+        static const CellTables tables;
+        return tables;
+    }
+
+  private:
+    CellTables() {
+        for (int w = 0; w <= kOther; ++w) {
+            for (int x = 0; x <= kOther; ++x) {
+                for (int y = 0; y <= kOther; ++y) {
+                    for (int z = 0; z <= kOther; ++z) {
+                        const auto at = static_cast<std::size_t>(((w * 5 + x) * 5 + y) * 5 + z);
+                        stacks[at] = Step(detail::kStacks, w, x, y, z);
+                        internalMismatches[at] = Step(detail::kInternalMismatches, w, x, y, z);
+                        terminalMismatches[at] = Mismatch(detail::kTerminalMismatches, w, x, y, z);
+                    }
+                }
+            }
+        }
+    }
+};
+
+const Increment& Cell4(const std::array<Increment, 625>& table, int w, int x, int y, int z) {
+    return table[static_cast<std::size_t>(((w * 5 + x) * 5 + y) * 5 + z)];
+}
+
 struct Cell {
     Increment value = kNone;
     int fromI = -1;  // the previous pair, -1 at the helix's 5' end
@@ -265,6 +298,7 @@ class DimerTable {
           n_(static_cast<int>(first.size())),
           m_(static_cast<int>(second.size())),
           ends_(DimerEnds::For(rc)),
+          tables_(CellTables::Get()),
           cells_(space.cells),
           everyLoop_(everyLoop),
           energy_(space.energy),
@@ -320,12 +354,12 @@ class DimerTable {
 
     // A single bulged base leaves the stack across it in place.
     Increment OneBulge(int ii, int jj, int i, int j) const {
-        return detail::kLoops[0].bulge + Step(detail::kStacks, a_[ii], a_[i], b_[jj], b_[j]);
+        return detail::kLoops[0].bulge + Cell4(tables_.stacks, a_[ii], a_[i], b_[jj], b_[j]);
     }
 
     Increment SingleMismatch(int ii, int jj, int i, int j) const {
-        return Step(detail::kInternalMismatches, a_[ii], a_[ii + 1], b_[jj], b_[jj + 1]) +
-               Step(detail::kInternalMismatches, b_[j], b_[j - 1], a_[i], a_[i - 1]);
+        return Cell4(tables_.internalMismatches, a_[ii], a_[ii + 1], b_[jj], b_[jj + 1]) +
+               Cell4(tables_.internalMismatches, b_[j], b_[j - 1], a_[i], a_[i - 1]);
     }
 
     // A bulge or internal loop between the pairs ii.jj and i.j.
@@ -341,10 +375,9 @@ class DimerTable {
         if (gapA == 1 && gapB == 1) return SingleMismatch(ii, jj, i, j);
         // A loop whose first bases pair is a smaller loop and a stack.
         if (Pairs(a_[i - 1], b_[j - 1]) || Pairs(a_[ii + 1], b_[jj + 1])) return kNone;
-        Increment v =
-            detail::kLoops[static_cast<std::size_t>(size - 1)].internal +
-            Mismatch(detail::kTerminalMismatches, a_[ii], a_[ii + 1], b_[jj], b_[jj + 1]) +
-            Mismatch(detail::kTerminalMismatches, b_[j], b_[j - 1], a_[i], a_[i - 1]);
+        Increment v = detail::kLoops[static_cast<std::size_t>(size - 1)].internal +
+                      Cell4(tables_.terminalMismatches, a_[ii], a_[ii + 1], b_[jj], b_[jj + 1]) +
+                      Cell4(tables_.terminalMismatches, b_[j], b_[j - 1], a_[i], a_[i - 1]);
         v.entropy += kLoopAsymmetryEntropy * std::abs(gapA - gapB);
         return v;
     }
@@ -476,8 +509,8 @@ class DimerTable {
                 bulgeFrom_[at] = energy_[at] + FreeEnergy(TerminalAT(a_[i], b_[j]), kChoiceKelvin);
                 if (!Pairs(a_[i + 1], b_[j + 1])) {
                     internalFrom_[at] =
-                        energy_[at] + FreeEnergy(Mismatch(detail::kTerminalMismatches, a_[i],
-                                                          a_[i + 1], b_[j], b_[j + 1]),
+                        energy_[at] + FreeEnergy(Cell4(tables_.terminalMismatches, a_[i], a_[i + 1],
+                                                       b_[j], b_[j + 1]),
                                                  kChoiceKelvin);
                 }
             }
@@ -490,7 +523,7 @@ class DimerTable {
         const Increment right = RightEnd(i, j);
         if (Paired(i - 1, j - 1)) {
             cell.value =
-                At(i - 1, j - 1).value + Step(detail::kStacks, a_[i - 1], a_[i], b_[j - 1], b_[j]);
+                At(i - 1, j - 1).value + Cell4(tables_.stacks, a_[i - 1], a_[i], b_[j - 1], b_[j]);
             cell.fromI = i - 1;
             cell.fromJ = j - 1;
         }
@@ -521,7 +554,7 @@ class DimerTable {
         const bool stacked = Paired(i - 1, j - 1);
         if (stacked) {
             cell.value =
-                At(i - 1, j - 1).value + Step(detail::kStacks, a_[i - 1], a_[i], b_[j - 1], b_[j]);
+                At(i - 1, j - 1).value + Cell4(tables_.stacks, a_[i - 1], a_[i], b_[j - 1], b_[j]);
             cell.fromI = i - 1;
             cell.fromJ = j - 1;
         }
@@ -576,9 +609,9 @@ class DimerTable {
 
         // Internal loops, closed by mismatches on both sides.
         if (!stacked) {
-            const double closing = FreeEnergy(
-                Mismatch(detail::kTerminalMismatches, b_[j], b_[j - 1], a_[i], a_[i - 1]),
-                kChoiceKelvin);
+            const double closing =
+                FreeEnergy(Cell4(tables_.terminalMismatches, b_[j], b_[j - 1], a_[i], a_[i - 1]),
+                           kChoiceKelvin);
             const bool anyCanBeat =
                 i > 2 && j > 2 &&
                 internalLowQuadrant_[Index(i - 2, j - 2)] + costs.internalLowest + closing < low;
@@ -638,6 +671,7 @@ class DimerTable {
     int n_;
     int m_;
     const DimerEnds& ends_;
+    const CellTables& tables_;
     Best bestAny_;
     Best bestEnd_;
     std::vector<Cell>& cells_;
