@@ -1083,12 +1083,25 @@ namespace {
 // it on both strands (the loops' length limit is dropped). The least value over this
 // larger set of chains, a programme over positions with the diagonals as
 // lanes, is at most the least over the real ones.
+// The terms of PairBoundByBases by a position's context: the first strand's
+// bases at k-2, k-1, k and k+1 (0..4 each, 4 a non-base), and the second
+// strand's base z that the term reads, at context * 5 + z. A strand keeps
+// only its contexts, so that a large panel does not hold these per base.
+struct ByBasesTable {
+    std::vector<float> mismatch;
+    std::vector<float> leftEnd;
+    std::vector<float> rightEnd;
+    std::vector<float> exit;
+    std::vector<float> entry;
+};
+
 struct BoundTerms {
     double initiation = 0.0;  // cal/mol
     double loop = 0.0;        // lambda + c, cal/mol
     double salt = 0.0;        // c, cal/mol per step
     double kelvin = 0.0;
     bool usable = false;
+    std::shared_ptr<const ByBasesTable> byBases;
 };
 
 double BoundEnergy(const Increment& v, double kelvin) {
@@ -1138,6 +1151,8 @@ LoopKinds MakeLoopKinds(double kelvin) {
     return kinds;
 }
 
+std::shared_ptr<const ByBasesTable> MakeByBasesTable(const BoundTerms& t);
+
 BoundTerms MakeBoundTerms(const DuplexConditions& conditions) {
     BoundTerms t;
     t.kelvin = conditions.tempCelsius + kZeroCelsius;
@@ -1145,6 +1160,7 @@ BoundTerms MakeBoundTerms(const DuplexConditions& conditions) {
     t.initiation = BoundEnergy(detail::kDuplexInitiation, t.kelvin);
     t.loop = MakeLoopKinds(t.kelvin).Lowest() + t.salt;
     t.usable = std::isfinite(t.initiation) && std::isfinite(t.loop) && t.loop >= 0.0;
+    if (t.usable) t.byBases = MakeByBasesTable(t);
     return t;
 }
 
@@ -1202,15 +1218,11 @@ struct BoundStrand {
     std::vector<float> rightEnd;  // a helix ending at k
     std::vector<float> exit;      // a loop leaving the pair at k
     std::vector<float> entry;     // a loop reaching the pair at k, with lambda and c
-    // The same terms with the second strand's base z (0..4, 4 a non-base)
-    // that they depend on given, at k * 5 + z: for the pair's second-strand
-    // position p, the mismatch, the left end and a loop's entry read z at
-    // p + 1, the right end and a loop's exit at p - 1.
-    std::vector<float> mismatchBy;
-    std::vector<float> leftEndBy;
-    std::vector<float> rightEndBy;
-    std::vector<float> exitBy;
-    std::vector<float> entryBy;
+    // The context of each position for ByBasesTable: with the second
+    // strand's base z given, for the pair's second-strand position p, the
+    // mismatch, the left end and a loop's entry read z at p + 1, the right
+    // end and a loop's exit at p - 1.
+    std::vector<std::uint16_t> context;
     std::array<std::uint64_t, 5> pairsWith{};
     int length = 0;
 };
@@ -1252,12 +1264,11 @@ BoundStrand PrepareBound(std::string_view s, const BoundTerms& t) {
     p.rightEnd.assign(size, kFloatInfinity);
     p.exit.assign(size, kFloatInfinity);
     p.entry.assign(size, kFloatInfinity);
-    for (std::vector<float>* by :
-         {&p.mismatchBy, &p.leftEndBy, &p.rightEndBy, &p.exitBy, &p.entryBy}) {
-        by->assign(size * 5, kFloatInfinity);
-    }
+    p.context.resize(size);
     for (int k = 0; k < p.length; ++k) {
         const auto at = static_cast<std::size_t>(k);
+        p.context[at] = static_cast<std::uint16_t>(
+            ((code(k - 2) * 5 + code(k - 1)) * 5 + code(k)) * 5 + code(k + 1));
         const int x = code(k);
         if (x == kOther) continue;
         const int before = code(k - 1);
@@ -1266,12 +1277,8 @@ BoundStrand PrepareBound(std::string_view s, const BoundTerms& t) {
         double left = kInfinity;
         double right = kInfinity;
         for (int z = 0; z <= kOther; ++z) {
-            const double leftBy = LowestEnd(3 - x, z, before, t.kelvin);
-            const double rightBy = LowestEnd(x, after, z, t.kelvin);
-            p.leftEndBy[at * 5 + static_cast<std::size_t>(z)] = Down(leftBy);
-            p.rightEndBy[at * 5 + static_cast<std::size_t>(z)] = Down(rightBy);
-            left = std::min(left, leftBy);
-            right = std::min(right, rightBy);
+            left = std::min(left, LowestEnd(3 - x, z, before, t.kelvin));
+            right = std::min(right, LowestEnd(x, after, z, t.kelvin));
         }
         p.leftEnd[at] = Down(left);
         p.rightEnd[at] = Down(right);
@@ -1295,20 +1302,6 @@ BoundStrand PrepareBound(std::string_view s, const BoundTerms& t) {
                       (kinds.bulge - lambda) / 2 + at37, (kinds.oneBulge - lambda) / 2});
         p.exit[at] = Down(exitPart);
         p.entry[at] = Down(entryPart + t.loop);
-        // With the second strand's base in the loop known; a non-base there
-        // leaves the terminal mismatch out.
-        for (int z = 0; z <= kOther; ++z) {
-            const double exitBy = g(Mismatch(detail::kTerminalMismatches, x, after, 3 - x, z));
-            const double entryBy = g(Mismatch(detail::kTerminalMismatches, 3 - x, z, x, before));
-            const auto byZ = at * 5 + static_cast<std::size_t>(z);
-            p.exitBy[byZ] =
-                Down(std::min({(kinds.internal - lambda) / 2 + exitBy,
-                               (kinds.bulge - lambda) / 2 + at37, (kinds.oneBulge - lambda) / 2}));
-            p.entryBy[byZ] =
-                Down(std::min({(kinds.internal - lambda) / 2 + entryBy,
-                               (kinds.bulge - lambda) / 2 + at37, (kinds.oneBulge - lambda) / 2}) +
-                     t.loop);
-        }
         if (before == kOther) continue;
         p.stack[at] = Down(g(Step(detail::kStacks, before, x, 3 - before, 3 - x)) + t.salt);
         const int twoBefore = code(k - 2);
@@ -1325,13 +1318,55 @@ BoundStrand PrepareBound(std::string_view s, const BoundTerms& t) {
                 std::min(mismatchRight, g(Step(detail::kInternalMismatches, 3 - x, z, x, before)));
         }
         p.mismatch[at] = Down(mismatchLeft + mismatchRight + t.salt);
-        for (int z = 0; z < 4; ++z) {
-            p.mismatchBy[at * 5 + static_cast<std::size_t>(z)] =
-                Down(g(Step(detail::kInternalMismatches, twoBefore, before, 3 - twoBefore, z)) +
-                     g(Step(detail::kInternalMismatches, 3 - x, z, x, before)) + t.salt);
-        }
     }
     return p;
+}
+
+// The same terms as PrepareBound's, for every context and every base z of
+// the second strand (a non-base there leaves a loop's terminal mismatch out).
+std::shared_ptr<const ByBasesTable> MakeByBasesTable(const BoundTerms& t) {
+    const LoopKinds kinds = MakeLoopKinds(t.kelvin);
+    const double lambda = kinds.Lowest();
+    auto g = [&](const Increment& v) { return BoundEnergy(v, t.kelvin); };
+    constexpr float kFloatInfinity = std::numeric_limits<float>::infinity();
+    auto table = std::make_shared<ByBasesTable>();
+    for (std::vector<float>* v :
+         {&table->mismatch, &table->leftEnd, &table->rightEnd, &table->exit, &table->entry}) {
+        v->assign(625 * 5, kFloatInfinity);
+    }
+    for (int twoBefore = 0; twoBefore <= kOther; ++twoBefore) {
+        for (int before = 0; before <= kOther; ++before) {
+            for (int x = 0; x < kOther; ++x) {
+                for (int after = 0; after <= kOther; ++after) {
+                    const auto context =
+                        static_cast<std::size_t>(((twoBefore * 5 + before) * 5 + x) * 5 + after);
+                    const double at37 = g(TerminalAT(x, 3 - x));
+                    for (int z = 0; z <= kOther; ++z) {
+                        const std::size_t at = context * 5 + static_cast<std::size_t>(z);
+                        table->leftEnd[at] = Down(LowestEnd(3 - x, z, before, t.kelvin));
+                        table->rightEnd[at] = Down(LowestEnd(x, after, z, t.kelvin));
+                        const double exitBy =
+                            g(Mismatch(detail::kTerminalMismatches, x, after, 3 - x, z));
+                        const double entryBy =
+                            g(Mismatch(detail::kTerminalMismatches, 3 - x, z, x, before));
+                        table->exit[at] = Down(std::min({(kinds.internal - lambda) / 2 + exitBy,
+                                                         (kinds.bulge - lambda) / 2 + at37,
+                                                         (kinds.oneBulge - lambda) / 2}));
+                        table->entry[at] = Down(std::min({(kinds.internal - lambda) / 2 + entryBy,
+                                                          (kinds.bulge - lambda) / 2 + at37,
+                                                          (kinds.oneBulge - lambda) / 2}) +
+                                                t.loop);
+                        if (before == kOther || twoBefore == kOther || z == kOther) continue;
+                        table->mismatch[at] = Down(
+                            g(Step(detail::kInternalMismatches, twoBefore, before, 3 - twoBefore,
+                                   z)) +
+                            g(Step(detail::kInternalMismatches, 3 - x, z, x, before)) + t.salt);
+                    }
+                }
+            }
+        }
+    }
+    return table;
 }
 
 // Whether the bound applies: the diagonals of the two strands fit the lanes.
@@ -1416,15 +1451,17 @@ double PairBoundByBases(const BoundStrand& a, const BoundStrand& b, const BoundT
     const std::uint8_t* const bases = b.codes.data() + 1;
     const std::uint8_t* const codes = a.codes.data() + 1;
     const auto width = static_cast<std::size_t>(b.length);
+    const ByBasesTable& byBases = *t.byBases;
     for (int k = 0; k < a.length; ++k) {
         const auto at = static_cast<std::size_t>(k);
         const std::uint64_t paired = b.pairsWith[codes[k]] << k;
         const float stack = a.stack[at];
-        const float* const leftEnd = a.leftEndBy.data() + at * 5;
-        const float* const rightEnd = a.rightEndBy.data() + at * 5;
-        const float* const entry = a.entryBy.data() + at * 5;
-        const float* const exit = a.exitBy.data() + at * 5;
-        const float* const mismatch = a.mismatchBy.data() + at * 5;
+        const std::size_t context = std::size_t{a.context[at]} * 5;
+        const float* const leftEnd = byBases.leftEnd.data() + context;
+        const float* const rightEnd = byBases.rightEnd.data() + context;
+        const float* const entry = byBases.entry.data() + context;
+        const float* const exit = byBases.exit.data() + context;
+        const float* const mismatch = byBases.mismatch.data() + context;
         std::fill_n(now + at, width, kNoChain);
         // In order of the second strand's position p: a pair reads the
         // chains leaving beyond p, and updates those at p and before, which
