@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,9 +126,17 @@ Increment Dangle5(int x, int y, int d) {
     return detail::kDangles5[static_cast<std::size_t>(x * 16 + y * 4 + d)];
 }
 
+// A table, not a test: which pairs close a helix is no pattern a branch
+// predictor learns.
 Increment TerminalAT(int x, int y) {
-    if ((x == 0 && y == 3) || (x == 3 && y == 0)) return detail::kTerminalAT;
-    return {0.0, kTinyEntropy};
+    static const std::array<Increment, 25> penalties = [] {
+        std::array<Increment, 25> t{};
+        t.fill({0.0, kTinyEntropy});
+        t[0 * 5 + 3] = detail::kTerminalAT;
+        t[3 * 5 + 0] = detail::kTerminalAT;
+        return t;
+    }();
+    return penalties[static_cast<std::size_t>(x * 5 + y)];
 }
 
 double FreeEnergy(const Increment& v, double kelvin) {
@@ -215,6 +225,39 @@ class DimerEnds {
     std::array<Increment, 100> values_{};
 };
 
+// The tables the programme reads in each cell, by five codes a base (a
+// non-base too), so that a lookup needs no test: Step's nothing with a
+// non-base and Mismatch's bare end without a neighbour are entries.
+struct CellTables {
+    std::array<Increment, 625> stacks;
+    std::array<Increment, 625> internalMismatches;
+    std::array<Increment, 625> terminalMismatches;
+    static const CellTables& Get() {
+        static const CellTables tables;
+        return tables;
+    }
+
+  private:
+    CellTables() {
+        for (int w = 0; w <= kOther; ++w) {
+            for (int x = 0; x <= kOther; ++x) {
+                for (int y = 0; y <= kOther; ++y) {
+                    for (int z = 0; z <= kOther; ++z) {
+                        const auto at = static_cast<std::size_t>(((w * 5 + x) * 5 + y) * 5 + z);
+                        stacks[at] = Step(detail::kStacks, w, x, y, z);
+                        internalMismatches[at] = Step(detail::kInternalMismatches, w, x, y, z);
+                        terminalMismatches[at] = Mismatch(detail::kTerminalMismatches, w, x, y, z);
+                    }
+                }
+            }
+        }
+    }
+};
+
+const Increment& Cell4(const std::array<Increment, 625>& table, int w, int x, int y, int z) {
+    return table[static_cast<std::size_t>(((w * 5 + x) * 5 + y) * 5 + z)];
+}
+
 struct Cell {
     Increment value = kNone;
     int fromI = -1;  // the previous pair, -1 at the helix's 5' end
@@ -236,6 +279,9 @@ struct DimerSpace {
     std::vector<double> internalLowQuadrant;  // ... of all rows and columns up to here
     std::vector<double> bulgeLowBefore;       // the lowest bulgeFrom of the row up to here
     std::vector<double> bulgeLowAbove;        // ... of the column up to here
+    // For each base, the positions j of the second strand that pair with
+    // it, as bits of 64-bit words.
+    std::array<std::vector<std::uint64_t>, 4> pairing;
 
     static DimerSpace& OfThread(int which) {
         thread_local std::array<DimerSpace, 2> spaces;
@@ -252,6 +298,7 @@ class DimerTable {
           n_(static_cast<int>(first.size())),
           m_(static_cast<int>(second.size())),
           ends_(DimerEnds::For(rc)),
+          tables_(CellTables::Get()),
           cells_(space.cells),
           everyLoop_(everyLoop),
           energy_(space.energy),
@@ -260,8 +307,8 @@ class DimerTable {
           internalLowBefore_(space.internalLowBefore),
           internalLowQuadrant_(space.internalLowQuadrant),
           bulgeLowBefore_(space.bulgeLowBefore),
-          bulgeLowAbove_(space.bulgeLowAbove) {
-        cells_.assign(static_cast<std::size_t>((n_ + 1) * (m_ + 1)), Cell{});
+          bulgeLowAbove_(space.bulgeLowAbove),
+          pairing_(space.pairing) {
         Fill();
     }
     DimerTable(const DimerTable&) = delete;
@@ -305,27 +352,32 @@ class DimerTable {
     // The left end at i.j, seen from the second strand.
     Increment LeftEnd(int i, int j) const { return ends_.At(b_[j], b_[j - 1], a_[i - 1]); }
 
+    // A single bulged base leaves the stack across it in place.
+    Increment OneBulge(int ii, int jj, int i, int j) const {
+        return detail::kLoops[0].bulge + Cell4(tables_.stacks, a_[ii], a_[i], b_[jj], b_[j]);
+    }
+
+    Increment SingleMismatch(int ii, int jj, int i, int j) const {
+        return Cell4(tables_.internalMismatches, a_[ii], a_[ii + 1], b_[jj], b_[jj + 1]) +
+               Cell4(tables_.internalMismatches, b_[j], b_[j - 1], a_[i], a_[i - 1]);
+    }
+
     // A bulge or internal loop between the pairs ii.jj and i.j.
     Increment Loop(int ii, int jj, int i, int j) const {
         const int gapA = i - ii - 1;
         const int gapB = j - jj - 1;
         const int size = gapA + gapB;
         if (gapA == 0 || gapB == 0) {
+            if (size == 1) return OneBulge(ii, jj, i, j);
             const Increment& init = detail::kLoops[static_cast<std::size_t>(size - 1)].bulge;
-            // A single bulged base leaves the stack across it in place.
-            if (size == 1) return init + Step(detail::kStacks, a_[ii], a_[i], b_[jj], b_[j]);
             return init + TerminalAT(a_[ii], b_[jj]) + TerminalAT(a_[i], b_[j]);
         }
-        if (gapA == 1 && gapB == 1) {
-            return Step(detail::kInternalMismatches, a_[ii], a_[ii + 1], b_[jj], b_[jj + 1]) +
-                   Step(detail::kInternalMismatches, b_[j], b_[j - 1], a_[i], a_[i - 1]);
-        }
+        if (gapA == 1 && gapB == 1) return SingleMismatch(ii, jj, i, j);
         // A loop whose first bases pair is a smaller loop and a stack.
         if (Pairs(a_[i - 1], b_[j - 1]) || Pairs(a_[ii + 1], b_[jj + 1])) return kNone;
-        Increment v =
-            detail::kLoops[static_cast<std::size_t>(size - 1)].internal +
-            Mismatch(detail::kTerminalMismatches, a_[ii], a_[ii + 1], b_[jj], b_[jj + 1]) +
-            Mismatch(detail::kTerminalMismatches, b_[j], b_[j - 1], a_[i], a_[i - 1]);
+        Increment v = detail::kLoops[static_cast<std::size_t>(size - 1)].internal +
+                      Cell4(tables_.terminalMismatches, a_[ii], a_[ii + 1], b_[jj], b_[jj + 1]) +
+                      Cell4(tables_.terminalMismatches, b_[j], b_[j - 1], a_[i], a_[i - 1]);
         v.entropy += kLoopAsymmetryEntropy * std::abs(gapA - gapB);
         return v;
     }
@@ -381,38 +433,86 @@ class DimerTable {
     // evaluated in full, in enthalpy and entropy, and compared as before.
     void Fill() {
         static const LoopCosts costs;
-        const std::size_t cellsCount = cells_.size();
-        energy_.assign(cellsCount, kInfinity);
-        bulgeFrom_.assign(cellsCount, kInfinity);
-        internalFrom_.assign(cellsCount, kInfinity);
-        internalLowBefore_.assign(cellsCount, kInfinity);
-        internalLowQuadrant_.assign(cellsCount, kInfinity);
-        bulgeLowBefore_.assign(cellsCount, kInfinity);
-        bulgeLowAbove_.assign(cellsCount, kInfinity);
+        // The arrays kept from the last pair are not cleared as a whole:
+        // row and column 0, where the running minima start, are set here,
+        // each row's helices just before the row, and only a paired cell's
+        // own helix is ever read.
+        const auto cellsCount = static_cast<std::size_t>((n_ + 1) * (m_ + 1));
+        const auto m = static_cast<std::size_t>(m_);
+        for (std::vector<double>* v : {&energy_, &bulgeFrom_, &internalFrom_, &internalLowBefore_,
+                                       &internalLowQuadrant_, &bulgeLowBefore_, &bulgeLowAbove_}) {
+            if (v->size() < cellsCount) v->resize(cellsCount);
+        }
+        if (cells_.size() < cellsCount) cells_.resize(cellsCount);
+        auto clear = [&](std::size_t at) {
+            energy_[at] = kInfinity;
+            bulgeFrom_[at] = kInfinity;
+            internalFrom_[at] = kInfinity;
+            internalLowBefore_[at] = kInfinity;
+            internalLowQuadrant_[at] = kInfinity;
+            bulgeLowBefore_[at] = kInfinity;
+            bulgeLowAbove_[at] = kInfinity;
+        };
+        for (std::size_t j = 0; j <= m; ++j) clear(j);
+        for (int i = 1; i <= n_; ++i) clear(Index(i, 0));
+        const auto words = static_cast<std::size_t>(m_ / 64 + 1);
+        for (auto& bits : pairing_) bits.assign(words, 0);
+        for (int j = 1; j <= m_; ++j) {
+            const int code = b_[j];
+            if (code == kOther) continue;
+            pairing_[static_cast<std::size_t>(3 - code)][static_cast<std::size_t>(j / 64)] |=
+                std::uint64_t{1} << (j % 64);
+        }
+        // A cell reads nothing of its own row but what it writes, so each
+        // row's paired cells come first, in order, and then, in one sweep,
+        // its running minima and the next row's cleared helices.
+        auto clearHelices = [&](std::size_t at) {
+            energy_[at] = kInfinity;
+            bulgeFrom_[at] = kInfinity;
+            internalFrom_[at] = kInfinity;
+        };
+        for (std::size_t j = 1; j <= m; ++j) clearHelices(Index(1, 0) + j);
         for (int i = 1; i <= n_; ++i) {
-            for (int j = 1; j <= m_; ++j) {
+            const std::size_t row = Index(i, 0);
+            const std::size_t up = row - (m + 1);
+            const std::size_t down = row + (m + 1);
+            if (a_[i] != kOther) FillRow(i, costs);
+            double internalLow = kInfinity;
+            double bulgeLow = kInfinity;
+            const bool last = i == n_;
+            for (std::size_t j = 1; j <= m; ++j) {
+                internalLow = std::min(internalLow, internalFrom_[row + j]);
+                bulgeLow = std::min(bulgeLow, bulgeFrom_[row + j]);
+                internalLowBefore_[row + j] = internalLow;
+                bulgeLowBefore_[row + j] = bulgeLow;
+                internalLowQuadrant_[row + j] = std::min(internalLowQuadrant_[up + j], internalLow);
+                bulgeLowAbove_[row + j] = std::min(bulgeLowAbove_[up + j], bulgeFrom_[row + j]);
+                if (!last) clearHelices(down + j);
+            }
+        }
+    }
+
+    // The paired cells of row i, in order of j.
+    void FillRow(int i, const LoopCosts& costs) {
+        const auto& bits = pairing_[static_cast<std::size_t>(a_[i])];
+        for (std::size_t w = 0; w < bits.size(); ++w) {
+            for (std::uint64_t rest = bits[w]; rest != 0; rest &= rest - 1) {
+                const int j = static_cast<int>(w * 64) + std::countr_zero(rest);
                 const std::size_t at = Index(i, j);
-                if (Paired(i, j)) {
-                    Cell& cell = Mutable(i, j);
-                    cell.value = LeftEnd(i, j);
-                    if (i > 1 && j > 1 && everyLoop_) FillEveryLoop(i, j, cell);
-                    if (i > 1 && j > 1 && !everyLoop_) FillLoops(i, j, cell, costs);
-                    energy_[at] = FreeEnergy(cell.value, kChoiceKelvin);
-                    Offer(i, j, cell.value + RightEnd(i, j) + detail::kDuplexInitiation);
-                    bulgeFrom_[at] =
-                        energy_[at] + FreeEnergy(TerminalAT(a_[i], b_[j]), kChoiceKelvin);
-                    if (!Pairs(a_[i + 1], b_[j + 1])) {
-                        internalFrom_[at] =
-                            energy_[at] + FreeEnergy(Mismatch(detail::kTerminalMismatches, a_[i],
-                                                              a_[i + 1], b_[j], b_[j + 1]),
-                                                     kChoiceKelvin);
-                    }
+                Cell& cell = Mutable(i, j);
+                cell = Cell{};
+                cell.value = LeftEnd(i, j);
+                if (i > 1 && j > 1 && everyLoop_) FillEveryLoop(i, j, cell);
+                if (i > 1 && j > 1 && !everyLoop_) FillLoops(i, j, cell, costs);
+                energy_[at] = FreeEnergy(cell.value, kChoiceKelvin);
+                Offer(i, j, cell.value + RightEnd(i, j) + detail::kDuplexInitiation);
+                bulgeFrom_[at] = energy_[at] + FreeEnergy(TerminalAT(a_[i], b_[j]), kChoiceKelvin);
+                if (!Pairs(a_[i + 1], b_[j + 1])) {
+                    internalFrom_[at] =
+                        energy_[at] + FreeEnergy(Cell4(tables_.terminalMismatches, a_[i], a_[i + 1],
+                                                       b_[j], b_[j + 1]),
+                                                 kChoiceKelvin);
                 }
-                internalLowBefore_[at] = std::min(internalLowBefore_[at - 1], internalFrom_[at]);
-                internalLowQuadrant_[at] =
-                    std::min(internalLowQuadrant_[Index(i - 1, j)], internalLowBefore_[at]);
-                bulgeLowBefore_[at] = std::min(bulgeLowBefore_[at - 1], bulgeFrom_[at]);
-                bulgeLowAbove_[at] = std::min(bulgeLowAbove_[Index(i - 1, j)], bulgeFrom_[at]);
             }
         }
     }
@@ -423,7 +523,7 @@ class DimerTable {
         const Increment right = RightEnd(i, j);
         if (Paired(i - 1, j - 1)) {
             cell.value =
-                At(i - 1, j - 1).value + Step(detail::kStacks, a_[i - 1], a_[i], b_[j - 1], b_[j]);
+                At(i - 1, j - 1).value + Cell4(tables_.stacks, a_[i - 1], a_[i], b_[j - 1], b_[j]);
             cell.fromI = i - 1;
             cell.fromJ = j - 1;
         }
@@ -454,7 +554,7 @@ class DimerTable {
         const bool stacked = Paired(i - 1, j - 1);
         if (stacked) {
             cell.value =
-                At(i - 1, j - 1).value + Step(detail::kStacks, a_[i - 1], a_[i], b_[j - 1], b_[j]);
+                At(i - 1, j - 1).value + Cell4(tables_.stacks, a_[i - 1], a_[i], b_[j - 1], b_[j]);
             cell.fromI = i - 1;
             cell.fromJ = j - 1;
         }
@@ -465,18 +565,21 @@ class DimerTable {
         double low = best - FreeEnergy(right, kChoiceKelvin) + 1e-9;
         int lowI = 0;
         int lowJ = 0;
-        auto exact = [&](int ii, int jj) {
-            if (ii < 1 || jj < 1 || !Paired(ii, jj)) return;
-            const double g = FreeEnergy(At(ii, jj).value + Loop(ii, jj, i, j), kChoiceKelvin);
+        auto exact = [&](int ii, int jj, const Increment& loop) {
+            const double g = FreeEnergy(At(ii, jj).value + loop, kChoiceKelvin);
             if (g < low) {
                 low = g;
                 lowI = ii;
                 lowJ = jj;
             }
         };
-        exact(i - 2, j - 2);  // one mismatch
-        exact(i - 1, j - 2);  // one bulged base
-        exact(i - 2, j - 1);
+        // One mismatch, one bulged base on either strand: each its own
+        // kind, so that no branch asks which.
+        if (i > 2 && j > 2 && Paired(i - 2, j - 2)) {
+            exact(i - 2, j - 2, SingleMismatch(i - 2, j - 2, i, j));
+        }
+        if (j > 2 && Paired(i - 1, j - 2)) exact(i - 1, j - 2, OneBulge(i - 1, j - 2, i, j));
+        if (i > 2 && Paired(i - 2, j - 1)) exact(i - 2, j - 1, OneBulge(i - 2, j - 1, i, j));
 
         // Longer bulges, on either strand.
         const double closingAT = FreeEnergy(TerminalAT(a_[i], b_[j]), kChoiceKelvin);
@@ -506,9 +609,9 @@ class DimerTable {
 
         // Internal loops, closed by mismatches on both sides.
         if (!stacked) {
-            const double closing = FreeEnergy(
-                Mismatch(detail::kTerminalMismatches, b_[j], b_[j - 1], a_[i], a_[i - 1]),
-                kChoiceKelvin);
+            const double closing =
+                FreeEnergy(Cell4(tables_.terminalMismatches, b_[j], b_[j - 1], a_[i], a_[i - 1]),
+                           kChoiceKelvin);
             const bool anyCanBeat =
                 i > 2 && j > 2 &&
                 internalLowQuadrant_[Index(i - 2, j - 2)] + costs.internalLowest + closing < low;
@@ -568,6 +671,7 @@ class DimerTable {
     int n_;
     int m_;
     const DimerEnds& ends_;
+    const CellTables& tables_;
     Best bestAny_;
     Best bestEnd_;
     std::vector<Cell>& cells_;
@@ -579,6 +683,7 @@ class DimerTable {
     std::vector<double>& internalLowQuadrant_;
     std::vector<double>& bulgeLowBefore_;
     std::vector<double>& bulgeLowAbove_;
+    std::array<std::vector<std::uint64_t>, 4>& pairing_;
 };
 
 struct DimerChoice {
@@ -978,12 +1083,25 @@ namespace {
 // it on both strands (the loops' length limit is dropped). The least value over this
 // larger set of chains, a programme over positions with the diagonals as
 // lanes, is at most the least over the real ones.
+// The terms of PairBoundByBases by a position's context: the first strand's
+// bases at k-2, k-1, k and k+1 (0..4 each, 4 a non-base), and the second
+// strand's base z that the term reads, at context * 5 + z. A strand keeps
+// only its contexts, so that a large panel does not hold these per base.
+struct ByBasesTable {
+    std::vector<float> mismatch;
+    std::vector<float> leftEnd;
+    std::vector<float> rightEnd;
+    std::vector<float> exit;
+    std::vector<float> entry;
+};
+
 struct BoundTerms {
     double initiation = 0.0;  // cal/mol
     double loop = 0.0;        // lambda + c, cal/mol
     double salt = 0.0;        // c, cal/mol per step
     double kelvin = 0.0;
     bool usable = false;
+    std::shared_ptr<const ByBasesTable> byBases;
 };
 
 double BoundEnergy(const Increment& v, double kelvin) {
@@ -1033,6 +1151,8 @@ LoopKinds MakeLoopKinds(double kelvin) {
     return kinds;
 }
 
+std::shared_ptr<const ByBasesTable> MakeByBasesTable(const BoundTerms& t);
+
 BoundTerms MakeBoundTerms(const DuplexConditions& conditions) {
     BoundTerms t;
     t.kelvin = conditions.tempCelsius + kZeroCelsius;
@@ -1040,6 +1160,7 @@ BoundTerms MakeBoundTerms(const DuplexConditions& conditions) {
     t.initiation = BoundEnergy(detail::kDuplexInitiation, t.kelvin);
     t.loop = MakeLoopKinds(t.kelvin).Lowest() + t.salt;
     t.usable = std::isfinite(t.initiation) && std::isfinite(t.loop) && t.loop >= 0.0;
+    if (t.usable) t.byBases = MakeByBasesTable(t);
     return t;
 }
 
@@ -1097,6 +1218,11 @@ struct BoundStrand {
     std::vector<float> rightEnd;  // a helix ending at k
     std::vector<float> exit;      // a loop leaving the pair at k
     std::vector<float> entry;     // a loop reaching the pair at k, with lambda and c
+    // The context of each position for ByBasesTable: with the second
+    // strand's base z given, for the pair's second-strand position p, the
+    // mismatch, the left end and a loop's entry read z at p + 1, the right
+    // end and a loop's exit at p - 1.
+    std::vector<std::uint16_t> context;
     std::array<std::uint64_t, 5> pairsWith{};
     int length = 0;
 };
@@ -1138,8 +1264,11 @@ BoundStrand PrepareBound(std::string_view s, const BoundTerms& t) {
     p.rightEnd.assign(size, kFloatInfinity);
     p.exit.assign(size, kFloatInfinity);
     p.entry.assign(size, kFloatInfinity);
+    p.context.resize(size);
     for (int k = 0; k < p.length; ++k) {
         const auto at = static_cast<std::size_t>(k);
+        p.context[at] = static_cast<std::uint16_t>(
+            ((code(k - 2) * 5 + code(k - 1)) * 5 + code(k)) * 5 + code(k + 1));
         const int x = code(k);
         if (x == kOther) continue;
         const int before = code(k - 1);
@@ -1191,6 +1320,53 @@ BoundStrand PrepareBound(std::string_view s, const BoundTerms& t) {
         p.mismatch[at] = Down(mismatchLeft + mismatchRight + t.salt);
     }
     return p;
+}
+
+// The same terms as PrepareBound's, for every context and every base z of
+// the second strand (a non-base there leaves a loop's terminal mismatch out).
+std::shared_ptr<const ByBasesTable> MakeByBasesTable(const BoundTerms& t) {
+    const LoopKinds kinds = MakeLoopKinds(t.kelvin);
+    const double lambda = kinds.Lowest();
+    auto g = [&](const Increment& v) { return BoundEnergy(v, t.kelvin); };
+    constexpr float kFloatInfinity = std::numeric_limits<float>::infinity();
+    auto table = std::make_shared<ByBasesTable>();
+    for (std::vector<float>* v :
+         {&table->mismatch, &table->leftEnd, &table->rightEnd, &table->exit, &table->entry}) {
+        v->assign(625 * 5, kFloatInfinity);
+    }
+    for (int twoBefore = 0; twoBefore <= kOther; ++twoBefore) {
+        for (int before = 0; before <= kOther; ++before) {
+            for (int x = 0; x < kOther; ++x) {
+                for (int after = 0; after <= kOther; ++after) {
+                    const auto context =
+                        static_cast<std::size_t>(((twoBefore * 5 + before) * 5 + x) * 5 + after);
+                    const double at37 = g(TerminalAT(x, 3 - x));
+                    for (int z = 0; z <= kOther; ++z) {
+                        const std::size_t at = context * 5 + static_cast<std::size_t>(z);
+                        table->leftEnd[at] = Down(LowestEnd(3 - x, z, before, t.kelvin));
+                        table->rightEnd[at] = Down(LowestEnd(x, after, z, t.kelvin));
+                        const double exitBy =
+                            g(Mismatch(detail::kTerminalMismatches, x, after, 3 - x, z));
+                        const double entryBy =
+                            g(Mismatch(detail::kTerminalMismatches, 3 - x, z, x, before));
+                        table->exit[at] = Down(std::min({(kinds.internal - lambda) / 2 + exitBy,
+                                                         (kinds.bulge - lambda) / 2 + at37,
+                                                         (kinds.oneBulge - lambda) / 2}));
+                        table->entry[at] = Down(std::min({(kinds.internal - lambda) / 2 + entryBy,
+                                                          (kinds.bulge - lambda) / 2 + at37,
+                                                          (kinds.oneBulge - lambda) / 2}) +
+                                                t.loop);
+                        if (before == kOther || twoBefore == kOther || z == kOther) continue;
+                        table->mismatch[at] = Down(
+                            g(Step(detail::kInternalMismatches, twoBefore, before, 3 - twoBefore,
+                                   z)) +
+                            g(Step(detail::kInternalMismatches, 3 - x, z, x, before)) + t.salt);
+                    }
+                }
+            }
+        }
+    }
+    return table;
 }
 
 // Whether the bound applies: the diagonals of the two strands fit the lanes.
@@ -1254,6 +1430,66 @@ double PairBound(const BoundStrand& a, const BoundStrand& b, const BoundTerms& t
     return t.initiation + static_cast<double>(lowest);
 }
 
+// PairBound with the second strand's bases next to each pair read where a
+// term depends on them (its mismatches, its ends, the terminal mismatches
+// into its loops), not taken at their worst: tighter, and dearer, so it runs
+// only on pairs the other bounds leave.
+double PairBoundByBases(const BoundStrand& a, const BoundStrand& b, const BoundTerms& t) {
+    constexpr float kNoChain = std::numeric_limits<float>::infinity();
+    // Lane d of a row k is the pair of the first strand's k and the
+    // second's d - k; a lane that does not pair holds +infinity, so that a
+    // stack or a mismatch from it needs no test.
+    std::array<std::array<float, 64>, 3> lanes;
+    for (auto& row : lanes) row.fill(kNoChain);
+    float* before = lanes[0].data();
+    float* twoBefore = lanes[1].data();
+    float* now = lanes[2].data();
+    std::array<float, 65> leaving;
+    leaving.fill(kNoChain);
+    float lowest = kNoChain;
+    // The second strand's base at position p, a non-base past either end.
+    const std::uint8_t* const bases = b.codes.data() + 1;
+    const std::uint8_t* const codes = a.codes.data() + 1;
+    const auto width = static_cast<std::size_t>(b.length);
+    const ByBasesTable& byBases = *t.byBases;
+    for (int k = 0; k < a.length; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        const std::uint64_t paired = b.pairsWith[codes[k]] << k;
+        const float stack = a.stack[at];
+        const std::size_t context = std::size_t{a.context[at]} * 5;
+        const float* const leftEnd = byBases.leftEnd.data() + context;
+        const float* const rightEnd = byBases.rightEnd.data() + context;
+        const float* const entry = byBases.entry.data() + context;
+        const float* const exit = byBases.exit.data() + context;
+        const float* const mismatch = byBases.mismatch.data() + context;
+        std::fill_n(now + at, width, kNoChain);
+        // In order of the second strand's position p: a pair reads the
+        // chains leaving beyond p, and updates those at p and before, which
+        // the pairs before it in the row have read already.
+        for (std::uint64_t rest = paired; rest != 0; rest &= rest - 1) {
+            const int d = std::countr_zero(rest);
+            const int p = d - k;
+            const auto lane = static_cast<std::size_t>(d);
+            const std::size_t next = bases[p + 1];
+            const std::size_t previous = bases[p - 1];
+            const float v =
+                std::min({leftEnd[next], leaving[static_cast<std::size_t>(p + 1)] + entry[next],
+                          before[lane] + stack, twoBefore[lane] + mismatch[next]});
+            now[lane] = v;
+            lowest = std::min(lowest, v + rightEnd[previous]);
+            const float leave = v + exit[previous];
+            for (int q = p; q >= 0 && leave < leaving[static_cast<std::size_t>(q)]; --q) {
+                leaving[static_cast<std::size_t>(q)] = leave;
+            }
+        }
+        float* const reused = twoBefore;
+        twoBefore = before;
+        before = now;
+        now = reused;
+    }
+    return t.initiation + static_cast<double>(lowest);
+}
+
 // A cheaper and looser form of PairBound, for a first pass: a loop may come
 // from any pair at an earlier position of the first strand, on any diagonal
 // (the second strand's order dropped too). With that, a row needs nothing
@@ -1305,6 +1541,256 @@ double PairBoundUnordered(const BoundStrand& a, const BoundStrand& b, const Boun
 // the rounding of both.
 constexpr double kBoundMargin = 1e-3;  // kcal/mol
 
+// ---------------------------------------------------------------- the block pass
+//
+// Before any pair's own bound, the bound of PairBound (loops from earlier
+// pairs on both strands) runs for one first strand against a block of 32
+// second strands at once: lane q of every vector is the q-th strand of the
+// block, so each cell of the programme is a handful of vector operations for
+// 32 pairs, and a loop's earlier pair, further along the second strand, is
+// the running minimum over the positions, not across lanes. The terms are
+// those of PairBound rounded down to whole units of `unit` cal/mol in 16-bit
+// lanes, so the sum stays a lower bound; the unit is chosen so that no chain
+// can overflow (see MakeBlockPass), and +infinity is kBlockInfinity, of
+// which no sum of three leaves the lanes.
+constexpr std::size_t kBlock = 32;
+using BlockLanes = std::int16_t __attribute__((vector_size(64)));
+constexpr std::int16_t kBlockInfinity = 10000;
+constexpr std::int16_t kBlockPaired = std::numeric_limits<std::int16_t>::min();
+// The most negative chain, in units, the unit is chosen for.
+constexpr double kBlockRange = 20000.0;
+// The widest second strand, with the two positions past its end that the
+// stacks and mismatches read.
+constexpr std::size_t kBlockPositions = static_cast<std::size_t>(kMaxDuplexShorter) + 2;
+// Past this many primers the masks of the blocks would take too much memory
+// (half a megabyte per thousand); such panels go without the block pass.
+constexpr std::size_t kBlockMaxPrimers = 100000;
+
+// One first strand's terms, in units.
+struct BlockStrand {
+    std::vector<std::uint8_t> codes;
+    std::vector<std::int16_t> stack;
+    std::vector<std::int16_t> mismatch;
+    std::vector<std::int16_t> leftEnd;
+    std::vector<std::int16_t> rightEnd;
+    std::vector<std::int16_t> exit;
+    std::vector<std::int16_t> entry;
+};
+
+struct BlockPass {
+    double unit = 1.0;      // cal/mol
+    int threshold = 0;      // units: a lane above it cannot reach the cut-off
+    double initiation = 0;  // cal/mol, outside the lanes
+    std::vector<BlockStrand> strands;
+    // Block b, base x, position p of the second strands: kBlockPaired in the
+    // lanes whose strand's base there pairs with x, kBlockInfinity elsewhere.
+    std::vector<BlockLanes> masks;
+    std::vector<int> widths;  // the longest strand of each block
+    std::uint64_t id = 0;     // tells the panels apart in the threads' caches
+};
+
+std::int16_t Units(float v, double unit) {
+    if (!(v < std::numeric_limits<float>::infinity())) return kBlockInfinity;
+    const double units = std::floor(static_cast<double>(v) / unit);
+    return units >= kBlockInfinity ? kBlockInfinity : static_cast<std::int16_t>(units);
+}
+
+// The lowest chain of `a` with each strand of one block, in units without
+// the initiation: a lane's value is at most the PairBound of the pair, as
+// its terms are rounded down. Inlined into one function per instruction set.
+[[gnu::always_inline]] inline void BlockKernel(const BlockStrand& a, const BlockLanes* masks,
+                                               int width, std::int16_t* lowestOut) {
+    const BlockLanes infinity = BlockLanes{} + kBlockInfinity;
+    // Rows k-2, k-1 and k, by position of the second strand, and the lowest
+    // chain with a loop's exit at an earlier row and at that position or
+    // beyond; two positions past the widest strand stay +infinity.
+    alignas(64) std::array<std::array<BlockLanes, kBlockPositions>, 3> rows;
+    alignas(64) std::array<BlockLanes, kBlockPositions + 1> leaving;
+    const auto used = static_cast<std::size_t>(width) + 2;
+    for (auto& row : rows) std::fill_n(row.begin(), used, infinity);
+    std::fill_n(leaving.begin(), used + 1, infinity);
+    BlockLanes* twoBefore = rows[0].data();
+    BlockLanes* before = rows[1].data();
+    BlockLanes* now = rows[2].data();
+    BlockLanes lowest = infinity;
+    const auto n = a.stack.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint8_t code = a.codes[k];
+        BlockLanes rowLowest = infinity;
+        if (code == kOther) {
+            std::fill_n(now, width, infinity);
+        } else {
+            const BlockLanes* mask = masks + std::size_t{code} * kBlockPositions;
+            const BlockLanes stack = BlockLanes{} + a.stack[k];
+            const BlockLanes mismatch = BlockLanes{} + a.mismatch[k];
+            const BlockLanes entry = BlockLanes{} + a.entry[k];
+            const BlockLanes fresh = BlockLanes{} + a.leftEnd[k];
+            const BlockLanes exit = BlockLanes{} + a.exit[k];
+            // From the strand's end down, so that each position's leaving
+            // chains are read (from before this row) and updated in one go:
+            // `run` is the new minimum from p + 1 on, `above` the old one.
+            BlockLanes run = infinity;
+            BlockLanes above = infinity;
+            for (int p = width; p-- > 0;) {
+                const auto at = static_cast<std::size_t>(p);
+                const BlockLanes old = leaving[at];
+                const BlockLanes looped = above + entry;
+                const BlockLanes stacked = before[at + 1] + stack;
+                const BlockLanes mismatched = twoBefore[at + 2] + mismatch;
+                BlockLanes x = looped < fresh ? looped : fresh;
+                x = stacked < x ? stacked : x;
+                x = mismatched < x ? mismatched : x;
+                x = mask[at] > x ? mask[at] : x;
+                now[at] = x;
+                rowLowest = x < rowLowest ? x : rowLowest;
+                const BlockLanes left = x + exit;
+                run = old < run ? old : run;
+                run = left < run ? left : run;
+                leaving[at] = run;
+                above = old;
+            }
+            const BlockLanes ends = rowLowest + a.rightEnd[k];
+            lowest = ends < lowest ? ends : lowest;
+        }
+        BlockLanes* const reused = twoBefore;
+        twoBefore = before;
+        before = now;
+        now = reused;
+    }
+    std::memcpy(lowestOut, &lowest, sizeof lowest);
+}
+
+using BlockKernelFunction = void (*)(const BlockStrand&, const BlockLanes*, int, std::int16_t*);
+
+void PlainBlockKernel(const BlockStrand& a, const BlockLanes* masks, int width,
+                      std::int16_t* lowest) {
+    BlockKernel(a, masks, width, lowest);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+[[gnu::target("arch=x86-64-v4")]] void Avx512BlockKernel(const BlockStrand& a,
+                                                         const BlockLanes* masks, int width,
+                                                         std::int16_t* lowest) {
+    BlockKernel(a, masks, width, lowest);
+}
+
+[[gnu::target("avx2")]] void Avx2BlockKernel(const BlockStrand& a, const BlockLanes* masks,
+                                             int width, std::int16_t* lowest) {
+    BlockKernel(a, masks, width, lowest);
+}
+
+BlockKernelFunction BestBlockKernel() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v4")) return Avx512BlockKernel;
+    if (__builtin_cpu_supports("avx2")) return Avx2BlockKernel;
+    return PlainBlockKernel;
+}
+#else
+BlockKernelFunction BestBlockKernel() {
+    return PlainBlockKernel;
+}
+#endif
+
+void RunBlockKernel(const BlockStrand& a, const BlockLanes* masks, int width,
+                    std::int16_t* lowest) {
+    static const BlockKernelFunction kernel = BestBlockKernel();
+    kernel(a, masks, width, lowest);
+}
+
+// The block pass of prepared strands for a limit in cal/mol, or none where
+// the panel is too large or the limit too high for the lanes.
+std::unique_ptr<BlockPass> MakeBlockPass(const std::vector<BoundStrand>& prepared,
+                                         const BoundTerms& t, double limit) {
+    if (prepared.empty() || prepared.size() > kBlockMaxPrimers) return nullptr;
+    // The most negative term a chain's step can add (a stack, a mismatch, a
+    // loop's exit and entry) or its ends; a chain has at most one step per
+    // position of the first strand.
+    double steepest = 0.0;
+    int longest = 0;
+    for (const BoundStrand& s : prepared) {
+        longest = std::max(longest, s.length);
+        float exitLow = 0.0f;
+        float entryLow = 0.0f;
+        for (std::size_t k = 0; k < s.stack.size(); ++k) {
+            exitLow = std::min(exitLow, s.exit[k]);
+            entryLow = std::min(entryLow, s.entry[k]);
+            for (float v : {s.stack[k], s.mismatch[k], s.leftEnd[k], s.rightEnd[k]}) {
+                steepest = std::max(steepest, -static_cast<double>(v));
+            }
+        }
+        steepest = std::max(steepest, -static_cast<double>(exitLow + entryLow));
+    }
+    if (!std::isfinite(steepest)) return nullptr;
+    auto pass = std::make_unique<BlockPass>();
+    // Each term rounds down by less than a unit: a chain of `longest` steps
+    // and two ends stays above -(kBlockRange + 2 * longest + 2) units.
+    pass->unit = std::max(1.0, (longest + 2) * steepest / kBlockRange);
+    pass->initiation = t.initiation;
+    const double threshold = std::floor((limit - t.initiation) / pass->unit);
+    if (!(threshold < kBlockInfinity / 2)) return nullptr;
+    pass->threshold = static_cast<int>(std::max(threshold, -30000.0));
+    static std::atomic<std::uint64_t> panels{0};
+    pass->id = ++panels;
+    pass->strands.reserve(prepared.size());
+    for (const BoundStrand& s : prepared) {
+        BlockStrand b;
+        const auto n = static_cast<std::size_t>(s.length);
+        b.codes.assign(s.codes.begin() + 1, s.codes.begin() + 1 + static_cast<std::ptrdiff_t>(n));
+        auto units = [&](const std::vector<float>& from, std::vector<std::int16_t>& to) {
+            to.resize(n);
+            for (std::size_t k = 0; k < n; ++k) to[k] = Units(from[k], pass->unit);
+        };
+        units(s.stack, b.stack);
+        units(s.mismatch, b.mismatch);
+        units(s.leftEnd, b.leftEnd);
+        units(s.rightEnd, b.rightEnd);
+        units(s.exit, b.exit);
+        units(s.entry, b.entry);
+        pass->strands.push_back(std::move(b));
+    }
+    const std::size_t blocks = (prepared.size() + kBlock - 1) / kBlock;
+    pass->masks.assign(blocks * 4 * kBlockPositions, BlockLanes{} + kBlockInfinity);
+    pass->widths.assign(blocks, 0);
+    for (std::size_t q = 0; q < prepared.size(); ++q) {
+        const std::size_t block = q / kBlock;
+        const std::size_t lane = q % kBlock;
+        const BoundStrand& s = prepared[q];
+        int& width = pass->widths[block];
+        width = std::max(width, s.length);
+        for (int p = 0; p < s.length; ++p) {
+            const int base = s.codes[static_cast<std::size_t>(p + 1)];
+            for (int x = 0; x < 4; ++x) {
+                if (!Pairs(x, base)) continue;
+                pass->masks[(block * 4 + static_cast<std::size_t>(x)) * kBlockPositions +
+                            static_cast<std::size_t>(p)][lane] = kBlockPaired;
+            }
+        }
+    }
+    return pass;
+}
+
+// The lane values of one first strand against one block, each thread
+// keeping the last block it computed: a run goes through a first strand's
+// partners in order.
+const std::array<std::int16_t, kBlock>& BlockLowest(const BlockPass& pass, std::size_t first,
+                                                    std::size_t block) {
+    struct Cached {
+        std::uint64_t id = 0;
+        std::size_t first = 0;
+        std::size_t block = 0;
+        std::array<std::int16_t, kBlock> lowest{};
+    };
+    thread_local Cached cached;
+    if (cached.id != pass.id || cached.first != first || cached.block != block) {
+        RunBlockKernel(pass.strands[first], &pass.masks[block * 4 * kBlockPositions],
+                       pass.widths[block], cached.lowest.data());
+        cached.id = pass.id;
+        cached.first = first;
+        cached.block = block;
+    }
+    return cached.lowest;
+}
+
 Result<DuplexStructure> Duplex(std::string_view first, std::string_view second, DuplexMode mode,
                                const DuplexConditions& conditions, bool everyLoop,
                                bool draw = true) {
@@ -1349,11 +1835,33 @@ double detail::DuplexLowerBound(std::string_view first, std::string_view second,
     const BoundStrand b = PrepareBound(second, terms);
     if (!terms.usable || !Bounded(a, b)) return -kInfinity;
     auto both = [&](const BoundStrand& x, const BoundStrand& y) {
-        return std::max(PairBoundUnordered(x, y, terms), PairBound(x, y, terms));
+        return std::max({PairBoundUnordered(x, y, terms), PairBound(x, y, terms),
+                         PairBoundByBases(x, y, terms)});
     };
     double bound = both(a, b);
     if (mode == DuplexMode::End) bound = std::min(bound, both(b, a));
     return bound / 1000.0;
+}
+
+std::vector<double> detail::DuplexBlockLowerBounds(std::span<const std::string> sequences,
+                                                   std::size_t first,
+                                                   const DuplexConditions& conditions,
+                                                   double maxDg) {
+    const BoundTerms terms = MakeBoundTerms(conditions);
+    std::vector<double> bounds;
+    if (!terms.usable) return bounds;
+    std::vector<BoundStrand> prepared;
+    for (const std::string& s : sequences) prepared.push_back(PrepareBound(s, terms));
+    const auto pass = MakeBlockPass(prepared, terms, (maxDg + kBoundMargin) * 1000.0);
+    if (!pass) return bounds;
+    for (std::size_t second = 0; second < sequences.size(); ++second) {
+        const auto& lowest = BlockLowest(*pass, first, second / kBlock);
+        const std::int16_t units = lowest[second % kBlock];
+        bounds.push_back(units >= kBlockInfinity / 2
+                             ? kInfinity
+                             : (pass->initiation + units * pass->unit) / 1000.0);
+    }
+    return bounds;
 }
 
 double DgAsWritten(double dg) {
@@ -1376,7 +1884,8 @@ bool WithinCutOff(const DuplexStructure& s, std::optional<double> maxDg, CutOffR
 struct DuplexPanel::Bounds {
     BoundTerms terms;
     std::vector<BoundStrand> strands;
-    double limit = 0.0;  // cal/mol: a pair whose bound lies above cannot stay
+    double limit = 0.0;                 // cal/mol: a pair whose bound lies above cannot stay
+    std::unique_ptr<BlockPass> blocks;  // none for a panel too large
 };
 
 DuplexPanel::DuplexPanel(DuplexPanel&&) noexcept = default;
@@ -1415,6 +1924,7 @@ Result<DuplexPanel> DuplexPanel::Prepare(std::span<const std::string> sequences,
         bounds->limit = (*maxDg + written + kBoundMargin) * 1000.0;
         bounds->strands.reserve(sequences.size());
         for (const std::string& s : sequences) bounds->strands.push_back(PrepareBound(s, terms));
+        bounds->blocks = MakeBlockPass(bounds->strands, terms, bounds->limit);
         panel.bounds_ = std::move(bounds);
     }
     return panel;
@@ -1422,16 +1932,29 @@ Result<DuplexPanel> DuplexPanel::Prepare(std::span<const std::string> sequences,
 
 Result<DuplexPanel::Outcome> DuplexPanel::Pair(std::size_t first, std::size_t second) const {
     Outcome outcome;
+    // The block pass first, where there is one: it settles most pairs of a
+    // run for a few vector operations each.
+    const BlockPass* blocks = bounds_ ? bounds_->blocks.get() : nullptr;
+    bool outForward = false;
+    if (blocks) {
+        outForward =
+            BlockLowest(*blocks, first, second / kBlock)[second % kBlock] > blocks->threshold;
+        if (outForward && mode_ == DuplexMode::Any) return outcome;
+    }
     if (bounds_) {
         const BoundStrand& a = bounds_->strands[first];
         const BoundStrand& b = bounds_->strands[second];
-        if (Bounded(a, b)) {
-            const double limit = bounds_->limit;
-            const BoundTerms& terms = bounds_->terms;
-            auto out = [&](const BoundStrand& x, const BoundStrand& y) {
-                return PairBoundUnordered(x, y, terms) > limit || PairBound(x, y, terms) > limit;
-            };
-            if (out(a, b) && (mode_ == DuplexMode::Any || out(b, a))) return outcome;
+        const double limit = bounds_->limit;
+        const BoundTerms& terms = bounds_->terms;
+        // Then the pair's own bounds, the cheapest first.
+        auto out = [&](const BoundStrand& x, const BoundStrand& y, bool blockPassed) {
+            if (!Bounded(x, y)) return false;
+            if (!blockPassed && PairBoundUnordered(x, y, terms) > limit) return true;
+            return PairBoundByBases(x, y, terms) > limit;
+        };
+        if ((outForward || out(a, b, blocks != nullptr)) &&
+            (mode_ == DuplexMode::Any || out(b, a, false))) {
+            return outcome;
         }
     }
     outcome.computed = true;

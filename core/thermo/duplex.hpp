@@ -169,6 +169,14 @@ Result<DuplexStructure> ComputeDuplexEveryLoop(std::string_view first, std::stri
 // bound's lanes (together more than 65 bases). For tests.
 double DuplexLowerBound(std::string_view first, std::string_view second, DuplexMode mode,
                         const DuplexConditions& conditions);
+
+// The block pass's lower bound, in kcal/mol at the conditions, of the
+// sequence `first` as the first strand with each of the sequences, as a
+// panel prepared with the cut-off computes it; empty where the panel goes
+// without the pass. For tests.
+std::vector<double> DuplexBlockLowerBounds(std::span<const std::string> sequences,
+                                           std::size_t first, const DuplexConditions& conditions,
+                                           double maxDg);
 }  // namespace detail
 
 }  // namespace vantrel

@@ -373,6 +373,51 @@ TEST(AllPairs, LowerBoundNeverExceedsTheValue) {
     }
 }
 
+// The block pass, which bounds one strand against 32 others at once in
+// 16-bit units, stays below every pair's value: strands of different lengths
+// in one block, letters that pair with nothing, strands too long together
+// for the pair's own lanes, the longest and most stable strands (the widest
+// sums the units must hold), and conditions from 25 to 95 C, 0.01 to 1 M
+// Na+, with Mg2+. And it does its work: on real primers it leaves few pairs
+// at -9 kcal/mol for the pairs' own bounds.
+TEST(AllPairs, BlockPassNeverExceedsTheValue) {
+    std::vector<std::string> panel = RandomPanel(13, 70);
+    const std::vector<std::string> real = PanelPrimers();
+    panel.insert(panel.end(), real.begin(), real.begin() + 40);
+    panel.push_back(std::string(60, 'G'));
+    panel.push_back(std::string(60, 'C'));
+    panel.push_back("GCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGC");
+    const DuplexConditions conditions[] = {
+        {0.05, 0.0, 0.0, 0.25, 37.0},
+        {0.05, 1.5, 0.2, 0.25, 60.0},
+        {0.01, 0.0, 0.0, 1.0, 25.0},
+        {1.0, 3.0, 0.0, 0.5, 95.0},
+    };
+    for (const DuplexConditions& c : conditions) {
+        for (std::size_t i = 0; i < panel.size(); i += 3) {
+            const std::vector<double> bounds = detail::DuplexBlockLowerBounds(panel, i, c, -6.0);
+            ASSERT_EQ(bounds.size(), panel.size());
+            for (std::size_t j = 0; j < panel.size(); ++j) {
+                const auto r = ComputeDuplex(panel[i], panel[j], DuplexMode::Any, c);
+                ASSERT_TRUE(r.ok());
+                if (r->dg) {
+                    ASSERT_LE(bounds[j], *r->dg + 1e-6)
+                        << panel[i] << " " << panel[j] << " at " << c.tempCelsius << " C";
+                }
+            }
+        }
+    }
+    std::size_t left = 0;
+    for (std::size_t i = 0; i < real.size(); ++i) {
+        for (double bound : detail::DuplexBlockLowerBounds(real, i, conditions[0], -9.0)) {
+            left += bound <= -9.0;
+        }
+    }
+    EXPECT_LT(left, real.size() * real.size() / 20);
+    // A cut-off past what the lanes hold leaves the pass out.
+    EXPECT_TRUE(detail::DuplexBlockLowerBounds(panel, 0, conditions[0], 1000.0).empty());
+}
+
 // The filtered run is the unfiltered one cut: the same pairs, the same
 // values and structures, in the same order, on random and real panels.
 TEST(AllPairs, FilteredRunEqualsTheUnfilteredOne) {
