@@ -88,6 +88,11 @@ namespace {
 // they cost nothing, and little left to count when the run ends.
 constexpr std::size_t kKeptBatch = 2048;
 
+// The room taken for the kept hits at the start, as far as the limit allows.
+// Untouched room costs no memory, and growing the list as hits come would
+// copy every hit kept so far each time it doubles.
+constexpr std::size_t kKeptRoom = std::size_t{1} << 20;
+
 }  // namespace
 
 ResultsKeeper::ResultsKeeper(const ScreenResults& shown, std::size_t limit)
@@ -147,6 +152,13 @@ void ResultsKeeper::HandOn() {
 }
 
 void ResultsKeeper::Work() {
+    try {
+        const std::size_t room = std::min(limit_, kKeptRoom);
+        results_->hits.reserve(room);
+        results_->marks.reserve(room);
+    } catch (const std::bad_alloc&) {
+        // The list grows as the hits come instead.
+    }
     std::vector<std::vector<Hit>> batches;
     for (;;) {
         {
