@@ -24,6 +24,7 @@
 #include <QTextDocumentFragment>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <tuple>
 
@@ -35,6 +36,7 @@
 #include "tests/ui/support.hpp"
 #include "ui/hits_model.hpp"
 
+using vantrel::Hit;
 using vantrel::HitRow;
 using vantrel::HitsModel;
 using vantrel::PrimerSummaryModel;
@@ -116,6 +118,8 @@ class HitsTabTest : public QObject {
     void SelectingARowShowsItsBlock();
     void EndRunKeepsTheHitsOfTheReport();
     void KeepsNoMoreHitsThanItsLimit();
+    void KeeperCountsAsTheWholeList_data();
+    void KeeperCountsAsTheWholeList();
     void HitsPastThePaneShowInTheTab();
     void NewScreenReplacesTheHits();
     void KeyboardReachesTheTabs();
@@ -451,6 +455,78 @@ void HitsTabTest::KeepsNoMoreHitsThanItsLimit() {
     QCOMPARE(t.dialogs->boxes().front().kind, vantrel::MessageKind::Note);
     QVERIFY(t.dialogs->boxes().front().text.contains(QStringLiteral("vantrel-cli --format tsv")));
     QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("hits.tsv"))));
+}
+
+void HitsTabTest::KeeperCountsAsTheWholeList_data() {
+    QTest::addColumn<int>("limit");    // hits to keep; -1: no limit
+    QTest::addColumn<int>("written");  // blocks the report took; -1: every hit
+    QTest::newRow("every hit") << -1 << -1;
+    QTest::newRow("past the limit") << 3000 << -1;
+    QTest::newRow("a full disk") << -1 << 2500;
+    QTest::newRow("a full disk past the limit") << 2000 << 2500;
+    QTest::newRow("none kept") << 0 << -1;
+}
+
+// The hits handed over as a run hands them, in pieces of many sizes, copied
+// and moved in turn, give the results of the whole list at once.
+void HitsTabTest::KeeperCountsAsTheWholeList() {
+    QFETCH(int, limit);
+    QFETCH(int, written);
+    const QString panel = dir_->filePath(QStringLiteral("random.txt"));
+    WriteBytes(panel, RandomPanel(300, 30, 7));
+    auto core = CoreHits(panel, 3, true);
+    QVERIFY2(core.hits.size() > 3 * 2048, "the hits cross several hand-overs");
+    const auto primers = std::make_shared<const vantrel::PrimerList>(std::move(core.primers));
+    const std::int64_t inReport =
+        written < 0 ? static_cast<std::int64_t>(core.hits.size()) : written;
+
+    ScreenResults shown;
+    shown.primers = primers;
+    vantrel::ResultsKeeper keeper(shown, limit < 0 ? std::numeric_limits<std::size_t>::max()
+                                                   : static_cast<std::size_t>(limit));
+    std::size_t at = 0;
+    for (std::size_t piece = 0; at < core.hits.size(); ++piece) {
+        const std::size_t n = std::min(core.hits.size() - at, piece * piece % 997);
+        std::vector<Hit> part(core.hits.begin() + static_cast<std::ptrdiff_t>(at),
+                              core.hits.begin() + static_cast<std::ptrdiff_t>(at + n));
+        if (piece % 2 == 0) {
+            keeper.Keep(part);
+        } else {
+            keeper.Take(part);
+            QCOMPARE(part.size(), n);  // the run reads their number afterwards
+        }
+        at += n;
+    }
+    const auto got = keeper.Finish(inReport, false);
+    QVERIFY(got != nullptr);
+
+    ScreenResults expected;
+    expected.primers = primers;
+    const std::size_t kept =
+        std::min({core.hits.size(), static_cast<std::size_t>(inReport),
+                  limit < 0 ? core.hits.size() : static_cast<std::size_t>(limit)});
+    expected.hits.assign(core.hits.begin(), core.hits.begin() + static_cast<std::ptrdiff_t>(kept));
+    expected.written = inReport;
+    vantrel::CompleteResults(expected);
+
+    QVERIFY(got->hits == expected.hits);
+    QCOMPARE(got->written, inReport);
+    QCOMPARE(got->marks.size(), expected.marks.size());
+    for (std::size_t i = 0; i < expected.marks.size(); ++i) {
+        QCOMPARE(got->marks[i].threePrimeEnd, expected.marks[i].threePrimeEnd);
+        QCOMPARE(got->marks[i].tailOnly, expected.marks[i].tailOnly);
+    }
+    QVERIFY(got->summary == expected.summary);
+    QCOMPARE(got->matrix.has_value(), expected.matrix.has_value());
+    QCOMPARE(got->scoreMap != nullptr, expected.scoreMap != nullptr);
+    if (expected.matrix) {
+        QCOMPARE(got->matrix->pairsWithHits(), expected.matrix->pairsWithHits());
+        for (int r = 0; r < primers->count(); ++r) {
+            const auto a = got->matrix->Row(r);
+            const auto b = expected.matrix->Row(r);
+            QVERIFY(std::equal(a.begin(), a.end(), b.begin(), b.end()));
+        }
+    }
 }
 
 void HitsTabTest::HitsPastThePaneShowInTheTab() {
