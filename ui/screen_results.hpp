@@ -18,6 +18,7 @@
 #include "core/screens/hit.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/degenerate.hpp"
+#include "core/thermo/duplex.hpp"
 
 namespace vantrel {
 
@@ -54,6 +55,9 @@ struct ScreenResults {
     std::shared_ptr<const HeatMapPicture> scoreMap;
     // The primers, the one to redesign first at the top.
     std::vector<PrimerSummary> summary;
+    // The conditions of the complete estimate beside each hit's own (the
+    // window's as the run ended), or why they are unusable.
+    Result<DuplexConditions> duplexConditions = DuplexConditions{};
 
     [[nodiscard]] bool complete() const {
         return written == static_cast<std::int64_t>(hits.size());

@@ -40,6 +40,31 @@ class KeepingSink final : public ScreenSink {
     ResultsKeeper& keeper_;
 };
 
+// The complete estimate's conditions: the source's texts where the setup
+// gives none (the boxes as the run leaves them, a replaced value replaced).
+Result<DuplexConditions> DuplexConditionsOf(const RunSetup& setup) {
+    DuplexInputs inputs = setup.pcr;
+    if (!inputs.salt) inputs.salt = setup.source->Text(Condition::Salt);
+    if (!inputs.ct) inputs.ct = setup.source->Text(Condition::Ct);
+    if (!inputs.temp) inputs.temp = setup.source->Text(Condition::DGTemp);
+    inputs.maxDeltaG.reset();
+    auto resolved = ResolveDuplexes(inputs);
+    if (!resolved) {
+        // Named as the window's boxes are.
+        switch (resolved.error().setting) {
+            case Setting::Salt:
+                return resolved.error().Named("Na+ (Molar)");
+            case Setting::Ct:
+                return resolved.error().Named("Total Strand Conc (micromolar)");
+            case Setting::DgTemp:
+                return resolved.error().Named("Temp for dG calc (oC)");
+            default:
+                return resolved.error().Named(SettingFlag(resolved.error().setting));
+        }
+    }
+    return resolved->conditions;
+}
+
 RunEnd Execute(const RunSetup& setup, std::stop_token stop, QObject* window,
                const ScreenRun::Progress& onProgress) {
     auto progress = [window, onProgress](int passes, std::int64_t hits) {
@@ -73,8 +98,11 @@ RunEnd Execute(const RunSetup& setup, std::stop_token stop, QObject* window,
     end.hitsWritten = sink.hitsWritten();
     end.passes = sink.passes();
     try {
-        if (keeper)
-            end.results = keeper->Finish(end.hitsWritten, !end.result || end.result->stopped);
+        if (keeper) {
+            auto results = keeper->Finish(end.hitsWritten, !end.result || end.result->stopped);
+            if (results) results->duplexConditions = DuplexConditionsOf(setup);
+            end.results = std::move(results);
+        }
     } catch (const std::bad_alloc&) {
         // The report stands; only the table and the matrix are missing.
         end.results.reset();
