@@ -72,7 +72,7 @@ RunEnd Execute(const RunSetup& setup, std::stop_token stop, QObject* window,
             window, [onProgress, passes, hits] { onProgress(passes, hits); }, Qt::QueuedConnection);
     };
     BufferSink sink(setup.buffer, *setup.primers, std::make_unique<LocaleFormatter>(), progress,
-                    std::chrono::milliseconds(150), 0, setup.options.degenerate);
+                    std::chrono::milliseconds(150), setup.options.degenerate);
     ScreenResults shown;
     shown.kind = setup.kind;
     shown.primers = setup.primers;
