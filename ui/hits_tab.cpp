@@ -78,8 +78,21 @@ int NameWidth(const QTableView& table, const PrimerList& primers) {
 }
 
 // The columns to their contents, the name columns at least `names` wide.
-void FitColumns(QTableView& table, std::initializer_list<int> nameColumns, int names) {
-    table.resizeColumnsToContents();
+// The column `byTitle` is as wide as its title and a free energy: its values
+// are worked out only for the rows looked at, and measuring is looking.
+void FitColumns(QTableView& table, std::initializer_list<int> nameColumns, int names,
+                int byTitle = -1) {
+    const QHeaderView* header = table.horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) {
+        if (c != byTitle) {
+            table.resizeColumnToContents(c);
+            continue;
+        }
+        const int value =
+            table.fontMetrics().horizontalAdvance(QStringLiteral("-00.00")) +
+            2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1);
+        table.setColumnWidth(c, std::max(header->sectionSizeHint(c), value));
+    }
     for (const int column : nameColumns)
         table.setColumnWidth(column, std::max(table.columnWidth(column), names));
 }
@@ -414,7 +427,8 @@ void HitsTab::SetResults(std::shared_ptr<const ScreenResults> results, const QSt
 
 void HitsTab::FitToResults() {
     const int names = NameWidth(*table_, *results_->primers);
-    FitColumns(*table_, {HitsModel::FirstPrimer, HitsModel::SecondPrimer}, names);
+    FitColumns(*table_, {HitsModel::FirstPrimer, HitsModel::SecondPrimer}, names,
+               HitsModel::CompleteDeltaG);
     table_->setColumnWidth(HitsModel::Paired, std::max(table_->columnWidth(HitsModel::Paired),
                                                        PairedWidth(*table_, *results_)));
     // Room for the sort arrow beside each title.
