@@ -1,7 +1,6 @@
 #include "report/buffer_sink.hpp"
 
 #include <algorithm>
-#include <iterator>
 
 #include "core/screens/report_lines.hpp"
 
@@ -9,15 +8,13 @@ namespace vantrel {
 
 BufferSink::BufferSink(ReportBuffer buffer, const PrimerList& primers,
                        std::unique_ptr<NumberFormatter> numbers, Progress progress,
-                       std::chrono::milliseconds interval, std::size_t keepLimit,
-                       DegenerateMode degenerate)
+                       std::chrono::milliseconds interval, DegenerateMode degenerate)
     : buffer_(std::move(buffer)),
       primers_(primers),
       numbers_(std::move(numbers)),
       progress_(std::move(progress)),
       interval_(interval),
       lastFlush_(std::chrono::steady_clock::now()),
-      keepLimit_(keepLimit),
       degenerate_(degenerate) {}
 
 Status BufferSink::OnPass(int runIndex, std::span<const Hit> hits) {
@@ -33,7 +30,6 @@ Status BufferSink::Add(std::span<const Hit> hits) {
     for (const Hit& hit : hits) {
         WriteBlock(pending_, hit, primers_, *numbers_, degenerate_);
         pendingEnds_.push_back(pending_.size());
-        if (kept_.size() + pendingKept_.size() < keepLimit_) pendingKept_.push_back(hit);
     }
     pendingHits_ += static_cast<std::int64_t>(hits.size());
     if (pending_.size() >= kMaxPendingBytes ||
@@ -55,9 +51,6 @@ Status BufferSink::Flush() {
         pending_.clear();
         pendingEnds_.clear();
     }
-    kept_.insert(kept_.end(), std::make_move_iterator(pendingKept_.begin()),
-                 std::make_move_iterator(pendingKept_.end()));
-    pendingKept_.clear();
     hitsWritten_ += pendingHits_;
     pendingHits_ = 0;
     if (progress_) progress_(passes_, hitsWritten_);
@@ -78,20 +71,10 @@ void BufferSink::KeepWholeBlocks() {
     }
     bytesWritten_ += keptBytes;
     hitsWritten_ += static_cast<std::int64_t>(whole);
-    const std::size_t keep = std::min(whole, pendingKept_.size());
-    kept_.insert(kept_.end(), std::make_move_iterator(pendingKept_.begin()),
-                 std::make_move_iterator(pendingKept_.begin() + static_cast<std::ptrdiff_t>(keep)));
-    pendingKept_.clear();
     pending_.clear();
     pendingEnds_.clear();
     pendingHits_ = 0;
     if (progress_ && whole > 0) progress_(passes_, hitsWritten_);
-}
-
-std::vector<Hit> BufferSink::TakeKeptHits() {
-    keepLimit_ = 0;
-    pendingKept_.clear();
-    return std::move(kept_);
 }
 
 }  // namespace vantrel

@@ -18,8 +18,7 @@ namespace vantrel {
 // Renders each pass's hits into the report buffer. The blocks are written in
 // batches (a file append per pass would cost more than the screen itself on a
 // fast engine), at least every `interval` and at the end, and after each batch
-// the window hears how far the run got. The first `keepLimit` hits that reach
-// the file are kept as well, so that kept hit i is the file's block i.
+// the window hears how far the run got.
 class BufferSink final : public ScreenSink {
   public:
     // Called after each batch: passes done so far, hits now in the file.
@@ -28,7 +27,7 @@ class BufferSink final : public ScreenSink {
     BufferSink(ReportBuffer buffer, const PrimerList& primers,
                std::unique_ptr<NumberFormatter> numbers, Progress progress,
                std::chrono::milliseconds interval = std::chrono::milliseconds(150),
-               std::size_t keepLimit = 0, DegenerateMode degenerate = DegenerateMode::Off);
+               DegenerateMode degenerate = DegenerateMode::Off);
 
     Status OnPass(int runIndex, std::span<const Hit> hits) override;
     Status TakePiece(int runIndex, std::vector<Hit>& hits) override;
@@ -39,15 +38,13 @@ class BufferSink final : public ScreenSink {
 
     [[nodiscard]] std::int64_t hitsWritten() const { return hitsWritten_; }
     [[nodiscard]] int passes() const { return passes_; }
-    // The kept hits, in report order; the sink keeps no more after this.
-    [[nodiscard]] std::vector<Hit> TakeKeptHits();
 
   private:
     // Adds the blocks of `hits`, and writes them when the batch is due.
     Status Add(std::span<const Hit> hits);
 
-    // After a failed append: keeps and counts the pending blocks that reached
-    // the file whole, and cuts the file after the last of them.
+    // After a failed append: counts the pending blocks that reached the file
+    // whole, and cuts the file after the last of them.
     void KeepWholeBlocks();
 
     // A batch never grows past this, however fast the hits come.
@@ -63,10 +60,7 @@ class BufferSink final : public ScreenSink {
     std::vector<std::size_t> pendingEnds_;  // where each pending block ends in pending_
     std::int64_t pendingHits_ = 0;
     std::uintmax_t bytesWritten_ = 0;  // the file's size after the last whole batch
-    std::size_t keepLimit_;
-    DegenerateMode degenerate_;  // how the blocks draw the codes
-    std::vector<Hit> kept_;
-    std::vector<Hit> pendingKept_;  // kept once their blocks are in the file
+    DegenerateMode degenerate_;        // how the blocks draw the codes
     std::int64_t hitsWritten_ = 0;
     int passes_ = 0;
 };

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <numeric>
 
+#include "core/analysis/hit_table.hpp"
 #include "core/common/utf8_text.hpp"
 #include "core/export/hit_export.hpp"
 #include "core/pools/amplicons.hpp"
@@ -93,6 +95,7 @@ HitsModel::HitsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void HitsModel::SetResults(std::shared_ptr<const ScreenResults> results) {
     results_ = std::move(results);
+    complete_.clear();
     names_.clear();
     nameRank_.clear();
     poolRank_.clear();
@@ -163,6 +166,54 @@ std::int64_t HitsModel::HitAt(int row) const {
 int HitsModel::RowOf(std::int64_t hit) const {
     if (hit < 0 || hit >= static_cast<std::int64_t>(rowOf_.size())) return -1;
     return rowOf_[static_cast<std::size_t>(hit)];
+}
+
+const HitsModel::Complete& HitsModel::CompleteOf(std::int64_t hit) const {
+    static const Complete kNoHit{std::nullopt, QString()};
+    if (results_ == nullptr || hit < 0 || hit >= static_cast<std::int64_t>(results_->hits.size()))
+        return kNoHit;
+    const Hit& h = results_->hits[static_cast<std::size_t>(hit)];
+    // One screen's hits are all dimers or all folds, so a pair names one structure.
+    const auto low = static_cast<std::uint32_t>(std::min(h.first, h.second));
+    const auto high = static_cast<std::uint32_t>(std::max(h.first, h.second));
+    auto [at, made] = complete_.try_emplace((std::uint64_t{low} << 32) | high);
+    if (!made) return at->second;
+    Complete& complete = at->second;
+    const Result<DuplexConditions>& conditions = results_->duplexConditions;
+    if (!conditions) {
+        complete.problem = QString::fromStdString(Utf8Text(conditions.error().message));
+        return complete;
+    }
+    try {
+        auto structure = CompleteStructureOf(h, *results_->primers, *conditions);
+        if (structure) {
+            complete.structure = std::move(*structure);
+        } else {
+            complete.problem = QString::fromStdString(Utf8Text(structure.error().message));
+        }
+    } catch (const std::bad_alloc&) {
+        complete.problem = tr("Memory ran out");
+    }
+    return complete;
+}
+
+QVariant HitsModel::CompleteData(std::int64_t hit, int role) const {
+    const Complete& complete = CompleteOf(hit);
+    const bool none =
+        complete.problem.isEmpty() && (!complete.structure || !complete.structure->dg);
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        if (!complete.problem.isEmpty()) return QString();
+        if (none) return tr("none");
+        return QString::fromStdString(numbers_.Fixed(DgAsWritten(*complete.structure->dg), 2));
+    }
+    if (role == Qt::ToolTipRole) {
+        if (!complete.problem.isEmpty()) return PlainToolTip(complete.problem);
+        if (none)
+            return tr("No structure of the primers is stable at the conditions of the screen");
+        return tr("Tm %1 °C; the structure is drawn beside the hit's block")
+            .arg(QString::fromStdString(numbers_.Fixed(*complete.structure->tm, 1)));
+    }
+    return {};
 }
 
 int HitsModel::totalHits() const {
@@ -244,6 +295,8 @@ int HitsModel::Compare(int column, int a, int b) const {
             return ThreeWay(TmKey(x.tm), TmKey(y.tm));
         case DeltaG:
             return ThreeWay(DeltaGKey(x.deltaG), DeltaGKey(y.deltaG));
+        case CompleteDeltaG:
+            return 0;  // never sorted by: that would work out every row's
         case Paired:
             return x.paired.compare(y.paired) < 0 ? -1 : (x.paired == y.paired ? 0 : 1);
         default:
@@ -293,6 +346,7 @@ void HitsModel::IndexRows() {
 }
 
 void HitsModel::sort(int column, Qt::SortOrder order) {
+    if (column == CompleteDeltaG) return;  // see Compare
     sortColumn_ = column;
     sortOrder_ = order;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -355,6 +409,8 @@ QVariant HitsModel::data(const QModelIndex& index, int role) const {
                 if (!DeltaGShown(row.deltaG))
                     return role == Qt::DisplayRole ? tr("> 0") : tr("greater than zero");
                 return QString::fromStdString(numbers_.Fixed(row.deltaG, 2));
+            case CompleteDeltaG:
+                return CompleteData(hit, role);
             case Paired:
                 return QString::fromStdString(Utf8Text(row.paired));
             default:
@@ -362,7 +418,7 @@ QVariant HitsModel::data(const QModelIndex& index, int role) const {
         }
     }
     if (role == Qt::TextAlignmentRole) {
-        const bool number = column == Number || (column >= Matches && column <= DeltaG);
+        const bool number = column == Number || (column >= Matches && column <= CompleteDeltaG);
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
     if (role == Qt::ForegroundRole && column == ThreePrimeEnd && threePrimeEnd) {
@@ -385,6 +441,7 @@ QVariant HitsModel::data(const QModelIndex& index, int role) const {
             return tr("Greater than zero: the duplex does not form by itself");
         if (column == Pool && PoolRank(row.first) != PoolRank(row.second))
             return tr("The two primers are in different pools: they never meet in a tube");
+        if (column == CompleteDeltaG) return CompleteData(hit, role);
     }
     return {};
 }
@@ -413,6 +470,10 @@ QVariant HitsModel::headerData(int section, Qt::Orientation orientation, int rol
                 return tr("Tm (°C)");
             case DeltaG:
                 return tr("ΔG (kcal/mol)");
+            case CompleteDeltaG:
+                return results_ != nullptr && results_->kind == ScreenKind::Hairpin
+                           ? tr("Fold ΔG (kcal/mol)")
+                           : tr("Duplex ΔG (kcal/mol)");
             case Paired:
                 return tr("Paired bases");
             default:
@@ -435,6 +496,11 @@ QVariant HitsModel::headerData(int section, Qt::Orientation orientation, int rol
                 return ThreePrimeTip();
             case DeltaG:
                 return tr("Free energy at the temperature of the screen");
+            case CompleteDeltaG:
+                return tr(
+                    "The free energy of the primers' most stable structure, loops and bulges "
+                    "included, at the conditions of the screen; the table does not sort by "
+                    "it");
             default:
                 return {};
         }

@@ -5,8 +5,11 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
+#include "core/thermo/duplex.hpp"
 #include "ui/locale_numbers.hpp"
 #include "ui/screen_results.hpp"
 
@@ -30,8 +33,16 @@ class HitsModel final : public QAbstractTableModel {
         Score,
         Tm,
         DeltaG,
+        CompleteDeltaG,  // the complete estimate, worked out for the rows shown
         Paired,
         ColumnCount
+    };
+
+    // The complete estimate of a hit's primers (CompleteStructureOf at the
+    // results' conditions), or why there is none.
+    struct Complete {
+        std::optional<DuplexStructure> structure;
+        QString problem;  // empty when the estimate was made
     };
 
     explicit HitsModel(QObject* parent = nullptr);
@@ -63,6 +74,10 @@ class HitsModel final : public QAbstractTableModel {
     // Whether tails were added to the primers of the shown results.
     [[nodiscard]] bool hasTails() const { return hasTails_; }
 
+    // Made the first time a hit asks for it, once per pair of primers (per
+    // primer for a fold), so that only the rows looked at cost the programme.
+    [[nodiscard]] const Complete& CompleteOf(std::int64_t hit) const;
+
     [[nodiscard]] std::int64_t HitAt(int row) const;  // -1 outside the rows
     [[nodiscard]] int RowOf(std::int64_t hit) const;  // -1 where the filters leave it out
     [[nodiscard]] int totalHits() const;
@@ -83,6 +98,7 @@ class HitsModel final : public QAbstractTableModel {
     [[nodiscard]] int Compare(int column, int a, int b) const;
     [[nodiscard]] int PoolRank(int primer) const;
     [[nodiscard]] QString PoolText(int primer) const;
+    [[nodiscard]] QVariant CompleteData(std::int64_t hit, int role) const;
 
     std::shared_ptr<const ScreenResults> results_;
     std::vector<int> order_;     // the rows, as hit indices
@@ -101,6 +117,7 @@ class HitsModel final : public QAbstractTableModel {
     int sortColumn_ = Number;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     LocaleFormatter numbers_;
+    mutable std::unordered_map<std::uint64_t, Complete> complete_;  // by pair of primers
 };
 
 // The primers of the last screen, the one to redesign first at the top: how

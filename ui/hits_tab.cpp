@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <initializer_list>
 
+#include "core/common/utf8_text.hpp"
 #include "ui/looks.hpp"
 #include "ui/report_pane.hpp"
 
@@ -76,8 +78,21 @@ int NameWidth(const QTableView& table, const PrimerList& primers) {
 }
 
 // The columns to their contents, the name columns at least `names` wide.
-void FitColumns(QTableView& table, std::initializer_list<int> nameColumns, int names) {
-    table.resizeColumnsToContents();
+// The column `byTitle` is as wide as its title and a free energy: its values
+// are worked out only for the rows looked at, and measuring is looking.
+void FitColumns(QTableView& table, std::initializer_list<int> nameColumns, int names,
+                int byTitle = -1) {
+    const QHeaderView* header = table.horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) {
+        if (c != byTitle) {
+            table.resizeColumnToContents(c);
+            continue;
+        }
+        const int value =
+            table.fontMetrics().horizontalAdvance(QStringLiteral("-00.00")) +
+            2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1);
+        table.setColumnWidth(c, std::max(header->sectionSizeHint(c), value));
+    }
     for (const int column : nameColumns)
         table.setColumnWidth(column, std::max(table.columnWidth(column), names));
 }
@@ -92,6 +107,17 @@ int PairedWidth(const QTableView& table, const ScreenResults& results) {
     return QFontMetrics(ReportFont())
                .horizontalAdvance(QString(static_cast<qsizetype>(longest), QLatin1Char('N'))) +
            2 * margin;
+}
+
+// A pane with its title above it.
+QWidget* TitledBox(QWidget* parent, QLabel* title, QWidget* pane) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(title);
+    layout->addWidget(pane, 1);
+    return box;
 }
 
 // Enter or Return on a table: what a double click does.
@@ -152,9 +178,21 @@ HitsTab::HitsTab(QWidget* parent)
       table_(MakeTable(this, "tblHits", model_, tr("Hits"))),
       summary_(MakeTable(this, "tblPrimerSummary", summaryModel_, tr("Primers, worst first"))),
       blockTitle_(new QLabel(this)),
-      block_(new QPlainTextEdit(this)) {
+      block_(new QPlainTextEdit(this)),
+      structureTitle_(new QLabel(this)),
+      structure_(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("HitsTab"));
+    auto* filterLabel = SetUpFilters();
+    SetUpTables();
+    SetUpPanes();
+    LayOut(filterLabel);
+    ConnectFilters();
+    ConnectTables();
+    SetResults(nullptr, tr("The hits of a screen appear here when it ends."));
+    LabelsAsPlainText(this);
+}
 
+QLabel* HitsTab::SetUpFilters() {
     auto* filterLabel = new QLabel(tr("Pr&imer name:"), this);
     filterLabel->setBuddy(filter_);
     filter_->setObjectName(QStringLiteral("txtHitFilter"));
@@ -188,7 +226,10 @@ HitsTab::HitsTab(QWidget* parent)
     // A long count wraps rather than squeezing the name box.
     count_->setWordWrap(true);
     count_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return filterLabel;
+}
 
+void HitsTab::SetUpTables() {
     table_->setSortingEnabled(false);
     table_->horizontalHeader()->setSortIndicator(HitsModel::Number, Qt::AscendingOrder);
     table_->horizontalHeader()->setSortIndicatorShown(true);
@@ -211,7 +252,9 @@ HitsTab::HitsTab(QWidget* parent)
     summary_->setToolTip(tr("Click a primer to see only its hits"));
     summary_->horizontalHeader()->setStretchLastSection(false);
     summary_->setTextElideMode(Qt::ElideLeft);
+}
 
+void HitsTab::SetUpPanes() {
     summaryTitle_ = new QLabel(tr("Primers, worst first"), this);
     summaryTitle_->setObjectName(QStringLiteral("lblPrimerSummary"));
     summaryTitle_->setWordWrap(true);
@@ -223,7 +266,16 @@ HitsTab::HitsTab(QWidget* parent)
     block_->setPlaceholderText(
         tr("Choose a hit in the table to see its block here; the Report tab shows it too. "
            "Enter or a double click opens it there."));
+    structureTitle_->setObjectName(QStringLiteral("lblHitStructure"));
+    structureTitle_->setWordWrap(true);
+    structureTitle_->setBuddy(structure_);
+    MakeBlockPane(structure_, "txtHitStructure", tr("Most stable structure of the hit's primers"));
+    structure_->setMinimumHeight(block_->minimumHeight());
+    structure_->setPlaceholderText(
+        tr("The most stable structure of the chosen hit's primers, loops and bulges included."));
+}
 
+void HitsTab::LayOut(QLabel* filterLabel) {
     auto* controls = new QHBoxLayout;
     controls->addWidget(filterLabel);
     controls->addWidget(filter_, 1);
@@ -236,28 +288,16 @@ HitsTab::HitsTab(QWidget* parent)
     controls->addSpacing(12);
     controls->addWidget(count_, 1);
 
-    auto* summaryBox = new QWidget(this);
-    auto* summaryLayout = new QVBoxLayout(summaryBox);
-    summaryLayout->setContentsMargins(0, 0, 0, 0);
-    summaryLayout->setSpacing(2);
-    summaryLayout->addWidget(summaryTitle_);
-    summaryLayout->addWidget(summary_, 1);
-
-    auto* blockBox = new QWidget(this);
-    auto* blockLayout = new QVBoxLayout(blockBox);
-    blockLayout->setContentsMargins(0, 0, 0, 0);
-    blockLayout->setSpacing(2);
-    blockLayout->addWidget(blockTitle_);
-    blockLayout->addWidget(block_, 1);
-
     // The table across the whole width; below it the primers, worst first,
-    // beside the block of the chosen hit.
+    // beside the block of the chosen hit and its primers' structure.
     auto* across = new QSplitter(Qt::Horizontal, this);
     across->setChildrenCollapsible(false);
-    across->addWidget(summaryBox);
-    across->addWidget(blockBox);
+    across->addWidget(TitledBox(this, summaryTitle_, summary_));
+    across->addWidget(TitledBox(this, blockTitle_, block_));
+    across->addWidget(TitledBox(this, structureTitle_, structure_));
     across->setStretchFactor(0, 0);
     across->setStretchFactor(1, 1);
+    across->setStretchFactor(2, 1);
     across_ = across;
     auto* down = new QSplitter(Qt::Vertical, this);
     down->setChildrenCollapsible(false);
@@ -283,7 +323,10 @@ HitsTab::HitsTab(QWidget* parent)
     setTabOrder(pool_, table_);
     setTabOrder(table_, summary_);
     setTabOrder(summary_, block_);
+    setTabOrder(block_, structure_);
+}
 
+void HitsTab::ConnectFilters() {
     connect(filter_, &QLineEdit::textChanged, this,
             [this](const QString& text) { Refiltered([&] { model_->SetNameFilter(text); }); });
     connect(threePrimeOnly_, &QCheckBox::toggled, this,
@@ -303,6 +346,9 @@ HitsTab::HitsTab(QWidget* parent)
         }
         Refiltered([&] { model_->SetPoolFilter(poolChoice_); });
     });
+}
+
+void HitsTab::ConnectTables() {
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 const std::int64_t hit = model_->HitAt(current.row());
@@ -315,13 +361,22 @@ HitsTab::HitsTab(QWidget* parent)
     };
     connect(table_, &QTableView::doubleClicked, this, activate);
     table_->installEventFilter(new EnterKey(table_, activate));
+    // The complete estimate is worked out for the rows in view only: a click
+    // on its title leaves the order as it was.
+    connect(table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int column) {
+                if (column != HitsModel::CompleteDeltaG) {
+                    sortColumn_ = column;
+                    sortOrder_ = table_->horizontalHeader()->sortIndicatorOrder();
+                    return;
+                }
+                const QSignalBlocker quiet(table_->horizontalHeader());
+                table_->horizontalHeader()->setSortIndicator(sortColumn_, sortOrder_);
+            });
     connect(summary_, &QTableView::clicked, this,
             [this](const QModelIndex& index) { FilterToPrimer(index.row()); });
     summary_->installEventFilter(
         new EnterKey(summary_, [this] { FilterToPrimer(summary_->currentIndex().row()); }));
-
-    SetResults(nullptr, tr("The hits of a screen appear here when it ends."));
-    LabelsAsPlainText(this);
 }
 
 QWidget* HitsTab::firstControl() const {
@@ -333,7 +388,7 @@ QWidget* HitsTab::mainControl() const {
 }
 
 QWidget* HitsTab::lastControl() const {
-    return block_;
+    return structure_;
 }
 
 void HitsTab::SetResults(std::shared_ptr<const ScreenResults> results, const QString& note) {
@@ -372,7 +427,8 @@ void HitsTab::SetResults(std::shared_ptr<const ScreenResults> results, const QSt
 
 void HitsTab::FitToResults() {
     const int names = NameWidth(*table_, *results_->primers);
-    FitColumns(*table_, {HitsModel::FirstPrimer, HitsModel::SecondPrimer}, names);
+    FitColumns(*table_, {HitsModel::FirstPrimer, HitsModel::SecondPrimer}, names,
+               HitsModel::CompleteDeltaG);
     table_->setColumnWidth(HitsModel::Paired, std::max(table_->columnWidth(HitsModel::Paired),
                                                        PairedWidth(*table_, *results_)));
     // Room for the sort arrow beside each title.
@@ -409,7 +465,9 @@ void HitsTab::FitSplit() {
     if (total <= 0) return;
     // Up to three fifths of the width: the block keeps the room for its drawing.
     const int side = std::min(summaryWidth_, total * 3 / 5);
-    across_->setSizes({side, total - side});
+    // The block and the structure share the rest: their drawings are of a size.
+    const int rest = total - side;
+    across_->setSizes({side, rest - rest / 2, rest / 2});
     // Where the names are too long for that, they give up the room
     // (shortened at their start, which schemes share): the counts stay in sight.
     summary_->setColumnWidth(
@@ -439,6 +497,7 @@ void HitsTab::ShowCount() {
 }
 
 void HitsTab::ShowBlock(std::int64_t hit) {
+    ShowStructure(hit);
     if (results_ == nullptr || hit < 0) {
         blockTitle_->setText(tr("Block of the selected hit"));
         block_->clear();
@@ -446,6 +505,36 @@ void HitsTab::ShowBlock(std::int64_t hit) {
     }
     blockTitle_->setText(tr("Hit %1 of the report").arg(QLocale().toString(hit + 1)));
     block_->setPlainText(QString::fromStdString(BlocksText(*results_, {hit}, numbers_)));
+}
+
+void HitsTab::ShowStructure(std::int64_t hit) {
+    const bool fold = results_ != nullptr && results_->kind == ScreenKind::Hairpin;
+    if (results_ == nullptr || hit < 0) {
+        structureTitle_->setText(fold ? tr("Most stable fold") : tr("Most stable duplex"));
+        structure_->clear();
+        return;
+    }
+    const HitsModel::Complete& complete = model_->CompleteOf(hit);
+    if (!complete.problem.isEmpty()) {
+        structureTitle_->setText(fold ? tr("Most stable fold") : tr("Most stable duplex"));
+        structure_->setPlainText(complete.problem);
+        return;
+    }
+    const DuplexStructure& s = *complete.structure;
+    if (!s.dg) {
+        structureTitle_->setText(fold ? tr("Most stable fold: none")
+                                      : tr("Most stable duplex: none"));
+        structure_->setPlainText(tr("No structure is stable at the conditions of the screen."));
+        return;
+    }
+    const QString dg = QString::fromStdString(numbers_.Fixed(DgAsWritten(*s.dg), 2));
+    const QString tm = QString::fromStdString(numbers_.Fixed(*s.tm, 1));
+    structureTitle_->setText((fold ? tr("Most stable fold: ΔG %1 kcal/mol, Tm %2 °C")
+                                   : tr("Most stable duplex: ΔG %1 kcal/mol, Tm %2 °C"))
+                                 .arg(dg, tm));
+    QString drawing = QString::fromStdString(Utf8Text(s.drawing));
+    if (drawing.endsWith(QLatin1Char('\n'))) drawing.chop(1);
+    structure_->setPlainText(drawing);
 }
 
 void HitsTab::FilterToPrimer(int row) {

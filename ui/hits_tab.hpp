@@ -50,11 +50,21 @@ class HitsTab final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The constructor's parts: the controls, the tables, the panes below
+    // them, where each goes, and what each does.
+    QLabel* SetUpFilters();
+    void SetUpTables();
+    void SetUpPanes();
+    void LayOut(QLabel* filterLabel);
+    void ConnectFilters();
+    void ConnectTables();
+
     void FitSplit();
     // The columns' widths to the shown results, and the split to those.
     void FitToResults();
     void ShowCount();
-    void ShowBlock(std::int64_t hit);
+    void ShowBlock(std::int64_t hit);  // and its primers' structure
+    void ShowStructure(std::int64_t hit);
     void FilterToPrimer(int row);
     // Applies a filter change, keeping the current hit chosen where it stays
     // listed and clearing its block where it leaves.
@@ -79,7 +89,11 @@ class HitsTab final : public QWidget {
     QLabel* blockTitle_;
     QLabel* summaryTitle_ = nullptr;
     QPlainTextEdit* block_;
-    QSplitter* across_ = nullptr;  // the summary beside the block
+    QLabel* structureTitle_;
+    QPlainTextEdit* structure_;           // the complete estimate's drawing
+    int sortColumn_ = HitsModel::Number;  // the order the table shows
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    QSplitter* across_ = nullptr;  // the summary beside the block and the structure
     QSplitter* down_ = nullptr;    // the table above the summary and the block
     bool downMoved_ = false;       // the user set the heights
     int summaryWidth_ = 0;         // what the summary's columns need

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/analysis/hit_table.hpp"
@@ -14,6 +18,7 @@
 #include "core/screens/hit.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/degenerate.hpp"
+#include "core/thermo/duplex.hpp"
 
 namespace vantrel {
 
@@ -50,6 +55,9 @@ struct ScreenResults {
     std::shared_ptr<const HeatMapPicture> scoreMap;
     // The primers, the one to redesign first at the top.
     std::vector<PrimerSummary> summary;
+    // The conditions of the complete estimate beside each hit's own (the
+    // window's as the run ended), or why they are unusable.
+    Result<DuplexConditions> duplexConditions = DuplexConditions{};
 
     [[nodiscard]] bool complete() const {
         return written == static_cast<std::int64_t>(hits.size());
@@ -59,6 +67,48 @@ struct ScreenResults {
 // Fills marks, matrix, its picture and summary from the hits. The table reads
 // the hits themselves: rows of their own would copy every name and drawing.
 void CompleteResults(ScreenResults& results);
+
+// Keeps a run's hits for the window as the run hands them over. A thread of
+// its own marks them and counts them into the matrix and the ranking while the
+// scan goes on, so that the end of a run has only the matrix's order and
+// picture left to make. Keep and Take are called on the run's thread, Finish
+// once after the run.
+class ResultsKeeper {
+  public:
+    // `shown` gives the kind, the primers and how the codes are drawn; at
+    // most `limit` hits are kept.
+    ResultsKeeper(const ScreenResults& shown, std::size_t limit);
+    ~ResultsKeeper();
+    ResultsKeeper(const ResultsKeeper&) = delete;
+    ResultsKeeper& operator=(const ResultsKeeper&) = delete;
+
+    void Keep(std::span<const Hit> hits);
+    void Take(std::vector<Hit>& hits);  // moves the hits out; their number stays
+
+    // The results of the report's first `written` blocks, once every hit
+    // handed over is counted; nullptr where memory ran out meanwhile.
+    std::shared_ptr<ScreenResults> Finish(std::int64_t written, bool stopped);
+
+  private:
+    void HandOn();
+    void Work();
+    void Count(std::vector<Hit>& batch);
+
+    std::size_t limit_;
+    std::size_t taken_ = 0;     // hits kept so far, counted or not
+    std::vector<Hit> pending_;  // not yet handed to the thread
+    // The thread's, until Finish joins it.
+    std::shared_ptr<ScreenResults> results_;
+    std::optional<InteractionMatrixBuilder> matrix_;
+    PrimerSummaryBuilder summary_;
+    bool failed_ = false;
+    // Between the two threads.
+    std::mutex mutex_;
+    std::condition_variable handed_;
+    std::vector<std::vector<Hit>> queue_;
+    bool done_ = false;
+    std::thread thread_;  // not joinable where no thread could start: the run's thread counts
+};
 
 // The hits of the pair of primers a and b (either order), by increasing index.
 std::vector<std::int64_t> HitsOfPair(const ScreenResults& results, int a, int b);

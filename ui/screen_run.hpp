@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/common/result.hpp"
+#include "core/options/run_inputs.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
@@ -33,6 +34,9 @@ struct RunSetup {
     ConditionSource* source = nullptr;
     ThermoConditions* conditions = nullptr;
     std::size_t hitLimit = kDefaultHitLimit;  // hits kept besides the report
+    // The complete estimate's conditions as the boxes give them; the Na+,
+    // Ct and temperature not given here are the source's as the run ends.
+    DuplexInputs pcr;
 };
 
 // One screen on its own thread, so the window keeps repainting and Cancel

@@ -2,7 +2,9 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 
 namespace vantrel {
@@ -19,11 +21,29 @@ struct Handover {
     bool done = false;
 };
 
+// Every change of every instance's texts takes a number of its own, so that
+// a reader's copy is current exactly while the number it was read at is.
+std::atomic<std::uint64_t> lastChange{0};
+
+// The texts a thread last read, with the instance and the change they come
+// from. The estimates read a text several times for every hit: from this
+// copy they take no lock until a text changes.
+struct ReadCopy {
+    const WindowConditions* owner = nullptr;
+    std::uint64_t change = 0;
+    std::array<std::string, 3> texts;
+};
+thread_local ReadCopy readCopy;
+
 }  // namespace
+
+WindowConditions::WindowConditions(QObject* window, Actions actions)
+    : window_(window), actions_(std::move(actions)), change_(++lastChange) {}
 
 void WindowConditions::Update(Condition which, const QString& text) {
     std::lock_guard lock(mutex_);
     texts_[IndexOf(which)] = text.toStdString();
+    change_.store(++lastChange, std::memory_order_release);
 }
 
 void WindowConditions::SetGiveUpToken(std::stop_token token) {
@@ -32,8 +52,14 @@ void WindowConditions::SetGiveUpToken(std::stop_token token) {
 }
 
 std::string WindowConditions::Text(Condition which) {
-    std::lock_guard lock(mutex_);
-    return texts_[IndexOf(which)];
+    ReadCopy& copy = readCopy;
+    if (copy.owner != this || copy.change != change_.load(std::memory_order_acquire)) {
+        std::lock_guard lock(mutex_);
+        copy.texts = texts_;
+        copy.change = change_.load(std::memory_order_relaxed);
+        copy.owner = this;
+    }
+    return copy.texts[IndexOf(which)];
 }
 
 void WindowConditions::SetText(Condition which, const std::string& text) {

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <stop_token>
@@ -27,8 +29,7 @@ class WindowConditions final : public ConditionSource {
         std::function<void(const QString&)> showMessage;
     };
 
-    WindowConditions(QObject* window, Actions actions)
-        : window_(window), actions_(std::move(actions)) {}
+    WindowConditions(QObject* window, Actions actions);
 
     // Window thread: the box `which` now reads `text`.
     void Update(Condition which, const QString& text);
@@ -47,7 +48,8 @@ class WindowConditions final : public ConditionSource {
     QObject* const window_;  // outlives every run: it waits for the worker before it goes
     Actions actions_;
     std::mutex mutex_;
-    std::array<std::string, 3> texts_;  // by Condition
+    std::array<std::string, 3> texts_;   // by Condition
+    std::atomic<std::uint64_t> change_;  // the last change of texts_, unique to it
     std::stop_token giveUp_;
 };
 

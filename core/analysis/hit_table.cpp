@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "core/common/error_codes.hpp"
+
 namespace vantrel {
 namespace {
 
@@ -61,6 +63,20 @@ HitRow MakeHitRowWithPools(const Hit& hit, const PrimerList& primers) {
 void AddTailPairs(HitRow& row, const Hit& hit, const PrimerList& primers) {
     row.withTails = true;
     row.tailPairs = PairedInTails(hit, primers);
+}
+
+Result<DuplexStructure> CompleteStructureOf(const Hit& hit, const PrimerList& primers,
+                                            const DuplexConditions& conditions) {
+    const auto count = static_cast<int>(primers.sequences.size());
+    if (hit.first < 0 || hit.second < 0 || hit.first >= count || hit.second >= count)
+        return Error{kOutOfRange, "the hit names a primer outside the list"};
+    // In list order, as the rows of every pair are, so that both primers'
+    // hits show one drawing.
+    const auto first = static_cast<std::size_t>(std::min(hit.first, hit.second));
+    const auto second = static_cast<std::size_t>(std::max(hit.first, hit.second));
+    if (IsHairpin(hit.kind)) return ComputeHairpin(primers.sequences[first], conditions);
+    return ComputeDuplex(primers.sequences[first], primers.sequences[second], DuplexMode::Any,
+                         conditions);
 }
 
 }  // namespace vantrel

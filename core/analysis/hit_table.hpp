@@ -9,6 +9,7 @@
 #include "core/screens/cut_offs.hpp"
 #include "core/screens/hit.hpp"
 #include "core/screens/hit_positions.hpp"
+#include "core/thermo/duplex.hpp"
 
 namespace vantrel {
 
@@ -49,5 +50,12 @@ HitRow MakeHitRow(const Hit& hit, const PrimerList& primers);
 HitRow MakeHitRowWithPools(const Hit& hit, const PrimerList& primers);
 // Fills the row's tail pairs: `withTails` and PairedInTails.
 void AddTailPairs(HitRow& row, const Hit& hit, const PrimerList& primers);
+
+// The complete estimate beside a hit's own: the most stable dimer of its two
+// primers (any structure, gaps allowed), or for a fold the primer's most
+// stable fold, of the sequences as screened (tails included). The primer
+// first in the list is the first strand.
+Result<DuplexStructure> CompleteStructureOf(const Hit& hit, const PrimerList& primers,
+                                            const DuplexConditions& conditions);
 
 }  // namespace vantrel

@@ -161,25 +161,27 @@ InteractionMatrix BuildInteractionMatrix(int primerCount, std::span<const Hit> h
     return std::move(builder).Build();
 }
 
-std::vector<PrimerSummary> SummarizePrimers(const PrimerList& primers, std::span<const Hit> hits) {
-    std::vector<PrimerSummary> out(static_cast<std::size_t>(primers.count()));
-    for (std::size_t i = 0; i < out.size(); ++i) out[i].primer = static_cast<int>(i);
-    auto note = [&](int primer, const Hit& hit, bool threePrime) {
-        if (primer < 0 || primer >= primers.count()) return;
-        PrimerSummary& s = out[static_cast<std::size_t>(primer)];
+PrimerSummaryBuilder::PrimerSummaryBuilder(int primerCount)
+    : summaries_(static_cast<std::size_t>(std::max(primerCount, 0))) {
+    for (std::size_t i = 0; i < summaries_.size(); ++i) summaries_[i].primer = static_cast<int>(i);
+}
+
+void PrimerSummaryBuilder::Add(const Hit& hit, bool threePrimeEnd) {
+    const int count = static_cast<int>(summaries_.size());
+    if (std::max(hit.first, hit.second) >= count || std::min(hit.first, hit.second) < 0) return;
+    const auto note = [&](int primer) {
+        PrimerSummary& s = summaries_[static_cast<std::size_t>(primer)];
         ++s.hits;
         s.worstScore = std::max(s.worstScore.value_or(hit.score), hit.score);
         s.lowestDeltaG = std::min(s.lowestDeltaG.value_or(hit.deltaG), hit.deltaG);
-        if (threePrime) ++s.threePrimeEndHits;
+        if (threePrimeEnd) ++s.threePrimeEndHits;
     };
-    for (const Hit& hit : hits) {
-        if (std::max(hit.first, hit.second) >= primers.count() ||
-            std::min(hit.first, hit.second) < 0)
-            continue;
-        const bool threePrime = TouchesThreePrimeEnd(hit, primers);
-        note(hit.first, hit, threePrime);
-        if (hit.second != hit.first) note(hit.second, hit, threePrime);
-    }
+    note(hit.first);
+    if (hit.second != hit.first) note(hit.second);
+}
+
+std::vector<PrimerSummary> PrimerSummaryBuilder::Build() && {
+    std::vector<PrimerSummary> out = std::move(summaries_);
     std::stable_sort(out.begin(), out.end(), [](const PrimerSummary& a, const PrimerSummary& b) {
         if (a.worstScore.has_value() != b.worstScore.has_value()) return a.worstScore.has_value();
         if (!a.worstScore) return false;  // neither has a hit: list order
@@ -190,6 +192,17 @@ std::vector<PrimerSummary> SummarizePrimers(const PrimerList& primers, std::span
         return false;
     });
     return out;
+}
+
+std::vector<PrimerSummary> SummarizePrimers(const PrimerList& primers, std::span<const Hit> hits) {
+    PrimerSummaryBuilder builder(primers.count());
+    for (const Hit& hit : hits) {
+        if (std::max(hit.first, hit.second) >= primers.count() ||
+            std::min(hit.first, hit.second) < 0)
+            continue;
+        builder.Add(hit, TouchesThreePrimeEnd(hit, primers));
+    }
+    return std::move(builder).Build();
 }
 
 }  // namespace vantrel

@@ -98,4 +98,19 @@ struct PrimerSummary {
 // without a hit last, in list order.
 std::vector<PrimerSummary> SummarizePrimers(const PrimerList& primers, std::span<const Hit> hits);
 
+// Counts hits into the ranking one at a time, as a run hands them over; the
+// order is made at the end.
+class PrimerSummaryBuilder {
+  public:
+    explicit PrimerSummaryBuilder(int primerCount);
+
+    // `threePrimeEnd`: the hit touches a 3' end (TouchesThreePrimeEnd). A hit
+    // naming a primer outside the list is left out.
+    void Add(const Hit& hit, bool threePrimeEnd);
+    [[nodiscard]] std::vector<PrimerSummary> Build() &&;
+
+  private:
+    std::vector<PrimerSummary> summaries_;  // by primer
+};
+
 }  // namespace vantrel

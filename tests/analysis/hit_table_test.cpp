@@ -91,5 +91,44 @@ TEST(FloatText, ShortestTextReadsBackAsTheSameFloat) {
     EXPECT_EQ(FloatText(-2.5f), "-2.5");
 }
 
+// The complete estimate of a hit is the pair's in list order, whichever
+// primer gave which strand, or the fold's; a hit naming a primer outside the
+// list is refused.
+TEST(CompleteStructureOf, IsThePairsInListOrderOrTheFold) {
+    PrimerList primers;
+    primers.names = {"a", "b"};
+    primers.sequences = {"GAGCATTAACGTTTCCGGGT", "CGCGCGATATCGCGCG"};
+    DuplexConditions conditions;
+    conditions.naMolar = 0.05;
+    conditions.tempCelsius = 60.0;
+    const auto pair =
+        ComputeDuplex(primers.sequences[0], primers.sequences[1], DuplexMode::Any, conditions);
+    const auto fold = ComputeHairpin(primers.sequences[1], conditions);
+    ASSERT_TRUE(pair.ok() && fold.ok());
+    struct Case {
+        HitKind kind;
+        int first, second;
+        const DuplexStructure* expected;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {HitKind::ThreePrimeEnd, 0, 1, &*pair},  {HitKind::Internal, 1, 0, &*pair},
+        {HitKind::HairpinLoop4, 1, 1, &*fold},   {HitKind::FivePrimeEnd, 0, 2, nullptr},
+        {HitKind::FivePrimeEnd, -1, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        Hit hit;
+        hit.kind = c.kind;
+        hit.first = c.first;
+        hit.second = c.second;
+        const auto got = CompleteStructureOf(hit, primers, conditions);
+        SCOPED_TRACE(::testing::Message() << c.first << ", " << c.second);
+        ASSERT_EQ(got.ok(), c.expected != nullptr);
+        if (!c.expected) continue;
+        EXPECT_EQ(got->dg, c.expected->dg);
+        EXPECT_EQ(got->tm, c.expected->tm);
+        EXPECT_EQ(got->drawing, c.expected->drawing);
+    }
+}
+
 }  // namespace
 }  // namespace vantrel

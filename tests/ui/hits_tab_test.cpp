@@ -24,6 +24,8 @@
 #include <QTextDocumentFragment>
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <map>
 #include <numeric>
 #include <tuple>
 
@@ -35,6 +37,7 @@
 #include "tests/ui/support.hpp"
 #include "ui/hits_model.hpp"
 
+using vantrel::Hit;
 using vantrel::HitRow;
 using vantrel::HitsModel;
 using vantrel::PrimerSummaryModel;
@@ -116,6 +119,12 @@ class HitsTabTest : public QObject {
     void SelectingARowShowsItsBlock();
     void EndRunKeepsTheHitsOfTheReport();
     void KeepsNoMoreHitsThanItsLimit();
+    void CompleteColumnIsTheCliEstimate_data();
+    void CompleteColumnIsTheCliEstimate();
+    void CompleteColumnSaysWhyItIsEmpty();
+    void CompleteColumnDoesNotSort();
+    void KeeperCountsAsTheWholeList_data();
+    void KeeperCountsAsTheWholeList();
     void HitsPastThePaneShowInTheTab();
     void NewScreenReplacesTheHits();
     void KeyboardReachesTheTabs();
@@ -181,7 +190,8 @@ void HitsTabTest::RowsAreTheCoreHits() {
             QString::fromStdString(row.paired)};
         QStringList shown;
         for (int c = 0; c < model->columnCount(); ++c)
-            shown << model->index(r, c).data().toString();
+            if (c != HitsModel::CompleteDeltaG)  // CompleteColumnIsTheCliEstimate
+                shown << model->index(r, c).data().toString();
         QCOMPARE(shown, expected);
     }
     QCOMPARE(t->Find<QLabel>("lblHitCount")->text(),
@@ -451,6 +461,184 @@ void HitsTabTest::KeepsNoMoreHitsThanItsLimit() {
     QCOMPARE(t.dialogs->boxes().front().kind, vantrel::MessageKind::Note);
     QVERIFY(t.dialogs->boxes().front().text.contains(QStringLiteral("vantrel-cli --format tsv")));
     QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("hits.tsv"))));
+}
+
+void HitsTabTest::CompleteColumnIsTheCliEstimate_data() {
+    QTest::addColumn<bool>("dimer");
+    QTest::addColumn<QString>("salt");
+    QTest::addColumn<QString>("ct");
+    QTest::addColumn<QString>("temp");
+    QTest::addColumn<int>("score");
+    const auto row = [](const char* name, bool dimer, const char* salt, const char* ct,
+                        const char* temp, int score) {
+        QTest::newRow(name) << dimer << QString::fromLatin1(salt) << QString::fromLatin1(ct)
+                            << QString::fromLatin1(temp) << score;
+    };
+    row("primer-dimer", true, "0.085", "1.0", "37.0", 3);
+    row("primer-dimer, other conditions", true, "0.05", "0.25", "60", 3);
+    row("hairpin", false, "0.085", "1.0", "37.0", 1);  // p7 folds at score 1, but not stably
+}
+
+// Each row's complete estimate, and the drawing beside the chosen hit's
+// block, are what vantrel-cli duplexes (folds) gives the same primers.
+void HitsTabTest::CompleteColumnIsTheCliEstimate() {
+    QFETCH(bool, dimer);
+    QFETCH(QString, salt);
+    QFETCH(QString, ct);
+    QFETCH(QString, temp);
+    QFETCH(int, score);
+    TestWindow t(BufferPath());
+    t.Find<QLineEdit>("Salt")->setText(salt);
+    t.Find<QLineEdit>("Ct")->setText(ct);
+    t.Find<QLineEdit>("dGTemp")->setText(temp);
+    const QString panel = FixturePath(QString::fromLatin1(kPanel));
+    QVERIFY(t.RunScreen(panel, QString::number(score), dimer ? "Vantrel_Check" : "HairpinCompare"));
+    const QByteArray tsv =
+        vantrel::test::RunCli({dimer ? "duplexes" : "folds", panel, "--salt", salt, "--ct", ct,
+                               "--temp", temp, "--format", "tsv"});
+    // By the pair's names in list order (the fold's primer): dg and drawing.
+    std::map<QString, std::pair<QString, QString>> cli;
+    const QList<QByteArray> lines = tsv.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList f = QString::fromUtf8(lines[i]).split(QLatin1Char('\t'));
+        if (f.size() < 4) continue;
+        const int names = dimer ? 2 : 1;
+        cli[f.mid(0, names).join(QLatin1Char('\t'))] = {f[names],
+                                                        QString(f[names + 2]).replace(';', '\n')};
+    }
+    QVERIFY(!cli.empty());
+
+    auto* table = t.Find<QTableView>("tblHits");
+    const auto* model = table->model();
+    QVERIFY(model->rowCount() > 0);
+    int none = 0;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QString first = model->index(r, HitsModel::FirstPrimer).data().toString();
+        QString second = model->index(r, HitsModel::SecondPrimer).data().toString();
+        if (PrimerNumber(first.toStdString()) > PrimerNumber(second.toStdString()))
+            std::swap(first, second);
+        const auto row = cli.find(dimer ? first + QLatin1Char('\t') + second : first);
+        QVERIFY2(row != cli.end(), qPrintable(first + QLatin1Char(' ') + second));
+        const auto& [dg, drawing] = row->second;
+        none += dg.isEmpty() ? 1 : 0;
+        QCOMPARE(model->index(r, HitsModel::CompleteDeltaG).data().toString(),
+                 dg.isEmpty() ? QStringLiteral("none") : dg);
+        table->selectRow(r);
+        QCOMPARE(t.Find<QPlainTextEdit>("txtHitStructure")->toPlainText(),
+                 dg.isEmpty()
+                     ? QStringLiteral("No structure is stable at the conditions of the screen.")
+                     : drawing);
+        QVERIFY(t.Find<QLabel>("lblHitStructure")->text().contains(dg));
+    }
+    QVERIFY(dimer || none > 0);
+}
+
+// Conditions the complete estimate cannot take leave its column empty, and
+// its cells and the pane beside the block say which box is wrong.
+void HitsTabTest::CompleteColumnSaysWhyItIsEmpty() {
+    TestWindow t(BufferPath());
+    t.Find<QLineEdit>("dGTemp")->setText(QStringLiteral("-300"));  // below absolute zero
+    QVERIFY(t.RunScreen(FixturePath(QString::fromLatin1(kPanel)), QString::number(kThreshold)));
+    auto* table = t.Find<QTableView>("tblHits");
+    const QModelIndex cell = table->model()->index(0, HitsModel::CompleteDeltaG);
+    QCOMPARE(cell.data().toString(), QString());
+    const QString why = cell.data(Qt::ToolTipRole).toString();
+    QVERIFY2(why.contains(QStringLiteral("Temp for dG calc")) &&
+                 why.contains(QStringLiteral("absolute zero")),
+             qPrintable(why));
+    table->selectRow(0);
+    QVERIFY(t.Find<QPlainTextEdit>("txtHitStructure")
+                ->toPlainText()
+                .contains(QStringLiteral("absolute zero")));
+    // The report's own estimates are there as ever.
+    QVERIFY(!table->model()->index(0, HitsModel::DeltaG).data().toString().isEmpty());
+}
+
+// Sorting by the complete estimate would work it out for every hit at once:
+// its title leaves the order and the arrow as they were.
+void HitsTabTest::CompleteColumnDoesNotSort() {
+    auto t = Screened();
+    QVERIFY(t != nullptr);
+    auto* table = t->Find<QTableView>("tblHits");
+    auto* model = static_cast<HitsModel*>(table->model());
+    table->sortByColumn(HitsModel::Score, Qt::DescendingOrder);
+    const std::vector<std::int64_t> byScore = ShownHits(model);
+    table->sortByColumn(HitsModel::CompleteDeltaG, Qt::AscendingOrder);
+    QVERIFY(ShownHits(model) == byScore);
+    QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), static_cast<int>(HitsModel::Score));
+    QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+void HitsTabTest::KeeperCountsAsTheWholeList_data() {
+    QTest::addColumn<int>("limit");    // hits to keep; -1: no limit
+    QTest::addColumn<int>("written");  // blocks the report took; -1: every hit
+    QTest::newRow("every hit") << -1 << -1;
+    QTest::newRow("past the limit") << 3000 << -1;
+    QTest::newRow("a full disk") << -1 << 2500;
+    QTest::newRow("a full disk past the limit") << 2000 << 2500;
+    QTest::newRow("none kept") << 0 << -1;
+}
+
+// The hits handed over as a run hands them, in pieces of many sizes, copied
+// and moved in turn, give the results of the whole list at once.
+void HitsTabTest::KeeperCountsAsTheWholeList() {
+    QFETCH(int, limit);
+    QFETCH(int, written);
+    const QString panel = dir_->filePath(QStringLiteral("random.txt"));
+    WriteBytes(panel, RandomPanel(300, 30, 7));
+    auto core = CoreHits(panel, 3, true);
+    QVERIFY2(core.hits.size() > 3 * 2048, "the hits cross several hand-overs");
+    const auto primers = std::make_shared<const vantrel::PrimerList>(std::move(core.primers));
+    const std::int64_t inReport =
+        written < 0 ? static_cast<std::int64_t>(core.hits.size()) : written;
+
+    ScreenResults shown;
+    shown.primers = primers;
+    vantrel::ResultsKeeper keeper(shown, limit < 0 ? std::numeric_limits<std::size_t>::max()
+                                                   : static_cast<std::size_t>(limit));
+    std::size_t at = 0;
+    for (std::size_t piece = 0; at < core.hits.size(); ++piece) {
+        const std::size_t n = std::min(core.hits.size() - at, piece * piece % 997);
+        std::vector<Hit> part(core.hits.begin() + static_cast<std::ptrdiff_t>(at),
+                              core.hits.begin() + static_cast<std::ptrdiff_t>(at + n));
+        if (piece % 2 == 0) {
+            keeper.Keep(part);
+        } else {
+            keeper.Take(part);
+            QCOMPARE(part.size(), n);  // the run reads their number afterwards
+        }
+        at += n;
+    }
+    const auto got = keeper.Finish(inReport, false);
+    QVERIFY(got != nullptr);
+
+    ScreenResults expected;
+    expected.primers = primers;
+    const std::size_t kept =
+        std::min({core.hits.size(), static_cast<std::size_t>(inReport),
+                  limit < 0 ? core.hits.size() : static_cast<std::size_t>(limit)});
+    expected.hits.assign(core.hits.begin(), core.hits.begin() + static_cast<std::ptrdiff_t>(kept));
+    expected.written = inReport;
+    vantrel::CompleteResults(expected);
+
+    QVERIFY(got->hits == expected.hits);
+    QCOMPARE(got->written, inReport);
+    QCOMPARE(got->marks.size(), expected.marks.size());
+    for (std::size_t i = 0; i < expected.marks.size(); ++i) {
+        QCOMPARE(got->marks[i].threePrimeEnd, expected.marks[i].threePrimeEnd);
+        QCOMPARE(got->marks[i].tailOnly, expected.marks[i].tailOnly);
+    }
+    QVERIFY(got->summary == expected.summary);
+    QCOMPARE(got->matrix.has_value(), expected.matrix.has_value());
+    QCOMPARE(got->scoreMap != nullptr, expected.scoreMap != nullptr);
+    if (expected.matrix) {
+        QCOMPARE(got->matrix->pairsWithHits(), expected.matrix->pairsWithHits());
+        for (int r = 0; r < primers->count(); ++r) {
+            const auto a = got->matrix->Row(r);
+            const auto b = expected.matrix->Row(r);
+            QVERIFY(std::equal(a.begin(), a.end(), b.begin(), b.end()));
+        }
+    }
 }
 
 void HitsTabTest::HitsPastThePaneShowInTheTab() {
