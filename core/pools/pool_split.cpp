@@ -586,6 +586,18 @@ bool Better(const SplitObjective& a, const SplitObjective& b) {
     return false;
 }
 
+std::string_view MeasureCaption(PairMeasure measure) {
+    switch (measure) {
+        case PairMeasure::Score:
+            return "worst score";
+        case PairMeasure::DeltaG:
+            return "lowest dG bin (kcal/mol)";
+        case PairMeasure::DuplexDeltaG:
+            return "lowest duplex dG bin (kcal/mol)";
+    }
+    return "worst score";
+}
+
 std::string ObjectiveText(const SplitObjective& objective, const AmpliconPairs& pairs, int levels) {
     std::string out;
     if (objective.overlaps > 0)
@@ -593,8 +605,8 @@ std::string ObjectiveText(const SplitObjective& objective, const AmpliconPairs& 
                           objective.overlaps == 1 ? "" : "s");
     const int worst = objective.worstLevel();
     if (worst < 0) return out + "no pair of amplicons in one pool interacts";
-    const bool score = pairs.measure() == PairMeasure::Score;
-    out += score ? "worst score " : "lowest dG bin (kcal/mol) ";
+    out += MeasureCaption(pairs.measure());
+    out += ' ';
     for (int l = worst, shown = 0; l >= 0 && shown < levels; --l, ++shown) {
         const std::int64_t c = objective.counts[static_cast<std::size_t>(l)];
         out += fmt::format("{}{}: {} pair{}", shown == 0 ? "" : ", ", pairs.LevelValue(l), c,
