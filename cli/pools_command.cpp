@@ -144,11 +144,11 @@ SchemeSplit Split(const PoolsCommand& command, const Scheme& scheme, double seco
     const AmpliconPairs* screened = nullptr;  // once the pair screen has ended
     bool shown = false;
     SchemeSplitEvents events;
-    events.screened = [&](const AmpliconPairs& pairs) {
-        screened = &pairs;
+    events.screened = [&](const std::shared_ptr<const AmpliconPairs>& pairs) {
+        screened = pairs.get();
         std::fprintf(
             stderr, "%s\n",
-            ScreenedPairsLine(scheme.primers, scheme.set, scheme.overlaps, command.tiling, pairs)
+            ScreenedPairsLine(scheme.primers, scheme.set, scheme.overlaps, command.tiling, *pairs)
                 .c_str());
     };
     events.progress = [&](const SplitProgress& p) {
@@ -294,8 +294,7 @@ void ResolvePools(const CLI::App& command, const PoolsTexts& texts, PoolsCommand
     screen.threads = threads;
     pools.split.screen.tails = setup->output.tails;
     pools.split.search.threads = threads;
-    if (Status checked = CheckPairThreshold(screen); !checked)
-        Fail(InputError{Setting::Threshold, checked.error()});
+    if (auto checked = CheckPairScreen(screen); !checked) Fail(checked.error());
 }
 
 }  // namespace

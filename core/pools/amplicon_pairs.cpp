@@ -191,9 +191,17 @@ std::optional<PairMeasure> ParsePairMeasure(std::string_view name) {
     return std::nullopt;
 }
 
-Status CheckPairThreshold(const PairScreenOptions& options) {
-    if (options.measure == PairMeasure::DuplexDeltaG && !std::isfinite(options.threshold))
-        return Error{kConditionNotANumber, "is not a number of kcal/mol"};
+Result<Ok, InputError> CheckPairScreen(const PairScreenOptions& options) {
+    if (options.measure != PairMeasure::DuplexDeltaG) return Ok{};
+    if (!std::isfinite(options.threshold))
+        return InputError{Setting::Threshold,
+                          Error{kConditionNotANumber, "is not a number of kcal/mol"}};
+    if (!(options.naMolar > 0.0 && std::isfinite(options.naMolar)))
+        return InputError{Setting::Salt,
+                          Error{kBadDuplexCondition, "must be a number greater than zero (mol/L)"}};
+    if (!(options.ctMicromolar > 0.0 && std::isfinite(options.ctMicromolar)))
+        return InputError{
+            Setting::Ct, Error{kBadDuplexCondition, "must be a number greater than zero (umol/L)"}};
     return Ok{};
 }
 
@@ -225,9 +233,8 @@ Result<AmpliconPairs> detail::ScreenPairs(const PrimerList& primers, const Ampli
         conditions.dntpMillimolar = options.dntpMillimolar;
         conditions.ctMicromolar = options.ctMicromolar;
         conditions.tempCelsius = options.celsius;
-        if (Status checked = CheckPairThreshold(options); !checked)
-            return Error{checked.error().code,
-                         "the highest duplex free energy that counts " + checked.error().message};
+        if (auto checked = CheckPairScreen(options); !checked)
+            return checked.error().Named(SettingFlag(checked.error().setting));
         auto panel =
             DuplexPanel::Prepare(primers.sequences, DuplexMode::Any, conditions, options.threshold);
         if (!panel) return panel.error();

@@ -10,6 +10,7 @@
 
 #include "core/common/error_codes.hpp"
 #include "core/common/result.hpp"
+#include "core/options/run_inputs.hpp"
 #include "core/pools/amplicons.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/screens/engine.hpp"
@@ -37,9 +38,10 @@ double DefaultPairThreshold(PairMeasure measure);
 
 struct PairScreenOptions;
 
-// Checks what the threshold means for the measure: by DuplexDeltaG, a number
-// of kcal/mol (not any score). The message follows the setting's name.
-Status CheckPairThreshold(const PairScreenOptions& options);
+// Checks what the settings mean for the measure: by DuplexDeltaG, the
+// threshold is a number of kcal/mol (not any score), and Na+ and the strand
+// concentration are above zero. The message follows the setting's name.
+Result<Ok, InputError> CheckPairScreen(const PairScreenOptions& options);
 
 struct PairScreenOptions {
     // Score and DeltaG: pairs without a hit at this score do not count.

@@ -794,6 +794,13 @@ static Result<SplitResult> Split(const AmpliconSet& set, const AmpliconPairs& pa
         started + std::chrono::duration_cast<Clock::duration>(
                       std::chrono::duration<double>(std::max(0.0, request.seconds)));
 
+    // The first thread that reached a split no other can beat. A run bounded
+    // by moves gives the split of the first such thread, so the threads after
+    // it may stop while those before it go on: a thread that finds one
+    // sooner by the clock does not change the answer.
+    std::atomic<unsigned> firstAtFloor{threads};
+    const bool bounded = request.iterations != 0;
+
     std::vector<std::optional<Search>> searches(threads);
     auto run = [&](unsigned t) {
         Search& search = searches[t].emplace(problem, request.seed, static_cast<int>(t));
@@ -801,7 +808,8 @@ static Result<SplitResult> Split(const AmpliconSet& set, const AmpliconPairs& pa
         auto done = [&] {
             moves += search.iterations() - counted;
             counted = search.iterations();
-            return finish.stop_requested() || stop.stop_requested() || Clock::now() >= deadline;
+            return finish.stop_requested() || stop.stop_requested() || Clock::now() >= deadline ||
+                   firstAtFloor.load() < t;
         };
         auto improved = [&](const Search& s) {
             std::lock_guard lock(mutex);
@@ -811,7 +819,12 @@ static Result<SplitResult> Split(const AmpliconSet& set, const AmpliconPairs& pa
         improved(search);
         search.Run(request.iterations, done, improved);
         moves += search.iterations() - counted;
-        if (search.AtFloor()) finish.request_stop();  // no split can be better
+        if (search.AtFloor()) {  // no split can be better
+            if (!bounded) finish.request_stop();
+            unsigned first = firstAtFloor.load();
+            while (t < first && !firstAtFloor.compare_exchange_weak(first, t)) {
+            }
+        }
     };
     auto work = [&](unsigned t) {
         std::exception_ptr failed;

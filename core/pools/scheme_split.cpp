@@ -81,7 +81,7 @@ Result<SchemeSplit> SplitScheme(const PrimerList& primers, const AmpliconSet& se
         }
     }
     const AmpliconPairs& pairs = *out.screened.pairs;
-    if (events.screened) events.screened(pairs);
+    if (events.screened) events.screened(out.screened.pairs);
 
     SplitRequest search = request.search;
     search.seconds = SecondsUntil(deadline);

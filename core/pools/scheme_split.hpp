@@ -41,8 +41,8 @@ struct SchemeSplitRequest {
 
 // What the caller hears while the split runs, on the thread that runs it.
 struct SchemeSplitEvents {
-    std::function<void(const AmpliconPairs&)> screened;  // once the pairs are known
-    std::function<void(const SplitProgress&)> progress;  // a few times a second
+    std::function<void(std::shared_ptr<const AmpliconPairs>)> screened;  // once they are known
+    std::function<void(const SplitProgress&)> progress;                  // a few times a second
 };
 
 // The split with what it was made from.
