@@ -276,28 +276,27 @@ HeatMapLayout HeatMapLayoutFor(const HeatMapAxes& axes, int primers, int maxMapS
     return layout;
 }
 
-RgbImage RenderHeatMap(const InteractionMatrix& matrix, MatrixValue which, const HeatMapAxes& axes,
-                       int maxMapSide) {
-    const HeatMapLayout layout = HeatMapLayoutFor(axes, matrix.size(), maxMapSide);
-    const HeatMapGeometry& g = layout.geometry;
-    const bool byScore = which == MatrixValue::Score;
-    const ColourScale scale = byScore ? ScoreScale(matrix) : DeltaGScale(matrix);
+namespace {
+
+// What the map's pixels show, a pixel per `primersPerPixel` primers each way.
+struct MapPixels {
+    int side = 0;
+    std::vector<double> severity;  // per pixel, row by row: its scale position; -1 for no hit
+    std::vector<int> tubeOf;       // per pixel row (and column)
+};
+
+MapPixels MapPixelsOf(const InteractionMatrix& matrix, const ColourScale& scale, bool byScore,
+                      const HeatMapAxes& axes, const HeatMapGeometry& g, bool grouped) {
     const PoolOrder& order = axes.order;
     const int n = matrix.size();
     std::vector<int> positionOf(static_cast<std::size_t>(std::max(0, n)));
     for (int p = 0; p < n; ++p) positionOf[static_cast<std::size_t>(order.PrimerAt(p))] = p;
-    const bool grouped = axes.groups.size() == static_cast<std::size_t>(n) && n > 0;
-
-    RgbImage image;
-    image.width = g.width;
-    image.height = g.height;
-    image.pixels.assign(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height) * 3,
-                        0xff);
-
+    MapPixels pixels;
     // A pixel that stands for several primers keeps the most severe cell.
     const int side = g.mapSide / g.cellPixels;
-    std::vector<double> severity(static_cast<std::size_t>(side) * static_cast<std::size_t>(side),
-                                 -1.0);
+    pixels.side = side;
+    std::vector<double>& severity = pixels.severity;
+    severity.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), -1.0);
     for (int r = 0; r < n; ++r) {
         for (const PairCell& cell : matrix.Row(r)) {
             const double value = byScore ? cell.worstScore : static_cast<double>(cell.lowestDeltaG);
@@ -309,7 +308,8 @@ RgbImage RenderHeatMap(const InteractionMatrix& matrix, MatrixValue which, const
         }
     }
     // Per pixel row (and column): the one tube all its primers share, or -1.
-    std::vector<int> tubeOf(static_cast<std::size_t>(side), -1);
+    std::vector<int>& tubeOf = pixels.tubeOf;
+    tubeOf.assign(static_cast<std::size_t>(side), -1);
     if (grouped) {
         for (int i = 0; i < side; ++i) {
             const int first = i * g.primersPerPixel;
@@ -320,6 +320,13 @@ RgbImage RenderHeatMap(const InteractionMatrix& matrix, MatrixValue which, const
             tubeOf[static_cast<std::size_t>(i)] = tube;
         }
     }
+    return pixels;
+}
+
+void PaintCells(RgbImage& image, const MapPixels& pixels, const HeatMapGeometry& g) {
+    const int side = pixels.side;
+    const std::vector<double>& severity = pixels.severity;
+    const std::vector<int>& tubeOf = pixels.tubeOf;
     const bool grid = g.cellPixels >= 6;
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
@@ -342,14 +349,21 @@ RgbImage RenderHeatMap(const InteractionMatrix& matrix, MatrixValue which, const
             }
         }
     }
-    // Lines between the pools, across the whole map.
+}
+
+// Lines between the pools, and the frame.
+void DrawPoolLines(RgbImage& image, const PoolOrder& order, const HeatMapGeometry& g) {
     for (std::size_t p = 1; p < order.poolStarts.size(); ++p) {
         const int at = order.poolStarts[p] / g.primersPerPixel * g.cellPixels;
         image.Fill(g.mapLeft + at - 1, g.mapTop, 1, g.mapSide, kInk);
         image.Fill(g.mapLeft, g.mapTop + at - 1, g.mapSide, 1, kInk);
     }
     Frame(image, g.mapLeft, g.mapTop, g.mapSide, g.mapSide, kInk);
+}
 
+void DrawAxes(RgbImage& image, const HeatMapLayout& layout, const HeatMapAxes& axes, int n) {
+    const HeatMapGeometry& g = layout.geometry;
+    const PoolOrder& order = axes.order;
     // The axes: a name per primer, or a pool's name at the middle of its span.
     // `centre` is the label's middle along the map's side, from its corner.
     const auto label = [&](std::string_view text, int centre) {
@@ -373,6 +387,10 @@ RgbImage RenderHeatMap(const InteractionMatrix& matrix, MatrixValue which, const
             label(order.pools[p], (from + to) / 2);
         }
     }
+}
+
+void DrawLegend(RgbImage& image, const HeatMapGeometry& g, const ColourScale& scale, bool byScore,
+                bool grouped) {
     // The legend: title, the bar with the severe end at the top, its ticks,
     // and the swatch of a pair without a hit.
     const int lx = g.mapLeft + g.mapSide + kLegendGap;
@@ -403,6 +421,28 @@ RgbImage RenderHeatMap(const InteractionMatrix& matrix, MatrixValue which, const
         Frame(image, lx, greyTop, kBarWidth, textHeight, kInk);
         DrawText(image, lx + kBarWidth + 8, greyTop, "NOT COMPARED", kFontScale, kInk);
     }
+}
+
+}  // namespace
+
+RgbImage RenderHeatMap(const InteractionMatrix& matrix, MatrixValue which, const HeatMapAxes& axes,
+                       int maxMapSide) {
+    const HeatMapLayout layout = HeatMapLayoutFor(axes, matrix.size(), maxMapSide);
+    const HeatMapGeometry& g = layout.geometry;
+    const bool byScore = which == MatrixValue::Score;
+    const ColourScale scale = byScore ? ScoreScale(matrix) : DeltaGScale(matrix);
+    const int n = matrix.size();
+    const bool grouped = axes.groups.size() == static_cast<std::size_t>(n) && n > 0;
+
+    RgbImage image;
+    image.width = g.width;
+    image.height = g.height;
+    image.pixels.assign(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height) * 3,
+                        0xff);
+    PaintCells(image, MapPixelsOf(matrix, scale, byScore, axes, g, grouped), g);
+    DrawPoolLines(image, axes.order, g);
+    DrawAxes(image, layout, axes, n);
+    DrawLegend(image, g, scale, byScore, grouped);
     static_assert(kAdvance * 11 <= kLegendWidth, "the longest title fits the legend");
     return image;
 }
