@@ -62,7 +62,7 @@ cases=(
     "vantrel-cli -- |$commands"
     "vantrel-cli -- --eng|"
     "vantrel-cli pools panel.txt --max-|--max-primers --max-size"
-    "vantrel-cli pools panel.txt --by |dg score"
+    "vantrel-cli pools panel.txt --by |dg duplex-dg score"
     "vantrel-cli matrix panel.txt --p|--png"
     "vantrel-cli -t 5 hairpin panel.txt --wi|"
 )
