@@ -130,7 +130,8 @@ Scheme ReadScheme(const PoolsCommand& command) {
                                            "--time {} s, before any split; nothing was written (a "
                                            "longer --time gives it room)",
                                            seconds)});
-    Fail(error, Stage::Run);
+    // A primer too long for the complete estimate is the file's to correct.
+    Fail(error, error.code == kDuplexTooLong ? Stage::Input : Stage::Run);
 }
 
 SchemeSplit Split(const PoolsCommand& command, const Scheme& scheme, double seconds) {

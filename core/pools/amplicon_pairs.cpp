@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/common/quoted_text.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
 #include "core/thermo/duplex.hpp"
@@ -202,6 +203,9 @@ Result<Ok, InputError> CheckPairScreen(const PairScreenOptions& options) {
     if (!(options.ctMicromolar > 0.0 && std::isfinite(options.ctMicromolar)))
         return InputError{
             Setting::Ct, Error{kBadDuplexCondition, "must be a number greater than zero (umol/L)"}};
+    if (!(options.celsius > -273.15 && std::isfinite(options.celsius)))
+        return InputError{Setting::DgTemp,
+                          Error{kBadDuplexCondition, "must be a number above absolute zero (C)"}};
     return Ok{};
 }
 
@@ -235,6 +239,16 @@ Result<AmpliconPairs> detail::ScreenPairs(const PrimerList& primers, const Ampli
         conditions.tempCelsius = options.celsius;
         if (auto checked = CheckPairScreen(options); !checked)
             return checked.error().Named(SettingFlag(checked.error().setting));
+        // Each primer pairs with itself too: name the first one too long.
+        for (int i = 0; i < n; ++i) {
+            const auto length = primers.sequences[static_cast<std::size_t>(i)].size();
+            if (length > static_cast<std::size_t>(kMaxDuplexShorter))
+                return Error{kDuplexTooLong,
+                             fmt::format("primer {} (number {}) has {} bases, tails included: the "
+                                         "complete duplex estimate takes primers of at most {}",
+                                         QuoteFound(primers.names[static_cast<std::size_t>(i)]),
+                                         i + 1, length, kMaxDuplexShorter)};
+        }
         auto panel =
             DuplexPanel::Prepare(primers.sequences, DuplexMode::Any, conditions, options.threshold);
         if (!panel) return panel.error();

@@ -186,6 +186,11 @@ TEST_F(PoolsCli, RefusesWhatItCannotDo) {
              {"--pools 2 --by duplex-dg --ct 0", 2,
               "--ct must be a number greater than zero (umol/L)"},
              {"--pools 2 --by duplex", 2, "--by: duplex not in {score,dg,duplex-dg}"},
+             {"--pools 2 --by duplex-dg --temp -300", 2,
+              "--temp must be a number above absolute zero (C)"},
+             {"--pools 2 --by duplex-dg --tail-left " + std::string(40, 'A'), 2,
+              "primer \"WNVUS1_1_LEFT_1\" (number 1) has 62 bases, tails included: the "
+              "complete duplex estimate takes primers of at most 60"},
          }) {
         SCOPED_TRACE(c.args);
         const Outcome o = Run("pools '" + wnv_ + "' " + c.args);
