@@ -251,8 +251,7 @@ void PoolsDialog::LayOut(QWidget* parent) {
 void PoolsDialog::Connect() {
     connect(by_, &QComboBox::currentIndexChanged, this, [this] {
         // A threshold of the other kind (a score, a free energy) starts from its default.
-        const bool wasDuplex = threshold_->property("duplex").toBool();
-        if (wasDuplex != (Measure() == PairMeasure::DuplexDeltaG))
+        if (thresholdIsDuplex_ != (Measure() == PairMeasure::DuplexDeltaG))
             threshold_->setValue(DefaultPairThreshold(Measure()));
         ShowMeasure();
     });
@@ -273,7 +272,7 @@ PairMeasure PoolsDialog::Measure() const {
 
 void PoolsDialog::ShowMeasure() {
     const bool duplex = Measure() == PairMeasure::DuplexDeltaG;
-    threshold_->setProperty("duplex", duplex);
+    thresholdIsDuplex_ = duplex;
     thresholdLabel_->setText(duplex ? tr("Hi&ghest ΔG (kcal/mol):") : tr("Minimum s&core:"));
     threshold_->setToolTip(duplex
                                ? tr("Pairs whose complete duplex ΔG is above this do not count")
@@ -396,9 +395,11 @@ void PoolsDialog::Start() {
 
     thread_ = std::jthread([this, request, stop = stop_.get_token()] {
         SchemeSplitEvents events;
-        events.screened = [this](std::shared_ptr<const AmpliconPairs> pairs) {
+        events.screened = [this,
+                           screen = request.screen](std::shared_ptr<const AmpliconPairs> pairs) {
             QMetaObject::invokeMethod(
-                this, [this, pairs] { OnScreened(pairs); }, Qt::QueuedConnection);
+                this, [this, screened = ScreenedPairs{screen, pairs}] { OnScreened(screened); },
+                Qt::QueuedConnection);
         };
         events.progress = [this](const SplitProgress& p) {
             QMetaObject::invokeMethod(
@@ -426,9 +427,11 @@ void PoolsDialog::Hold(bool holding) {
     }
 }
 
-void PoolsDialog::OnScreened(std::shared_ptr<const AmpliconPairs> pairs) {
+void PoolsDialog::OnScreened(const ScreenedPairs& screened) {
+    // Kept for the next split even if this one fails or stops.
+    screened_ = screened;
     if (ended_) return;
-    pairs_ = std::move(pairs);
+    pairs_ = screened.pairs;
     best_->setText(tr("Splitting..."));
 }
 

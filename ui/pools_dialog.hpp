@@ -75,7 +75,7 @@ class PoolsDialog final : public QDialog {
     void Start();
     void Stop();
     void Hold(bool running);
-    void OnScreened(std::shared_ptr<const AmpliconPairs> pairs);
+    void OnScreened(const ScreenedPairs& screened);
     void OnProgress(const SplitProgress& progress);
     void OnEnded(Result<SchemeSplit> result);
     void ShowSplit();
@@ -113,7 +113,8 @@ class PoolsDialog final : public QDialog {
     QDoubleSpinBox* seconds_ = nullptr;
     QCheckBox* keepPools_ = nullptr;
     QCheckBox* tiling_ = nullptr;
-    QLabel* note_ = nullptr;  // why overlaps are unknown; hidden when they are known
+    QLabel* note_ = nullptr;          // why overlaps are unknown; hidden when they are known
+    bool thresholdIsDuplex_ = false;  // the threshold box holds a free energy
     QLabel* thresholdLabel_ = nullptr;
     QDoubleSpinBox* threshold_ = nullptr;
     QComboBox* by_ = nullptr;
