@@ -139,9 +139,10 @@ void PoolsDialog::BuildPairBoxes() {
     by_->setObjectName(QStringLiteral("cboPoolsBy"));
     by_->addItem(tr("Highest score"), static_cast<int>(PairMeasure::Score));
     by_->addItem(tr("Lowest ΔG, in bins of 1 kcal/mol"), static_cast<int>(PairMeasure::DeltaG));
-    by_->addItem(tr("Complete duplex ΔG, in bins of 1 kcal/mol"),
-                 static_cast<int>(PairMeasure::DuplexDeltaG));
-    by_->setItemData(2, tr("Each pair's most stable dimer, gaps allowed"), Qt::ToolTipRole);
+    // Short, so that the dialog keeps to a small screen; the tip says the rest.
+    by_->addItem(tr("Complete duplex ΔG"), static_cast<int>(PairMeasure::DuplexDeltaG));
+    by_->setItemData(2, tr("Each pair's most stable dimer, gaps allowed, in bins of 1 kcal/mol"),
+                     Qt::ToolTipRole);
     by_->setCurrentIndex(by_->findData(static_cast<int>(screen.measure)));
     salt_ = new QDoubleSpinBox(this);
     salt_->setObjectName(QStringLiteral("spnPoolsSalt"));
@@ -273,7 +274,7 @@ PairMeasure PoolsDialog::Measure() const {
 void PoolsDialog::ShowMeasure() {
     const bool duplex = Measure() == PairMeasure::DuplexDeltaG;
     thresholdIsDuplex_ = duplex;
-    thresholdLabel_->setText(duplex ? tr("Hi&ghest ΔG (kcal/mol):") : tr("Minimum s&core:"));
+    thresholdLabel_->setText(duplex ? tr("&Highest ΔG (kcal/mol):") : tr("Minimum s&core:"));
     threshold_->setToolTip(duplex
                                ? tr("Pairs whose complete duplex ΔG is above this do not count")
                                : tr("Pairs of primers without a hit at this score do not count"));
