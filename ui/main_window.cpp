@@ -712,7 +712,7 @@ void MainWindow::ShowPoolsDialog() {
     // A split under way stays; otherwise the dialog starts over on the panel loaded now.
     if (!poolsDialog_ || !poolsDialog_->running()) {
         if (poolsDialog_) delete poolsDialog_.data();
-        poolsDialog_ = new PoolsDialog(primers_, primerFormat_, *dialogs_, this);
+        poolsDialog_ = new PoolsDialog(primers_, primerFormat_, runSettings_, *dialogs_, this);
         connect(poolsDialog_, &PoolsDialog::poolsChosen, this, &MainWindow::UsePools);
         // Ranked by free energy, the pairs are weighed at the window's conditions.
         const auto salt = ParseNumber(NumberForCore(salt_->text()).toStdString());

@@ -21,6 +21,7 @@
 
 #include "core/pools/pool_table.hpp"
 #include "core/primers/read_primers.hpp"
+#include "core/screens/runs.hpp"
 #include "report/report_buffer.hpp"
 #include "ui/hits_model.hpp"
 #include "ui/looks.hpp"
@@ -65,26 +66,33 @@ QTableWidgetItem* NumberCell(qint64 value) {
     return new CountCell(value);
 }
 
-bool SameScreen(const PairScreenOptions& a, const PairScreenOptions& b) {
-    return a.threshold == b.threshold && a.measure == b.measure &&
-           (a.measure == PairMeasure::Score || (a.naMolar == b.naMolar && a.celsius == b.celsius));
-}
-
 }  // namespace
 
 PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> format,
-                         UserDialogs& dialogs, QWidget* parent)
+                         const OutputSettings& window, UserDialogs& dialogs, QWidget* parent)
     : QDialog(parent),
       primers_(std::move(primers)),
       format_(format.value_or(FormatForPath(primers_.fileName))),
+      window_(window),
       dialogs_(dialogs),
       set_(GroupAmplicons(primers_)),
       overlaps_(FindAmpliconOverlaps(primers_, set_, false)) {
     setObjectName(QStringLiteral("dlgPools"));
     setWindowTitle(tr("Split into Pools"));
     const int amplicons = static_cast<int>(set_.amplicons.size());
-    const auto inputPools = static_cast<int>(PoolLabels(primers_).size());
+    BuildSplitBoxes(amplicons, static_cast<int>(PoolLabels(primers_).size()));
+    BuildPairBoxes();
+    BuildButtons();
+    BuildResults(amplicons);
+    LayOut(parent);
+    // The result line quotes amplicon and pool names from the file.
+    LabelsAsPlainText(this);
+    ShowOverlapNote();
+    ShowMeasure();
+    Connect();
+}
 
+void PoolsDialog::BuildSplitBoxes(int amplicons, int inputPools) {
     poolCount_ = new QSpinBox(this);
     poolCount_->setObjectName(QStringLiteral("spnPools"));
     poolCount_->setRange(1, std::max(1, std::min(amplicons, 1000)));
@@ -100,6 +108,7 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     seconds_->setDecimals(1);
     seconds_->setSuffix(tr(" s"));
     seconds_->setValue(60.0);
+    seconds_->setToolTip(tr("The time of the pair screen and the search together"));
     keepPools_ = new QCheckBox(tr("&Keep the file's pools"), this);
     keepPools_->setObjectName(QStringLiteral("chkKeepPools"));
     keepPools_->setEnabled(inputPools > 0);
@@ -113,20 +122,27 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     note_->setObjectName(QStringLiteral("lblPoolsNote"));
     note_->setWordWrap(true);
     note_->hide();  // until there is a note: an empty line would count in the size it opens at
+}
 
+void PoolsDialog::BuildPairBoxes() {
     // The pair screen's and the search's own settings start from the core's
     // defaults, as vantrel-cli pools does without its options.
     const PairScreenOptions screen;
+    thresholdLabel_ = new QLabel(this);
     threshold_ = new QDoubleSpinBox(this);
     threshold_->setObjectName(QStringLiteral("spnPoolsThreshold"));
     threshold_->setRange(-1000.0, 1000.0);
     threshold_->setDecimals(1);
-    threshold_->setValue(screen.threshold);
-    threshold_->setToolTip(tr("Pairs of primers without a hit at this score do not count"));
+    threshold_->setValue(DefaultPairThreshold(screen.measure));
+    thresholdLabel_->setBuddy(threshold_);
     by_ = new QComboBox(this);
     by_->setObjectName(QStringLiteral("cboPoolsBy"));
     by_->addItem(tr("Highest score"), static_cast<int>(PairMeasure::Score));
     by_->addItem(tr("Lowest ΔG, in bins of 1 kcal/mol"), static_cast<int>(PairMeasure::DeltaG));
+    // Short, so that the dialog keeps to a small screen; the tip says the rest.
+    by_->addItem(tr("Complete duplex ΔG"), static_cast<int>(PairMeasure::DuplexDeltaG));
+    by_->setItemData(2, tr("Each pair's most stable dimer, gaps allowed, in bins of 1 kcal/mol"),
+                     Qt::ToolTipRole);
     by_->setCurrentIndex(by_->findData(static_cast<int>(screen.measure)));
     salt_ = new QDoubleSpinBox(this);
     salt_->setObjectName(QStringLiteral("spnPoolsSalt"));
@@ -145,33 +161,9 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     seed_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,20}")), seed_));
     seed_->setToolTip(tr("The same seed and moves give the same split"));
-    const auto showConditions = [this] {
-        const bool deltaG = by_->currentData().toInt() == static_cast<int>(PairMeasure::DeltaG);
-        salt_->setEnabled(deltaG && !running());
-        celsius_->setEnabled(deltaG && !running());
-    };
-    connect(by_, &QComboBox::currentIndexChanged, this, showConditions);
-    showConditions();
+}
 
-    // Two columns of settings, the split's and the search's, so that the
-    // dialog fits a small screen with room left for the pools.
-    auto* split = new QFormLayout;
-    split->addRow(tr("&Pools:"), poolCount_);
-    split->addRow(tr("&Most amplicons in a pool:"), maxSize_);
-    split->addRow(tr("&Time:"), seconds_);
-    split->addRow(QString(), keepPools_);
-    split->addRow(QString(), tiling_);
-    auto* pairs = new QFormLayout;
-    pairs->addRow(tr("Minimum s&core:"), threshold_);
-    pairs->addRow(tr("&Rank pairs by:"), by_);
-    pairs->addRow(tr("&Na+ (mol/L):"), salt_);
-    pairs->addRow(tr("ΔG t&emperature (°C):"), celsius_);
-    pairs->addRow(tr("See&d:"), seed_);
-    auto* form = new QHBoxLayout;
-    form->addLayout(split);
-    form->addSpacing(12);
-    form->addLayout(pairs);
-
+void PoolsDialog::BuildButtons() {
     splitButton_ = new QPushButton(tr("&Split"), this);
     splitButton_->setObjectName(QStringLiteral("btnSplit"));
     splitButton_->setDefault(true);
@@ -185,11 +177,9 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     useButton_->setObjectName(QStringLiteral("btnUsePools"));
     useButton_->setToolTip(tr("The window's \"Same pool only\" screens then use this split"));
     useButton_->setEnabled(false);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {splitButton_, stopButton_, saveButton_, useButton_})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
+}
 
+void PoolsDialog::BuildResults(int amplicons) {
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("prgPools"));
     progress_->setRange(0, 1000);
@@ -218,6 +208,31 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     // Ascending natural order until the user sorts otherwise.
     amplicons_->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     amplicons_->setSortingEnabled(true);
+}
+
+void PoolsDialog::LayOut(QWidget* parent) {
+    // Two columns of settings, the split's and the search's, so that the
+    // dialog fits a small screen with room left for the pools.
+    auto* split = new QFormLayout;
+    split->addRow(tr("&Pools:"), poolCount_);
+    split->addRow(tr("&Most amplicons in a pool:"), maxSize_);
+    split->addRow(tr("&Time:"), seconds_);
+    split->addRow(QString(), keepPools_);
+    split->addRow(QString(), tiling_);
+    auto* pairs = new QFormLayout;
+    pairs->addRow(tr("&Rank pairs by:"), by_);
+    pairs->addRow(thresholdLabel_, threshold_);
+    pairs->addRow(tr("&Na+ (mol/L):"), salt_);
+    pairs->addRow(tr("ΔG t&emperature (°C):"), celsius_);
+    pairs->addRow(tr("See&d:"), seed_);
+    auto* form = new QHBoxLayout;
+    form->addLayout(split);
+    form->addSpacing(12);
+    form->addLayout(pairs);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {splitButton_, stopButton_, saveButton_, useButton_})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -232,10 +247,15 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     const QSize room =
         on != nullptr ? on->availableGeometry().size() - QSize(24, 72) : QSize(640, 560);
     resize(QSize(640, 560).boundedTo(room).expandedTo(minimumSizeHint()));
-    // The result line quotes amplicon and pool names from the file.
-    LabelsAsPlainText(this);
+}
 
-    ShowOverlapNote();
+void PoolsDialog::Connect() {
+    connect(by_, &QComboBox::currentIndexChanged, this, [this] {
+        // A threshold of the other kind (a score, a free energy) starts from its default.
+        if (thresholdIsDuplex_ != (Measure() == PairMeasure::DuplexDeltaG))
+            threshold_->setValue(DefaultPairThreshold(Measure()));
+        ShowMeasure();
+    });
     connect(tiling_, &QCheckBox::toggled, this, [this](bool tiling) {
         if (running()) return;
         overlaps_ = FindAmpliconOverlaps(primers_, set_, tiling);
@@ -244,15 +264,33 @@ PoolsDialog::PoolsDialog(PrimerList primers, std::optional<PrimerFileFormat> for
     connect(splitButton_, &QPushButton::clicked, this, &PoolsDialog::Start);
     connect(stopButton_, &QPushButton::clicked, this, &PoolsDialog::Stop);
     connect(saveButton_, &QPushButton::clicked, this, &PoolsDialog::SavePools);
-    connect(useButton_, &QPushButton::clicked, this, [this] {
-        if (!split_) return;
-        std::vector<std::string> pools(static_cast<std::size_t>(primers_.count()));
-        for (std::size_t i = 0; i < pools.size(); ++i)
-            pools[i] =
-                std::to_string(split_->poolOf[static_cast<std::size_t>(set_.ampliconOf[i])] + 1);
-        kept_ = true;
-        emit poolsChosen(pools);
-    });
+    connect(useButton_, &QPushButton::clicked, this, &PoolsDialog::UsePools);
+}
+
+PairMeasure PoolsDialog::Measure() const {
+    return static_cast<PairMeasure>(by_->currentData().toInt());
+}
+
+void PoolsDialog::ShowMeasure() {
+    const bool duplex = Measure() == PairMeasure::DuplexDeltaG;
+    thresholdIsDuplex_ = duplex;
+    thresholdLabel_->setText(duplex ? tr("&Highest ΔG (kcal/mol):") : tr("Minimum s&core:"));
+    threshold_->setToolTip(duplex
+                               ? tr("Pairs whose complete duplex ΔG is above this do not count")
+                               : tr("Pairs of primers without a hit at this score do not count"));
+    const bool conditions = Measure() != PairMeasure::Score;
+    salt_->setEnabled(conditions && !running());
+    celsius_->setEnabled(conditions && !running());
+}
+
+void PoolsDialog::UsePools() {
+    if (!split_) return;
+    std::vector<std::string> pools(static_cast<std::size_t>(primers_.count()));
+    for (std::size_t i = 0; i < pools.size(); ++i)
+        pools[i] =
+            std::to_string(split_->split.poolOf[static_cast<std::size_t>(set_.ampliconOf[i])] + 1);
+    kept_ = true;
+    emit poolsChosen(pools);
 }
 
 PoolsDialog::~PoolsDialog() {
@@ -276,13 +314,18 @@ void PoolsDialog::reject() {
     QDialog::reject();
 }
 
-std::optional<PairScreenOptions> PoolsDialog::ScreenOptions() {
-    PairScreenOptions options;
-    options.threshold = threshold_->value();
-    options.measure = static_cast<PairMeasure>(by_->currentData().toInt());
-    options.naMolar = salt_->value();
-    options.celsius = celsius_->value();
-    return options;
+PoolScreen PoolsDialog::Screen() const {
+    PoolScreen screen;
+    PairScreenOptions& pairs = screen.pairs;
+    pairs.threshold = threshold_->value();
+    pairs.measure = Measure();
+    pairs.naMolar = salt_->value();
+    pairs.celsius = celsius_->value();
+    pairs.degenerate = window_.run.degenerate;
+    pairs.engine = window_.run.engine;
+    pairs.threads = RunThreads(window_.run);
+    screen.tails = window_.tails;
+    return screen;
 }
 
 std::optional<std::uint64_t> PoolsDialog::Seed() {
@@ -308,8 +351,17 @@ QString PoolsDialog::ObjectiveLabel(const SplitObjective& objective, int levels)
     }
     const int worst = objective.worstLevel();
     if (worst < 0) return out + tr("no pair of amplicons in one pool interacts");
-    out += pairs_->measure() == PairMeasure::Score ? tr("worst score ")
-                                                   : tr("lowest ΔG bin (kcal/mol) ");
+    switch (pairs_->measure()) {
+        case PairMeasure::Score:
+            out += tr("worst score ");
+            break;
+        case PairMeasure::DeltaG:
+            out += tr("lowest ΔG bin (kcal/mol) ");
+            break;
+        case PairMeasure::DuplexDeltaG:
+            out += tr("lowest duplex ΔG bin (kcal/mol) ");
+            break;
+    }
     for (int l = worst, shown = 0; l >= 0 && shown < levels; --l, ++shown) {
         const auto count = static_cast<qlonglong>(objective.counts[static_cast<std::size_t>(l)]);
         if (shown > 0) out += QStringLiteral(", ");
@@ -321,54 +373,67 @@ QString PoolsDialog::ObjectiveLabel(const SplitObjective& objective, int levels)
 
 void PoolsDialog::Start() {
     if (running()) return;
-    const auto screen = ScreenOptions();
     const auto seed = Seed();
-    if (!screen || !seed) return;
+    if (!seed) return;
     if (thread_.joinable()) thread_.join();
-    // Other screen settings ask for another pair screen.
-    if (pairs_ && !SameScreen(*screen, pairsScreened_)) pairs_.reset();
-    pairsScreened_ = *screen;
+    SchemeSplitRequest request;
+    request.screen = Screen();
+    request.search.pools = poolCount_->value();
+    request.search.maxSize = maxSize_->value();
+    request.search.keepPools = keepPools_->isChecked();
+    request.search.seconds = seconds_->value();
+    request.search.iterations = iterations_;
+    request.search.seed = *seed;
+    request.search.threads = request.screen.pairs.threads;
+    request.earlier = screened_;
+    const bool again = screened_.pairs && screened_.screen == request.screen;
+    pairs_.reset();
     stop_ = std::stop_source();
     ended_ = false;
-    SplitRequest request;
-    request.pools = poolCount_->value();
-    request.maxSize = maxSize_->value();
-    request.keepPools = keepPools_->isChecked();
-    request.seconds = seconds_->value();
-    request.iterations = iterations_;
-    request.seed = *seed;
-    pools_ = request.pools;
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             splitButton_, saveButton_, useButton_, poolCount_, maxSize_, seconds_, keepPools_,
-             tiling_, threshold_, by_, salt_, celsius_, seed_})
-        w->setEnabled(false);
-    stopButton_->setEnabled(true);
+    Hold(true);
     progress_->setValue(0);
-    best_->setText(pairs_ ? tr("Splitting...") : tr("Screening every pair of primers..."));
+    best_->setText(again ? tr("Splitting...") : tr("Screening every pair of primers..."));
 
-    thread_ = std::jthread(
-        [this, request, screen = *screen, pairs = pairs_, stop = stop_.get_token()]() mutable {
-            if (!pairs) {
-                auto screened = ScreenAmpliconPairs(primers_, set_, screen, stop);
-                if (!screened) {
-                    QMetaObject::invokeMethod(
-                        this, [this, error = screened.error()] { OnEnded(error); },
-                        Qt::QueuedConnection);
-                    return;
-                }
-                pairs = std::make_shared<const AmpliconPairs>(std::move(*screened));
-                QMetaObject::invokeMethod(
-                    this, [this, pairs] { pairs_ = pairs; }, Qt::QueuedConnection);
-            }
-            auto progress = [this](const SplitProgress& p) {
-                QMetaObject::invokeMethod(
-                    this, [this, p] { OnProgress(p); }, Qt::QueuedConnection);
-            };
-            auto result = SplitIntoPools(set_, *pairs, overlaps_.pairs, request, progress, stop);
+    thread_ = std::jthread([this, request, stop = stop_.get_token()] {
+        SchemeSplitEvents events;
+        events.screened = [this,
+                           screen = request.screen](std::shared_ptr<const AmpliconPairs> pairs) {
             QMetaObject::invokeMethod(
-                this, [this, result = std::move(result)]() mutable { OnEnded(std::move(result)); },
+                this, [this, screened = ScreenedPairs{screen, pairs}] { OnScreened(screened); },
                 Qt::QueuedConnection);
-        });
+        };
+        events.progress = [this](const SplitProgress& p) {
+            QMetaObject::invokeMethod(
+                this, [this, p] { OnProgress(p); }, Qt::QueuedConnection);
+        };
+        auto result = SplitScheme(primers_, set_, overlaps_, request, events, stop);
+        QMetaObject::invokeMethod(
+            this, [this, result = std::move(result)]() mutable { OnEnded(std::move(result)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void PoolsDialog::Hold(bool holding) {
+    for (QWidget* w : std::initializer_list<QWidget*>{splitButton_, poolCount_, maxSize_, seconds_,
+                                                      tiling_, threshold_, by_, seed_})
+        w->setEnabled(!holding);
+    const bool conditions = Measure() != PairMeasure::Score;
+    salt_->setEnabled(conditions && !holding);
+    celsius_->setEnabled(conditions && !holding);
+    keepPools_->setEnabled(!holding && !PoolLabels(primers_).empty());
+    stopButton_->setEnabled(holding);
+    if (holding) {
+        saveButton_->setEnabled(false);
+        useButton_->setEnabled(false);
+    }
+}
+
+void PoolsDialog::OnScreened(const ScreenedPairs& screened) {
+    // Kept for the next split even if this one fails or stops.
+    screened_ = screened;
+    if (ended_) return;
+    pairs_ = screened.pairs;
+    best_->setText(tr("Splitting..."));
 }
 
 void PoolsDialog::Stop() {
@@ -376,33 +441,33 @@ void PoolsDialog::Stop() {
 }
 
 void PoolsDialog::OnProgress(const SplitProgress& p) {
-    if (ended_ || !pairs_) return;
+    if (ended_) return;
     const double total = seconds_->value();
     progress_->setValue(static_cast<int>(std::min(1.0, p.seconds / total) * 1000));
+    if (!pairs_) return;  // its levels are known once the pairs are
     best_->setText(tr("%1 s, best so far: %2")
                        .arg(QLocale().toString(p.seconds, 'f', 1), ObjectiveLabel(p.best, 3)));
 }
 
-void PoolsDialog::OnEnded(Result<SplitResult> result) {
+void PoolsDialog::OnEnded(Result<SchemeSplit> result) {
     ended_ = true;
-    for (QWidget* w : std::initializer_list<QWidget*>{splitButton_, poolCount_, maxSize_, seconds_,
-                                                      tiling_, threshold_, by_, seed_})
-        w->setEnabled(true);
-    const bool deltaG = by_->currentData().toInt() == static_cast<int>(PairMeasure::DeltaG);
-    salt_->setEnabled(deltaG);
-    celsius_->setEnabled(deltaG);
-    keepPools_->setEnabled(!PoolLabels(primers_).empty());
-    stopButton_->setEnabled(false);
+    Hold(false);
     progress_->setValue(1000);
     if (!result) {
-        if (result.error().code == kPairScreenStopped) {
+        if (result.error().code == kPairScreenStopped && stop_.stop_requested()) {
             best_->setText(tr("Stopped before the split began."));
+        } else if (result.error().code == kPairScreenStopped) {
+            ShowFailure(
+                tr("The screen of the primer pairs did not end within the time, before "
+                   "any split. A longer time gives it room."));
         } else {
             ShowFailure(QString::fromStdString(result.error().Text()));
         }
         emit splitEnded();
         return;
     }
+    screened_ = result->screened;
+    pairs_ = screened_.pairs;
     split_ = std::move(*result);
     kept_ = false;
     ShowSplit();
@@ -436,14 +501,23 @@ void PoolsDialog::ShowFailure(const QString& text) {
 }
 
 void PoolsDialog::ShowSplit() {
-    const auto& pairs = *pairs_;
     const QLocale locale;
+    const SplitResult& split = split_->split;
     best_->setText(tr("%1%2 (%3 s, %4 moves)")
-                       .arg(ObjectiveLabel(split_->objective, 6),
-                            split_->optimal ? tr("; no better split exists") : QString(),
-                            locale.toString(split_->seconds, 'f', 1),
-                            locale.toString(static_cast<qlonglong>(split_->iterations))));
-    const auto summaries = SummarizePools(set_, pairs, split_->poolOf, pools_);
+                       .arg(ObjectiveLabel(split.objective, 6),
+                            split.optimal ? tr("; no better split exists") : QString(),
+                            locale.toString(split.seconds, 'f', 1),
+                            locale.toString(static_cast<qlonglong>(split.iterations))));
+    ShowPoolSummary();
+    ShowAmplicons();
+}
+
+void PoolsDialog::ShowPoolSummary() {
+    const AmpliconPairs& pairs = *pairs_;
+    summary_->setHorizontalHeaderItem(
+        3, new QTableWidgetItem(pairs.measure() == PairMeasure::Score ? tr("Worst score")
+                                                                      : tr("Lowest ΔG bin")));
+    const auto& summaries = split_->pools;
     summary_->setRowCount(static_cast<int>(summaries.size()));
     for (int p = 0; p < static_cast<int>(summaries.size()); ++p) {
         const PoolSummary& s = summaries[static_cast<std::size_t>(p)];
@@ -455,6 +529,9 @@ void PoolsDialog::ShowSplit() {
             s.worstLevel >= 0 ? NumberCell(pairs.LevelValue(s.worstLevel)) : Cell(tr("none")));
         summary_->setItem(p, 4, NumberCell(s.pairsAtWorst));
     }
+}
+
+void PoolsDialog::ShowAmplicons() {
     amplicons_->setSortingEnabled(false);
     amplicons_->setRowCount(static_cast<int>(set_.amplicons.size()));
     for (int a = 0; a < static_cast<int>(set_.amplicons.size()); ++a) {
@@ -464,7 +541,8 @@ void PoolsDialog::ShowSplit() {
             names << QString::fromStdString(primers_.names[static_cast<std::size_t>(p)]);
         amplicons_->setItem(a, 0, new NameCell(QString::fromStdString(amp.name)));
         amplicons_->setItem(a, 1, new NameCell(names.join(QStringLiteral(", "))));
-        amplicons_->setItem(a, 2, NumberCell(split_->poolOf[static_cast<std::size_t>(a)] + 1));
+        amplicons_->setItem(a, 2,
+                            NumberCell(split_->split.poolOf[static_cast<std::size_t>(a)] + 1));
     }
     amplicons_->setSortingEnabled(true);
     amplicons_->resizeColumnToContents(0);
@@ -484,7 +562,7 @@ void PoolsDialog::SavePools() {
         ShowFailure(QString::fromStdString(text.error().Text()));
         return;
     }
-    const std::string table = TableWithPools(*text, format_, primers_, set_, split_->poolOf);
+    const std::string table = TableWithPools(*text, format_, primers_, set_, split_->split.poolOf);
     if (Status s = WriteFileAtomically(chosen.toStdString(), table); !s) {
         ShowFailure(QString::fromStdString(s.error().Text()));
         return;

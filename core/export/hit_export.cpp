@@ -24,16 +24,6 @@ Json FloatNumber(float value) {
     return static_cast<double>(value);
 }
 
-Json Condition(const std::string& text) {
-    Json j;
-    j["text"] = Utf8Text(text);
-    if (const auto value = ParseNumber(text))
-        j["value"] = *value;
-    else
-        j["value"] = nullptr;
-    return j;
-}
-
 std::string Dump(const Json& j) {
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -164,25 +154,7 @@ std::string JsonHitsWriter::Tail(const ExportSettings& settings, const ExportCou
     Json s;
     s["screen"] = settings.screen;
     s["primer_file"] = Utf8Text(settings.primerFile);
-    const RunRecord& run = settings.run;
-    s["threshold"] = {{"text", Utf8Text(run.thresholdText)}, {"value", run.threshold}};
-    if (run.cutOffs.maxDeltaG) s["max_delta_g"] = *run.cutOffs.maxDeltaG;
-    if (run.cutOffs.minTm) s["min_tm"] = *run.cutOffs.minTm;
-    if (run.degenerate != DegenerateMode::Off) s["degenerate"] = DegenerateModeName(run.degenerate);
-    if (!run.tails.left.empty()) s["tail_left"] = Utf8Text(run.tails.left);
-    if (!run.tails.right.empty()) s["tail_right"] = Utf8Text(run.tails.right);
-    if (run.positions.threePrimeWithin > 0)
-        s["three_prime_within"] = run.positions.threePrimeWithin;
-    if (run.positions.hideTailOnly) s["hide_tail_only"] = true;
-    s["salt"] = Condition(run.saltText);
-    s["ct"] = Condition(run.ctText);
-    s["temp"] = Condition(run.dgTempText);
-    if (!run.mgText.empty() || !run.dntpText.empty()) {
-        s["mg"] = Condition(run.mgText);
-        s["dntp"] = Condition(run.dntpText);
-    }
-    s["within_pools"] = run.withinPools;
-    s["version"] = Utf8Text(run.version);
+    PutRunRecord(s, settings.run);
     Json c;
     c["primers"] = counts.primers;
     c["comparisons"] = counts.comparisons;

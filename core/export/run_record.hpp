@@ -1,8 +1,10 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
+#include "core/common/result.hpp"
 #include "core/primers/tails.hpp"
 #include "core/screens/cut_offs.hpp"
 #include "core/thermo/degenerate.hpp"
@@ -37,5 +39,16 @@ struct RunRecord {
 
 // The version of this program, as records name it.
 std::string_view ProgramVersion();
+
+// The one JSON form of a run, added to `out` after the keys it holds: the
+// threshold as {text, value} (value null for any score); the cut-offs, the
+// degenerate mode, the tails and the position filters only when used; the
+// conditions as {text, value}; within_pools and version always. Texts that
+// are not valid UTF-8 are read as Latin-1.
+void PutRunRecord(nlohmann::ordered_json& out, const RunRecord& run);
+
+// The run that PutRunRecord wrote into `in` (other keys are left alone); an
+// error names the key that is missing or of the wrong kind.
+Result<RunRecord> ReadRunRecord(const nlohmann::ordered_json& in);
 
 }  // namespace vantrel

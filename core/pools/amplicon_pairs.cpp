@@ -6,13 +6,16 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 
+#include "core/common/quoted_text.hpp"
 #include "core/screens/runs.hpp"
 #include "core/thermo/conditions.hpp"
+#include "core/thermo/duplex.hpp"
 #include "core/thermo/estimates.hpp"
 
 namespace vantrel {
@@ -54,72 +57,48 @@ AmpliconPairs AmpliconPairs::FromEntries(int amplicons, std::span<const Entry> e
     return pairs;
 }
 
-// Memory that runs out on any of its threads, or a thread that cannot start,
-// comes out of it as std::bad_alloc on the calling thread.
-Result<AmpliconPairs> detail::ScreenPairs(const PrimerList& primers, const AmpliconSet& amplicons,
-                                          const PairScreenOptions& options, std::stop_token stop) {
-    const int n = primers.count();
-    const int ampliconCount = static_cast<int>(amplicons.amplicons.size());
-    if (n >= AmpliconPairs::kMostAmplicons)
-        return Error{kPairScreenTooLarge,
-                     fmt::format("{} primers; splitting into pools takes at most {}", n,
-                                 AmpliconPairs::kMostAmplicons - 1)};
-    const auto scanner = MakeDimerScanner(options.engine, primers, options.threshold);
-    const bool byDeltaG = options.measure == PairMeasure::DeltaG;
-    const float kelvin = KelvinOf(options.celsius);
+namespace {
 
-    // Per primer pair of two amplicons with a hit: the pair and its worst
-    // value (the score, or minus the floor of the lowest free energy, so that
-    // higher is worse either way), packed in 64 bits: first, second, value.
-    unsigned threads =
-        options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-    threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max(1, n)));
+// Per primer pair of two amplicons that counts: the pair and its worst value
+// (the score, or minus the floor of the lowest free energy, so that higher is
+// worse either way), packed in 64 bits: first, second, value.
+constexpr int kValueBias = 1 << 15;
+
+std::uint64_t Pack(int first, int second, int value) {
+    return static_cast<std::uint64_t>(first) << 40 | static_cast<std::uint64_t>(second) << 16 |
+           static_cast<std::uint64_t>(std::clamp(value + kValueBias, 0, 0xFFFF));
+}
+
+int ValueOf(std::uint64_t packed) {
+    return static_cast<int>(packed & 0xFFFF) - kValueBias;
+}
+
+// A free energy as a value: minus its bin's lower end.
+int DeltaGValue(double dg) {
+    return -static_cast<int>(std::floor(dg));
+}
+
+// Runs `scanRow(row, found, halt)` for every row on `threads` threads, each
+// appending its packed pairs to its own list. Memory that runs out on any
+// thread, or a thread that cannot start, comes out as std::bad_alloc on the
+// calling thread; a row's own failure (an Error thrown) ends every thread.
+template <class ScanRow>
+std::vector<std::vector<std::uint64_t>> EveryRow(int n, unsigned threads, std::stop_token stop,
+                                                 ScanRow scanRow) {
     std::vector<std::vector<std::uint64_t>> found(threads);
-    constexpr int kValueBias = 1 << 15;
-    auto pack = [](int first, int second, int value) {
-        return static_cast<std::uint64_t>(first) << 40 | static_cast<std::uint64_t>(second) << 16 |
-               static_cast<std::uint64_t>(std::clamp(value + kValueBias, 0, 0xFFFF));
-    };
-    auto valueOf = [](std::uint64_t packed) {
-        return static_cast<int>(packed & 0xFFFF) - kValueBias;
-    };
     std::atomic<int> nextRow{0};
     // The caller's stop, or a thread's failure, ends every thread.
     std::stop_source halt;
     const std::stop_callback forward(stop, [&] { halt.request_stop(); });
     std::mutex failureMutex;
     std::exception_ptr failure;
-    auto scan = [&](unsigned t) {
-        std::vector<Hit> hits;
-        auto& mine = found[t];
-        while (!halt.stop_requested()) {
-            const int row = nextRow.fetch_add(1);
-            if (row >= n) return;
-            hits.clear();
-            scanner->ScanRow(row, hits, halt.get_token());
-            // A pair's hits come one after the other in its row.
-            int lastPartner = -1;
-            for (const Hit& hit : hits) {
-                const int partner = hit.first == row ? hit.second : hit.first;
-                if (amplicons.ampliconOf[static_cast<std::size_t>(row)] ==
-                    amplicons.ampliconOf[static_cast<std::size_t>(partner)])
-                    continue;
-                const int value = byDeltaG ? -static_cast<int>(std::floor(
-                                                 DuplexDeltaG(hit.paired, options.naMolar, kelvin)))
-                                           : hit.score;
-                if (partner == lastPartner) {
-                    const int worst = std::max(valueOf(mine.back()), value);
-                    mine.back() = pack(row, partner, worst);
-                } else {
-                    mine.push_back(pack(row, partner, value));
-                    lastPartner = partner;
-                }
-            }
-        }
-    };
     auto work = [&](unsigned t) {
         try {
-            scan(t);
+            while (!halt.stop_requested()) {
+                const int row = nextRow.fetch_add(1);
+                if (row >= n) return;
+                scanRow(row, found[t], halt.get_token());
+            }
         } catch (...) {
             const std::lock_guard lock(failureMutex);
             if (!failure) failure = std::current_exception();
@@ -138,6 +117,149 @@ Result<AmpliconPairs> detail::ScreenPairs(const PrimerList& primers, const Ampli
         work(0);
     }
     if (failure) std::rethrow_exception(failure);
+    return found;
+}
+
+// The pairs of different amplicons with a hit at the threshold, each valued
+// by its worst hit.
+auto HitRows(const PrimerList& primers, const AmpliconSet& amplicons,
+             const PairScreenOptions& options) {
+    HitRule rule;
+    rule.threshold = options.threshold;
+    const float kelvin = KelvinOf(options.celsius);
+    rule.pairing = PairingRule{options.degenerate,
+                               EstimateConditions{options.naMolar, options.ctMicromolar, kelvin}};
+    std::shared_ptr<DimerRowScanner> scanner = MakeDimerScanner(options.engine, primers, rule);
+    const bool byDeltaG = options.measure == PairMeasure::DeltaG;
+    return [&amplicons, scanner, byDeltaG, naMolar = options.naMolar, kelvin](
+               int row, std::vector<std::uint64_t>& mine, std::stop_token halt) {
+        thread_local std::vector<Hit> hits;
+        hits.clear();
+        scanner->ScanRow(row, hits, halt);
+        // A pair's hits come one after the other in its row.
+        int lastPartner = -1;
+        for (const Hit& hit : hits) {
+            const int partner = hit.first == row ? hit.second : hit.first;
+            if (amplicons.ampliconOf[static_cast<std::size_t>(row)] ==
+                amplicons.ampliconOf[static_cast<std::size_t>(partner)])
+                continue;
+            const int value =
+                byDeltaG ? DeltaGValue(DuplexDeltaG(hit.paired, naMolar, kelvin)) : hit.score;
+            if (partner == lastPartner) {
+                mine.back() = Pack(row, partner, std::max(ValueOf(mine.back()), value));
+            } else {
+                mine.push_back(Pack(row, partner, value));
+                lastPartner = partner;
+            }
+        }
+    };
+}
+
+// The pairs of different amplicons whose complete free energy is at most the
+// threshold, each valued by it.
+auto DuplexRows(const AmpliconSet& amplicons, const DuplexPanel& panel) {
+    return [&amplicons, &panel](int row, std::vector<std::uint64_t>& mine, std::stop_token halt) {
+        const auto r = static_cast<std::size_t>(row);
+        for (std::size_t partner = r + 1; partner < panel.size(); ++partner) {
+            if ((partner & 255) == 0 && halt.stop_requested()) return;
+            if (amplicons.ampliconOf[r] == amplicons.ampliconOf[partner]) continue;
+            auto outcome = panel.Pair(r, partner);
+            if (!outcome) throw outcome.error();
+            if (!outcome->structure || !outcome->structure->dg) continue;
+            mine.push_back(
+                Pack(row, static_cast<int>(partner), DeltaGValue(*outcome->structure->dg)));
+        }
+    };
+}
+
+}  // namespace
+
+std::string_view PairMeasureName(PairMeasure measure) {
+    switch (measure) {
+        case PairMeasure::Score:
+            return "score";
+        case PairMeasure::DeltaG:
+            return "dg";
+        case PairMeasure::DuplexDeltaG:
+            return "duplex-dg";
+    }
+    return "score";
+}
+
+std::optional<PairMeasure> ParsePairMeasure(std::string_view name) {
+    for (PairMeasure m : {PairMeasure::Score, PairMeasure::DeltaG, PairMeasure::DuplexDeltaG})
+        if (PairMeasureName(m) == name) return m;
+    return std::nullopt;
+}
+
+Result<Ok, InputError> CheckPairScreen(const PairScreenOptions& options) {
+    if (options.measure != PairMeasure::DuplexDeltaG) return Ok{};
+    if (!std::isfinite(options.threshold))
+        return InputError{Setting::Threshold,
+                          Error{kConditionNotANumber, "is not a number of kcal/mol"}};
+    if (!(options.naMolar > 0.0 && std::isfinite(options.naMolar)))
+        return InputError{Setting::Salt,
+                          Error{kBadDuplexCondition, "must be a number greater than zero (mol/L)"}};
+    if (!(options.ctMicromolar > 0.0 && std::isfinite(options.ctMicromolar)))
+        return InputError{
+            Setting::Ct, Error{kBadDuplexCondition, "must be a number greater than zero (umol/L)"}};
+    if (!(options.celsius > -273.15 && std::isfinite(options.celsius)))
+        return InputError{Setting::DgTemp,
+                          Error{kBadDuplexCondition, "must be a number above absolute zero (C)"}};
+    return Ok{};
+}
+
+double DefaultPairThreshold(PairMeasure measure) {
+    // A complete free energy of -6 kcal/mol or less is where designers start
+    // to look at a dimer; about one random pair of primers in twenty gets there.
+    return measure == PairMeasure::DuplexDeltaG ? -6.0 : 3.0;
+}
+
+// Memory that runs out on any of its threads, or a thread that cannot start,
+// comes out of it as std::bad_alloc on the calling thread.
+Result<AmpliconPairs> detail::ScreenPairs(const PrimerList& primers, const AmpliconSet& amplicons,
+                                          const PairScreenOptions& options, std::stop_token stop) {
+    const int n = primers.count();
+    const int ampliconCount = static_cast<int>(amplicons.amplicons.size());
+    if (n >= AmpliconPairs::kMostAmplicons)
+        return Error{kPairScreenTooLarge,
+                     fmt::format("{} primers; splitting into pools takes at most {}", n,
+                                 AmpliconPairs::kMostAmplicons - 1)};
+    unsigned threads =
+        options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max(1, n)));
+
+    std::vector<std::vector<std::uint64_t>> found;
+    if (options.measure == PairMeasure::DuplexDeltaG) {
+        DuplexConditions conditions;
+        conditions.naMolar = options.naMolar;
+        conditions.mgMillimolar = options.mgMillimolar;
+        conditions.dntpMillimolar = options.dntpMillimolar;
+        conditions.ctMicromolar = options.ctMicromolar;
+        conditions.tempCelsius = options.celsius;
+        if (auto checked = CheckPairScreen(options); !checked)
+            return checked.error().Named(SettingFlag(checked.error().setting));
+        // Each primer pairs with itself too: name the first one too long.
+        for (int i = 0; i < n; ++i) {
+            const auto length = primers.sequences[static_cast<std::size_t>(i)].size();
+            if (length > static_cast<std::size_t>(kMaxDuplexShorter))
+                return Error{kDuplexTooLong,
+                             fmt::format("primer {} (number {}) has {} bases, tails included: the "
+                                         "complete duplex estimate takes primers of at most {}",
+                                         QuoteFound(primers.names[static_cast<std::size_t>(i)]),
+                                         i + 1, length, kMaxDuplexShorter)};
+        }
+        auto panel =
+            DuplexPanel::Prepare(primers.sequences, DuplexMode::Any, conditions, options.threshold);
+        if (!panel) return panel.error();
+        try {
+            found = EveryRow(n, threads, stop, DuplexRows(amplicons, *panel));
+        } catch (const Error& error) {
+            return error;
+        }
+    } else {
+        found = EveryRow(n, threads, stop, HitRows(primers, amplicons, options));
+    }
     if (stop.stop_requested())
         return Error{kPairScreenStopped, "the screen of the primer pairs was stopped"};
 
@@ -146,7 +268,7 @@ Result<AmpliconPairs> detail::ScreenPairs(const PrimerList& primers, const Ampli
     bool any = false;
     for (const auto& list : found) {
         for (std::uint64_t p : list) {
-            const int v = valueOf(p);
+            const int v = ValueOf(p);
             low = any ? std::min(low, v) : v;
             high = any ? std::max(high, v) : v;
             any = true;
@@ -156,17 +278,18 @@ Result<AmpliconPairs> detail::ScreenPairs(const PrimerList& primers, const Ampli
     constexpr int kMostLevels = 255;
     low = std::max(low, high - (kMostLevels - 1));
 
+    const bool byScore = options.measure == PairMeasure::Score;
     AmpliconPairs pairs;
     pairs.levelCount_ = any ? high - low + 1 : 0;
     pairs.measure_ = options.measure;
-    pairs.base_ = byDeltaG ? -low : low;
+    pairs.base_ = byScore ? low : -low;
     FillLinks(ampliconCount, pairs.start_, pairs.links_, [&](auto&& add) {
         for (const auto& list : found) {
             for (std::uint64_t p : list) {
                 const auto first = static_cast<std::size_t>(p >> 40);
                 const auto second = static_cast<std::size_t>((p >> 16) & 0xFFFFFF);
                 add(amplicons.ampliconOf[first], amplicons.ampliconOf[second],
-                    std::max(0, valueOf(p) - low));
+                    std::max(0, ValueOf(p) - low));
             }
         }
     });

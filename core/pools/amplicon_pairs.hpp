@@ -1,16 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/common/error_codes.hpp"
 #include "core/common/result.hpp"
+#include "core/options/run_inputs.hpp"
 #include "core/pools/amplicons.hpp"
 #include "core/primers/primer_list.hpp"
 #include "core/screens/engine.hpp"
+#include "core/thermo/degenerate.hpp"
 
 namespace vantrel {
 
@@ -18,15 +22,45 @@ namespace vantrel {
 enum class PairMeasure {
     Score,   // the highest score of the pair's hits
     DeltaG,  // the lowest free energy of its hits, in bins of 1 kcal/mol
+    // The pair's complete duplex estimate (its most stable dimer, gaps
+    // allowed), in bins of 1 kcal/mol.
+    DuplexDeltaG,
 };
 
+// "score", "dg" and "duplex-dg", as the command line and Python name them.
+std::string_view PairMeasureName(PairMeasure measure);
+std::optional<PairMeasure> ParsePairMeasure(std::string_view name);
+
+// What decides whether a pair counts: the least score of a hit, or for
+// DuplexDeltaG the highest complete free energy, in kcal/mol, that counts.
+// Its default by measure: a score of 3, or -6 kcal/mol.
+double DefaultPairThreshold(PairMeasure measure);
+
+struct PairScreenOptions;
+
+// Checks what the settings mean for the measure: by DuplexDeltaG, the
+// threshold is a number of kcal/mol (not any score), and Na+ and the strand
+// concentration are above zero. The message follows the setting's name.
+Result<Ok, InputError> CheckPairScreen(const PairScreenOptions& options);
+
 struct PairScreenOptions {
-    double threshold = 3.0;  // pairs without a hit at this score do not count
+    // Score and DeltaG: pairs without a hit at this score do not count.
+    // DuplexDeltaG: pairs whose complete free energy is above this, in
+    // kcal/mol, do not count.
+    double threshold = 3.0;
     PairMeasure measure = PairMeasure::Score;
-    double naMolar = 0.085;  // the free energy's conditions (DeltaG only)
-    double celsius = 37.0;
+    // The free energy's conditions (DeltaG and DuplexDeltaG), and those at
+    // which worst-case degenerate codes take their most stable bases.
+    double naMolar = 0.085;                           // mol/L
+    double celsius = 37.0;                            // the temperature of the free energy
+    double ctMicromolar = 1.0;                        // the strands' concentration
+    double mgMillimolar = 0.0;                        // DuplexDeltaG only
+    double dntpMillimolar = 0.0;                      // DuplexDeltaG only
+    DegenerateMode degenerate = DegenerateMode::Off;  // how hits read IUPAC codes
     Engine engine = Engine::Fast;
     unsigned threads = 0;  // 0: every core
+
+    friend bool operator==(const PairScreenOptions&, const PairScreenOptions&) = default;
 };
 
 class AmpliconPairs;
@@ -49,7 +83,7 @@ class AmpliconPairs {
     // Levels 0 .. levels() - 1 occur.
     [[nodiscard]] int levels() const { return levelCount_; }
     [[nodiscard]] PairMeasure measure() const { return measure_; }
-    // The score of a level, or for DeltaG the lower end of its bin in kcal/mol
+    // The score of a level, or for the free energies the lower end of its bin in kcal/mol
     // (level L holds free energies in [value, value + 1)).
     [[nodiscard]] int LevelValue(int level) const {
         return measure_ == PairMeasure::Score ? base_ + level : base_ - level;
@@ -98,7 +132,9 @@ class AmpliconPairs {
 
 // Screens every pair of primers once, over all cores. Refuses a set whose
 // amplicons share a name; memory that runs out on any thread ends it with
-// kOutOfMemory, a stop request with kPairScreenStopped.
+// kOutOfMemory, a stop request with kPairScreenStopped. By DuplexDeltaG the
+// complete estimate (mode any) runs only on the pairs whose lower bound can
+// reach the threshold, so no pair under it is missed.
 Result<AmpliconPairs> ScreenAmpliconPairs(const PrimerList& primers, const AmpliconSet& amplicons,
                                           const PairScreenOptions& options,
                                           std::stop_token stop = {});

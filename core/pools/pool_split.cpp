@@ -586,6 +586,18 @@ bool Better(const SplitObjective& a, const SplitObjective& b) {
     return false;
 }
 
+std::string_view MeasureCaption(PairMeasure measure) {
+    switch (measure) {
+        case PairMeasure::Score:
+            return "worst score";
+        case PairMeasure::DeltaG:
+            return "lowest dG bin (kcal/mol)";
+        case PairMeasure::DuplexDeltaG:
+            return "lowest duplex dG bin (kcal/mol)";
+    }
+    return "worst score";
+}
+
 std::string ObjectiveText(const SplitObjective& objective, const AmpliconPairs& pairs, int levels) {
     std::string out;
     if (objective.overlaps > 0)
@@ -593,8 +605,8 @@ std::string ObjectiveText(const SplitObjective& objective, const AmpliconPairs& 
                           objective.overlaps == 1 ? "" : "s");
     const int worst = objective.worstLevel();
     if (worst < 0) return out + "no pair of amplicons in one pool interacts";
-    const bool score = pairs.measure() == PairMeasure::Score;
-    out += score ? "worst score " : "lowest dG bin (kcal/mol) ";
+    out += MeasureCaption(pairs.measure());
+    out += ' ';
     for (int l = worst, shown = 0; l >= 0 && shown < levels; --l, ++shown) {
         const std::int64_t c = objective.counts[static_cast<std::size_t>(l)];
         out += fmt::format("{}{}: {} pair{}", shown == 0 ? "" : ", ", pairs.LevelValue(l), c,
@@ -782,6 +794,13 @@ static Result<SplitResult> Split(const AmpliconSet& set, const AmpliconPairs& pa
         started + std::chrono::duration_cast<Clock::duration>(
                       std::chrono::duration<double>(std::max(0.0, request.seconds)));
 
+    // The first thread that reached a split no other can beat. A run bounded
+    // by moves gives the split of the first such thread, so the threads after
+    // it may stop while those before it go on: a thread that finds one
+    // sooner by the clock does not change the answer.
+    std::atomic<unsigned> firstAtFloor{threads};
+    const bool bounded = request.iterations != 0;
+
     std::vector<std::optional<Search>> searches(threads);
     auto run = [&](unsigned t) {
         Search& search = searches[t].emplace(problem, request.seed, static_cast<int>(t));
@@ -789,7 +808,8 @@ static Result<SplitResult> Split(const AmpliconSet& set, const AmpliconPairs& pa
         auto done = [&] {
             moves += search.iterations() - counted;
             counted = search.iterations();
-            return finish.stop_requested() || stop.stop_requested() || Clock::now() >= deadline;
+            return finish.stop_requested() || stop.stop_requested() || Clock::now() >= deadline ||
+                   firstAtFloor.load() < t;
         };
         auto improved = [&](const Search& s) {
             std::lock_guard lock(mutex);
@@ -799,7 +819,12 @@ static Result<SplitResult> Split(const AmpliconSet& set, const AmpliconPairs& pa
         improved(search);
         search.Run(request.iterations, done, improved);
         moves += search.iterations() - counted;
-        if (search.AtFloor()) finish.request_stop();  // no split can be better
+        if (search.AtFloor()) {  // no split can be better
+            if (!bounded) finish.request_stop();
+            unsigned first = firstAtFloor.load();
+            while (t < first && !firstAtFloor.compare_exchange_weak(first, t)) {
+            }
+        }
     };
     auto work = [&](unsigned t) {
         std::exception_ptr failed;

@@ -5,6 +5,7 @@
 #include <span>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct SplitObjective {
 
 // True when `a` is the better split.
 bool Better(const SplitObjective& a, const SplitObjective& b);
+
+// How a split's summary names its worst level: "worst score", "lowest dG bin
+// (kcal/mol)" or "lowest duplex dG bin (kcal/mol)".
+std::string_view MeasureCaption(PairMeasure measure);
 
 // "score 7: 37 pairs, 6: 392, 5: 1203" (or the free-energy bins), at most
 // `levels` levels from the worst with a pair; "no pair" when none shares a pool.

@@ -18,12 +18,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// 2: the checksums of the shard's bytes and of the record itself.
-constexpr int kRecordVersion = 2;
-
-Json Optional(const std::optional<double>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
+// 2: the checksums of the shard's bytes and of the record itself; 3: the
+// run in the JSON outputs' own form.
+constexpr int kRecordVersion = 3;
 
 }  // namespace
 
@@ -57,9 +54,6 @@ namespace {
 Json UnsealedRecord(const ShardRecord& r) {
     Json j;
     j["vantrel_shard"] = kRecordVersion;
-    // Named only by the records that carry it, so that the checksum of a
-    // record from before it still holds.
-    if (!r.run.version.empty()) j["version"] = Utf8Text(r.run.version);
     j["screen"] = r.screen;
     j["format"] = r.format;
     j["shard"] = r.shard.index;
@@ -67,27 +61,10 @@ Json UnsealedRecord(const ShardRecord& r) {
     j["passes"] = {r.passes.begin, r.passes.end};
     j["panel"] = {{"primers", r.primers}, {"hash", r.panelHash}, {"file", Utf8Text(r.primerFile)}};
     j["settings"] = Utf8Text(r.settings);
-    j["conditions"] = {{"read", r.conditionsRead},
-                       {"threshold", Utf8Text(r.run.thresholdText)},
-                       {"threshold_value", r.run.threshold},
-                       {"max_delta_g", Optional(r.run.cutOffs.maxDeltaG)},
-                       {"min_tm", Optional(r.run.cutOffs.minTm)},
-                       {"degenerate", DegenerateModeName(r.run.degenerate)},
-                       {"tail_left", Utf8Text(r.run.tails.left)},
-                       {"tail_right", Utf8Text(r.run.tails.right)},
-                       {"salt", Utf8Text(r.run.saltText)},
-                       {"ct", Utf8Text(r.run.ctText)},
-                       {"temp", Utf8Text(r.run.dgTempText)},
-                       {"na_molarity", r.naMolarity}};
-    // Named only when used, as the outputs name them.
-    if (r.run.positions.threePrimeWithin > 0)
-        j["conditions"]["three_prime_within"] = r.run.positions.threePrimeWithin;
-    if (r.run.positions.hideTailOnly) j["conditions"]["hide_tail_only"] = true;
-    if (r.run.withinPools) j["conditions"]["within_pools"] = true;
-    if (!r.run.mgText.empty() || !r.run.dntpText.empty()) {
-        j["conditions"]["mg"] = Utf8Text(r.run.mgText);
-        j["conditions"]["dntp"] = Utf8Text(r.run.dntpText);
-    }
+    Json run = Json::object();
+    PutRunRecord(run, r.run);
+    j["run"] = std::move(run);
+    j["conditions"] = {{"read", r.conditionsRead}, {"na_molarity", r.naMolarity}};
     j["counts"] = {{"comparisons", r.comparisons}, {"hits", r.hits}};
     j["bytes"] = {{"total", r.bytes}, {"head", r.head}, {"tail", r.tail}};
     j["checksums"] = {{"shard", r.checksum}, {"record", ""}};
@@ -114,11 +91,13 @@ Result<ShardRecord> ParseShardRecord(std::string_view json, std::string_view sou
     if (j.is_discarded() || !j.is_object()) return bad("is not a shard record (not JSON)");
     try {
         const int version = j.at("vantrel_shard").get<int>();
-        if (version < kRecordVersion || (version == kRecordVersion && !j.contains("checksums")))
+        if (version < 2 || (version <= kRecordVersion && !j.contains("checksums")))
             return bad(
                 "holds no checksum of its shard (a record of an older version); run the shard "
                 "again",
                 kShardChanged);
+        if (version < kRecordVersion)
+            return bad("is a shard record of an older version; run the shard again", kShardChanged);
         if (version != kRecordVersion) return bad("is a shard record of another version");
         ShardRecord r;
         r.screen = j.at("screen").get<std::string>();
@@ -129,34 +108,11 @@ Result<ShardRecord> ParseShardRecord(std::string_view json, std::string_view sou
         r.panelHash = j.at("panel").at("hash").get<std::string>();
         r.primerFile = j.at("panel").at("file").get<std::string>();
         r.settings = j.at("settings").get<std::string>();
-        const Json& c = j.at("conditions");
-        r.conditionsRead = c.at("read").get<bool>();
-        r.run.thresholdText = c.at("threshold").get<std::string>();
-        // Any score's minimum, minus infinity, is no JSON number.
-        r.run.threshold = c.at("threshold_value").is_null()
-                              ? -std::numeric_limits<double>::infinity()
-                              : c.at("threshold_value").get<double>();
-        for (auto [field, value] : {std::pair{"max_delta_g", &r.run.cutOffs.maxDeltaG},
-                                    std::pair{"min_tm", &r.run.cutOffs.minTm}}) {
-            if (!c.at(field).is_null()) *value = c.at(field).get<double>();
-        }
-        const auto mode = ParseDegenerateMode(c.at("degenerate").get<std::string>());
-        if (!mode) return bad("names no degenerate mode");
-        r.run.degenerate = *mode;
-        r.run.tails.left = c.at("tail_left").get<std::string>();
-        r.run.tails.right = c.at("tail_right").get<std::string>();
-        if (c.contains("three_prime_within"))
-            r.run.positions.threePrimeWithin = c.at("three_prime_within").get<int>();
-        if (c.contains("hide_tail_only"))
-            r.run.positions.hideTailOnly = c.at("hide_tail_only").get<bool>();
-        if (c.contains("within_pools")) r.run.withinPools = c.at("within_pools").get<bool>();
-        if (j.contains("version")) r.run.version = j.at("version").get<std::string>();
-        r.run.saltText = c.at("salt").get<std::string>();
-        r.run.ctText = c.at("ct").get<std::string>();
-        r.run.dgTempText = c.at("temp").get<std::string>();
-        if (c.contains("mg")) r.run.mgText = c.at("mg").get<std::string>();
-        if (c.contains("dntp")) r.run.dntpText = c.at("dntp").get<std::string>();
-        r.naMolarity = c.at("na_molarity").get<double>();
+        auto run = ReadRunRecord(j.at("run"));
+        if (!run) return bad(fmt::format("names no run: {}", run.error().message));
+        r.run = std::move(*run);
+        r.conditionsRead = j.at("conditions").at("read").get<bool>();
+        r.naMolarity = j.at("conditions").at("na_molarity").get<double>();
         r.comparisons = j.at("counts").at("comparisons").get<std::int64_t>();
         r.hits = j.at("counts").at("hits").get<std::int64_t>();
         r.bytes = j.at("bytes").at("total").get<std::uint64_t>();

@@ -438,10 +438,13 @@ TEST_F(Cli, EachCommandListsAndTakesOnlyItsOwnOptions) {
         {"matrix",
          {"--threshold", "--png", "--within-pools", "--shard", "--degenerate"},
          {"--format tsv", "--header save-data", "--by dg"}},
+        // The pair screen of pools reads degenerate codes as the screens do, and
+        // the complete duplex estimate takes the strand concentration.
         {"pools",
-         {"--pools", "--tail-left", "--tail-right", "--threshold", "--salt", "--by"},
+         {"--pools", "--tail-left", "--tail-right", "--threshold", "--salt", "--by", "--ct",
+          "--degenerate"},
          {"--max-dg -5", "--min-tm 40", "--three-prime-only", "--format tsv", "--shard 1/2",
-          "--ct 2", "--degenerate worst-case", "--within-pools", "--header save-data"}},
+          "--within-pools", "--header save-data", "--mode any", "--png x.png"}},
         {"merge", {"--header", "-o,--output"}, {"--threshold 5", "--pools 2"}},
         {"duplexes", {"--mode", "--mg", "--dntp", "--within-pools"}, {"--threshold 5"}},
         {"folds", {"--mg", "--dntp", "--temp", "--ct"}, {"--mode end", "--within-pools"}},

@@ -203,7 +203,7 @@ TEST_F(Shards, MergeRefusesShardsThatDoNotBelongTogether) {
     std::ofstream(dir_ / "changed.2") << changed;
     fs::copy_file(dir_ / "s.2.shard.json", dir_ / "changed.2.shard.json");
     edited("forged.2", "\"hits\": ", "\"hits\": 1");
-    edited("old.2", "\"vantrel_shard\": 2", "\"vantrel_shard\": 1");
+    edited("old.2", "\"vantrel_shard\": 3", "\"vantrel_shard\": 1");
     // Records and shard files that are no regular files.
     for (const char* name : {"fifo.2", "zero.2", "folder.2"})
         fs::copy_file(dir_ / "s.2", dir_ / name);

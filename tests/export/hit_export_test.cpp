@@ -282,6 +282,57 @@ TEST(HitsJson, EstimatesRoundTripAtFullPrecision) {
     EXPECT_TRUE(special["hits"][1]["delta_g"].is_null());
 }
 
+TEST(RunRecordJson, ReadsBackEveryRunAndTheExportsSettingsAreIt) {
+    RunRecord plain;
+    plain.thresholdText = "7";
+    plain.threshold = 7;
+    plain.saltText = "0.085";
+    plain.ctText = "1.0";
+    plain.dgTempText = "37";
+    plain.version = "1.0.0";
+    RunRecord full = plain;
+    full.thresholdText = "none";  // any score: minus infinity, which JSON cannot hold
+    full.threshold = -std::numeric_limits<double>::infinity();
+    full.cutOffs = {-3.5, 12.25};
+    full.degenerate = DegenerateMode::WorstCase;
+    full.tails = {"acgt", "GGA"};
+    full.positions.threePrimeWithin = 4;
+    full.positions.hideTailOnly = true;
+    full.saltText = "abc";  // a text the run replaced keeps its own
+    full.withinPools = true;
+    full.version.clear();
+    for (const RunRecord& run : {plain, full}) {
+        SCOPED_TRACE(run.thresholdText);
+        nlohmann::ordered_json j = nlohmann::ordered_json::object();
+        PutRunRecord(j, run);
+        const auto read = ReadRunRecord(nlohmann::ordered_json::parse(j.dump()));
+        ASSERT_TRUE(read.ok()) << read.error().message;
+        EXPECT_EQ(*read, run);
+        // The JSON export's settings are the screen, the file and this form.
+        const ExportSettings settings{"dimer", "p.txt", run};
+        const auto document = nlohmann::ordered_json::parse(JsonHitsWriter::Head() +
+                                                            JsonHitsWriter::Tail(settings, {}));
+        nlohmann::ordered_json expected = {{"screen", "dimer"}, {"primer_file", "p.txt"}};
+        PutRunRecord(expected, run);
+        EXPECT_EQ(document.at("settings").dump(),
+                  nlohmann::ordered_json::parse(expected.dump()).dump());
+    }
+    // What is left out is the default; what must be there is named when missing.
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    PutRunRecord(j, plain);
+    for (const char* key : {"threshold", "salt", "ct", "temp", "within_pools", "version"}) {
+        nlohmann::ordered_json cut = j;
+        cut.erase(key);
+        const auto read = ReadRunRecord(cut);
+        ASSERT_FALSE(read.ok()) << key;
+        EXPECT_NE(read.error().message.find(std::string("\"") + key + "\" is missing"),
+                  std::string::npos)
+            << read.error().message;
+    }
+    j["degenerate"] = "sometimes";
+    EXPECT_FALSE(ReadRunRecord(j).ok());
+}
+
 TEST(Utf8Text, KeepsUtf8AndReadsAnythingElseAsLatin1) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain", "plain"},

@@ -62,7 +62,7 @@ cases=(
     "vantrel-cli -- |$commands"
     "vantrel-cli -- --eng|"
     "vantrel-cli pools panel.txt --max-|--max-primers --max-size"
-    "vantrel-cli pools panel.txt --by |dg score"
+    "vantrel-cli pools panel.txt --by |dg duplex-dg score"
     "vantrel-cli ch|choose"
     "vantrel-cli choose panel.txt --input-format |auto boulder csv tsv"
     "vantrel-cli matrix panel.txt --p|--png"

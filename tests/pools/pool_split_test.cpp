@@ -167,6 +167,24 @@ TEST(SplitIntoPools, SameSeedSameSplit) {
     EXPECT_NE(first->poolOf, other->poolOf);
 }
 
+TEST(SplitIntoPools, SameSeedSameSplitWhereSeveralThreadsFindANoBetterOne) {
+    // Sparse pairs over many pools: most threads find a split without an
+    // in-pool pair, each at its own moment by the clock.
+    const RandomPanel panel = MakeRandomPanel(5, 40, 8, false);
+    SplitRequest request;
+    request.pools = 8;
+    request.iterations = 100000;
+    request.threads = 4;
+    auto first = SplitIntoPools(panel.set, panel.pairs, panel.overlaps, request);
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(first->optimal);
+    for (int run = 0; run < 8; ++run) {
+        auto again = SplitIntoPools(panel.set, panel.pairs, panel.overlaps, request);
+        ASSERT_TRUE(again.ok());
+        EXPECT_EQ(again->poolOf, first->poolOf) << "run " << run;
+    }
+}
+
 void DropSpans(RandomPanel& panel) {
     for (Amplicon& amp : panel.set.amplicons) amp.start = amp.end = -1;
     panel.overlaps.clear();

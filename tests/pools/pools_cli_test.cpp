@@ -144,6 +144,29 @@ TEST_F(PoolsCli, ASchemeWithoutCoordinatesIsSaidAndTilingKeepsNeighboursApart) {
     EXPECT_EQ(Run("dimer '" + tsv + "' --tiling").exitCode, 2);
 }
 
+TEST_F(PoolsCli, TailsReachThePairScreenButNotTheTableWrittenBack) {
+    const std::string list =
+        (fs::path(std::getenv("VANTREL_FIXTURES")) / "export" / "wnv_400.txt").string();
+    const Outcome plain = Run("pools '" + list + "' --pools 2 --iterations 200 --threads 1");
+    const Outcome tailed = Run("pools '" + list +
+                               "' --pools 2 --iterations 200 --threads 1 --tail-left "
+                               "GTCTCGTGGGCTCGG --tail-right TCGTCGGCAGCGTC");
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    ASSERT_EQ(tailed.exitCode, 0) << tailed.err;
+    // The adapters pair with the primers: more pairs interact.
+    const auto interacting = [](const std::string& err) {
+        const auto at = err.find(" primer pairs of different amplicons interact");
+        return std::stoi(err.substr(err.rfind("; ", at) + 2));
+    };
+    EXPECT_GT(interacting(tailed.err), interacting(plain.err)) << tailed.err;
+    // The sequences are written as read, so the table takes the tails again.
+    const auto plainRows = Split(plain.out, '\n');
+    const auto tailedRows = Split(tailed.out, '\n');
+    ASSERT_EQ(plainRows.size(), tailedRows.size());
+    for (std::size_t i = 0; i < plainRows.size(); ++i)
+        EXPECT_EQ(Split(plainRows[i], '\t')[1], Split(tailedRows[i], '\t')[1]);
+}
+
 TEST_F(PoolsCli, RefusesWhatItCannotDo) {
     struct Case {
         std::string args;
@@ -158,6 +181,16 @@ TEST_F(PoolsCli, RefusesWhatItCannotDo) {
              {"", 2, "1108: pools: --pools is required"},
              {"--pools 2 --format tsv", 2,
               "1108: pools: The following arguments were not expected: tsv --format"},
+             {"--pools 2 --by duplex-dg --threshold none", 2,
+              "--threshold is not a number of kcal/mol"},
+             {"--pools 2 --by duplex-dg --ct 0", 2,
+              "--ct must be a number greater than zero (umol/L)"},
+             {"--pools 2 --by duplex", 2, "--by: duplex not in {score,dg,duplex-dg}"},
+             {"--pools 2 --by duplex-dg --temp -300", 2,
+              "--temp must be a number above absolute zero (C)"},
+             {"--pools 2 --by duplex-dg --tail-left " + std::string(40, 'A'), 2,
+              "primer \"WNVUS1_1_LEFT_1\" (number 1) has 62 bases, tails included: the "
+              "complete duplex estimate takes primers of at most 60"},
          }) {
         SCOPED_TRACE(c.args);
         const Outcome o = Run("pools '" + wnv_ + "' " + c.args);

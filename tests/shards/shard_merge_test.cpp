@@ -201,7 +201,8 @@ TEST(ShardRecordJson, ReadsBackWhatItWroteAndNothingChanged) {
              {"\"version\": \"1.0.0\"", "\"version\": \"0.9\"", "changed since its shard wrote it"},
              {"\"within_pools\": true", "\"within_pools\": false",
               "changed since its shard wrote it"},
-             {"\"vantrel_shard\": 2", "\"vantrel_shard\": 1", "older version"},
+             {"\"vantrel_shard\": 3", "\"vantrel_shard\": 1", "older version"},
+             {"\"vantrel_shard\": 3", "\"vantrel_shard\": 2", "older version; run the shard"},
              {"\"checksums\"", "\"sums\"", "holds no checksum"},
          }) {
         SCOPED_TRACE(e.to);

@@ -45,6 +45,7 @@ class PoolsTest : public QObject {
     void PoolCountStartsFromTheFile();
     void AmpliconsSortNaturally();
     void OffersTheCommandLinesSettings();
+    void SplitsWithTheWindowsSettings();
     void ClosingAsksAboutASplitNotKept();
     void CountersFollowTheLocale();
     void ASchemeWithoutCoordinatesIsSaidAndTilingKeepsNeighboursApart();
@@ -56,6 +57,19 @@ class PoolsTest : public QObject {
     vantrel::PoolsDialog* OpenDialog(TestWindow& t) {
         t.Trigger("mnuItemSplitPools");
         return t.window->findChild<vantrel::PoolsDialog*>(QStringLiteral("dlgPools"));
+    }
+    // Splits with `dialog` as it stands, saves the split and returns the file.
+    QByteArray SplitAndSave(TestWindow& t, vantrel::PoolsDialog& dialog) {
+        dialog.SetIterations(3000);
+        QSignalSpy ended(&dialog, &vantrel::PoolsDialog::splitEnded);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnSplit")),
+                          Qt::LeftButton);
+        if (!ended.wait(60000) || !t.dialogs->boxes().empty()) return {};
+        const QString saved = dir_->filePath(QStringLiteral("split.bed"));
+        t.dialogs->SetNextFileName(saved);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnSavePools")),
+                          Qt::LeftButton);
+        return vantrel::test::ReadBytes(saved);
     }
     std::unique_ptr<QTemporaryDir> dir_;
 };
@@ -288,6 +302,94 @@ void PoolsTest::OffersTheCommandLinesSettings() {
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnSplit")), Qt::LeftButton);
     QCOMPARE(t.dialogs->boxes().size(), std::size_t{1});
     QVERIFY(!dialog->running());
+}
+
+void PoolsTest::SplitsWithTheWindowsSettings() {
+    // Four pools leave the search a choice, so that the tails and the measure
+    // change the split.
+    const QStringList split = {QStringLiteral("pools"),        Scheme(),
+                               QStringLiteral("--pools"),      QStringLiteral("4"),
+                               QStringLiteral("--iterations"), QStringLiteral("3000")};
+    const QString tail = QStringLiteral("GTCTCGTGGGCT");
+    QVERIFY(vantrel::test::RunCli(split) !=
+            vantrel::test::RunCli(split + QStringList{QStringLiteral("--tail-right"), tail}));
+
+    // The window's tails reach the dialog opened after its screen.
+    {
+        TestWindow t(BufferPath());
+        QVERIFY(t.Open(Scheme()));
+        t.Find<QLineEdit>("txtTailRight")->setText(tail);
+        QVERIFY(t.RunScreen("Vantrel_Check"));
+        vantrel::PoolsDialog* dialog = OpenDialog(t);
+        QVERIFY(dialog != nullptr);
+        dialog->findChild<QSpinBox*>(QStringLiteral("spnPools"))->setValue(4);
+        QCOMPARE(SplitAndSave(t, *dialog),
+                 vantrel::test::RunCli(split + QStringList{QStringLiteral("--tail-right"), tail}));
+    }
+
+    // The window's settings with the dialog's own boxes give what the same
+    // options give vantrel-cli pools.
+    struct Case {
+        const char* name;
+        vantrel::Tails tails;
+        vantrel::Engine engine;
+        vantrel::PairMeasure by;
+        double threshold;
+        double salt;
+        double celsius;
+        QStringList options;
+    };
+    const Case cases[] = {
+        {"left tail, reference engine, by dG",
+         {"TTGACAGGAC", ""},
+         vantrel::Engine::Reference,
+         vantrel::PairMeasure::DeltaG,
+         4,
+         0.05,
+         50,
+         {QStringLiteral("--tail-left"), QStringLiteral("TTGACAGGAC"), QStringLiteral("--engine"),
+          QStringLiteral("reference"), QStringLiteral("--by"), QStringLiteral("dg"),
+          QStringLiteral("--threshold"), QStringLiteral("4"), QStringLiteral("--salt"),
+          QStringLiteral("0.05"), QStringLiteral("--temp"), QStringLiteral("50")}},
+        {"duplex dG at its default",
+         {},
+         vantrel::Engine::Fast,
+         vantrel::PairMeasure::DuplexDeltaG,
+         vantrel::DefaultPairThreshold(vantrel::PairMeasure::DuplexDeltaG),
+         0.085,
+         37,
+         {QStringLiteral("--by"), QStringLiteral("duplex-dg")}},
+        {"duplex dG with its conditions",
+         {"", tail.toStdString()},
+         vantrel::Engine::Fast,
+         vantrel::PairMeasure::DuplexDeltaG,
+         -7,
+         0.05,
+         50,
+         {QStringLiteral("--tail-right"), tail, QStringLiteral("--by"), QStringLiteral("duplex-dg"),
+          QStringLiteral("--threshold"), QStringLiteral("-7"), QStringLiteral("--salt"),
+          QStringLiteral("0.05"), QStringLiteral("--temp"), QStringLiteral("50")}},
+    };
+    for (const Case& c : cases) {
+        TestWindow t(BufferPath());
+        QVERIFY(t.Open(Scheme()));
+        vantrel::OutputSettings window;
+        window.tails = c.tails;
+        window.run.engine = c.engine;
+        vantrel::PoolsDialog dialog(t.window->primers(), std::nullopt, window, *t.dialogs,
+                                    t.window.get());
+        dialog.findChild<QSpinBox*>(QStringLiteral("spnPools"))->setValue(4);
+        auto* by = dialog.findChild<QComboBox*>(QStringLiteral("cboPoolsBy"));
+        by->setCurrentIndex(by->findData(static_cast<int>(c.by)));
+        auto* threshold = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("spnPoolsThreshold"));
+        // Each measure's threshold starts from its own default.
+        QCOMPARE(threshold->value(), vantrel::DefaultPairThreshold(c.by));
+        threshold->setValue(c.threshold);
+        dialog.SetConditions(c.salt, c.celsius);
+        const QByteArray saved = SplitAndSave(t, dialog);
+        QVERIFY2(!saved.isEmpty(), c.name);
+        QVERIFY2(saved == vantrel::test::RunCli(split + c.options), c.name);
+    }
 }
 
 void PoolsTest::ClosingAsksAboutASplitNotKept() {
