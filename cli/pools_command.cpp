@@ -266,6 +266,8 @@ void ResolvePools(const CLI::App& command, const PoolsTexts& texts, PoolsCommand
     in.salt = Given(command, "--salt", texts.screen.salt);
     in.ct = Given(command, "--ct", texts.ct);
     in.dgTemp = Given(command, "--temp", texts.screen.temp);
+    in.mg = Given(command, "--mg", texts.screen.mg);
+    in.dntp = Given(command, "--dntp", texts.screen.dntp);
     auto setup = ResolveScreen(in);
     if (!setup) Fail(setup.error());
     const auto time = ParseNumber(texts.seconds);
@@ -290,6 +292,10 @@ void ResolvePools(const CLI::App& command, const PoolsTexts& texts, PoolsCommand
     screen.naMolar = *ParseNumber(setup->conditions.salt);
     screen.ctMicromolar = *ParseNumber(setup->conditions.ct);
     screen.celsius = *ParseNumber(setup->conditions.dgTemp);
+    if (setup->divalent) {
+        screen.mgMillimolar = setup->divalent->mgMillimolar;
+        screen.dntpMillimolar = setup->divalent->dntpMillimolar;
+    }
     screen.degenerate = setup->output.run.degenerate;
     screen.engine = setup->output.run.engine;
     screen.threads = threads;

@@ -120,6 +120,17 @@ std::vector<std::vector<std::uint64_t>> EveryRow(int n, unsigned threads, std::s
     return found;
 }
 
+// The Na+ the report's estimate reads: with Mg2+ or dNTP, the equivalent
+// monovalent concentration the complete estimate takes.
+double EstimateSodium(const PairScreenOptions& options) {
+    if (options.mgMillimolar == 0.0 && options.dntpMillimolar == 0.0) return options.naMolar;
+    DuplexConditions ions;
+    ions.naMolar = options.naMolar;
+    ions.mgMillimolar = options.mgMillimolar;
+    ions.dntpMillimolar = options.dntpMillimolar;
+    return EquivalentSodiumMolar(ions);
+}
+
 // The pairs of different amplicons with a hit at the threshold, each valued
 // by its worst hit.
 auto HitRows(const PrimerList& primers, const AmpliconSet& amplicons,
@@ -127,11 +138,12 @@ auto HitRows(const PrimerList& primers, const AmpliconSet& amplicons,
     HitRule rule;
     rule.threshold = options.threshold;
     const float kelvin = KelvinOf(options.celsius);
-    rule.pairing = PairingRule{options.degenerate,
-                               EstimateConditions{options.naMolar, options.ctMicromolar, kelvin}};
+    const double naMolar = EstimateSodium(options);
+    rule.pairing =
+        PairingRule{options.degenerate, EstimateConditions{naMolar, options.ctMicromolar, kelvin}};
     std::shared_ptr<DimerRowScanner> scanner = MakeDimerScanner(options.engine, primers, rule);
     const bool byDeltaG = options.measure == PairMeasure::DeltaG;
-    return [&amplicons, scanner, byDeltaG, naMolar = options.naMolar, kelvin](
+    return [&amplicons, scanner, byDeltaG, naMolar, kelvin](
                int row, std::vector<std::uint64_t>& mine, std::stop_token halt) {
         thread_local std::vector<Hit> hits;
         hits.clear();

@@ -51,11 +51,13 @@ struct PairScreenOptions {
     PairMeasure measure = PairMeasure::Score;
     // The free energy's conditions (DeltaG and DuplexDeltaG), and those at
     // which worst-case degenerate codes take their most stable bases.
-    double naMolar = 0.085;                           // mol/L
-    double celsius = 37.0;                            // the temperature of the free energy
-    double ctMicromolar = 1.0;                        // the strands' concentration
-    double mgMillimolar = 0.0;                        // DuplexDeltaG only
-    double dntpMillimolar = 0.0;                      // DuplexDeltaG only
+    double naMolar = 0.085;     // mol/L
+    double celsius = 37.0;      // the temperature of the free energy
+    double ctMicromolar = 1.0;  // the strands' concentration
+    // Mg2+ and dNTP, mmol/L: the complete estimate reads them as they are, the
+    // report's estimate through the equivalent Na+, as the screens do.
+    double mgMillimolar = 0.0;
+    double dntpMillimolar = 0.0;
     DegenerateMode degenerate = DegenerateMode::Off;  // how hits read IUPAC codes
     Engine engine = Engine::Fast;
     unsigned threads = 0;  // 0: every core

@@ -167,6 +167,28 @@ TEST_F(PoolsCli, TailsReachThePairScreenButNotTheTableWrittenBack) {
         EXPECT_EQ(Split(plainRows[i], '\t')[1], Split(tailedRows[i], '\t')[1]);
 }
 
+// Mg2+ stabilises every duplex, so more pairs reach a free-energy level; both
+// free energies read it, and a bad amount is refused by name.
+TEST_F(PoolsCli, MagnesiumReachesThePairValues) {
+    const auto interacting = [](const std::string& err) {
+        const auto at = err.find(" primer pairs of different amplicons interact");
+        return std::stoi(err.substr(err.rfind("; ", at) + 2));
+    };
+    for (const std::string by : {"dg --threshold 3", "duplex-dg --threshold -5"}) {
+        SCOPED_TRACE(by);
+        const std::string run =
+            "pools '" + wnv_ + "' --pools 2 --iterations 100 --threads 1 --by " + by;
+        const Outcome plain = Run(run);
+        const Outcome ions = Run(run + " --mg 3 --dntp 0.2");
+        ASSERT_EQ(plain.exitCode, 0) << plain.err;
+        ASSERT_EQ(ions.exitCode, 0) << ions.err;
+        EXPECT_GT(interacting(ions.err), interacting(plain.err)) << ions.err;
+    }
+    const Outcome bad = Run("pools '" + wnv_ + "' --pools 2 --mg abc");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("--mg is not a number"), std::string::npos) << bad.err;
+}
+
 TEST_F(PoolsCli, RefusesWhatItCannotDo) {
     struct Case {
         std::string args;
