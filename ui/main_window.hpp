@@ -35,8 +35,9 @@ class ReportPane;
 class SettingsBand;
 class WindowMenus;
 
-// The "Vantrel Check" window: the inputs of a screen, the commands, the
-// counters and the report pane, which shows the report buffer file.
+// The "Vantrel Check" window. It coordinates its parts: the band of boxes
+// (settings_band.hpp), the menus, the Report, Hits and Matrix tabs and the
+// files it writes; it loads the primers and runs the screens on them.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 
