@@ -116,4 +116,28 @@ void AddOutputOption(CLI::App& app, std::string& output) {
                    "write to FILE instead of standard output (- is standard output)");
 }
 
+void AddInputOptions(CLI::App& app, std::string& file, std::string& format, int& maxPrimers,
+                     std::string& tailLeft, std::string& tailRight) {
+    app.add_option("primer_file", file,
+                   "the primer list file, or a primer table: BED (name in column 4, sequence in "
+                   "column 7), or TSV or CSV with a header row naming a name and a sequence "
+                   "column, or FASTA; - reads it from standard input")
+        ->required();
+    app.add_option("--input-format", format,
+                   "list, bed, tsv, csv, fasta, or auto: by the file's extension (.bed, .tsv, "
+                   ".csv, .fa, .fasta, .fna; anything else, and standard input, is a primer "
+                   "list) (default auto)")
+        ->check(CLI::IsMember({"list", "bed", "tsv", "csv", "fasta", "auto"}));
+    app.add_option(
+           "--max-primers", maxPrimers,
+           fmt::format("the most primers a file may hold (default {})", kPipelinePrimerCapacity))
+        ->check(CLI::Range(1, kPipelinePrimerCapacity));
+    app.add_option("--tail-left", tailLeft,
+                   "add this tail to the 5' end of the forward primers (BED strand +, names "
+                   "ending LEFT or F); a table's tail column gives a primer's own");
+    app.add_option("--tail-right", tailRight,
+                   "add this tail to the 5' end of the reverse primers (strand -, names ending "
+                   "RIGHT or R)");
+}
+
 }  // namespace vantrel::cli

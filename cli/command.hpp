@@ -64,4 +64,10 @@ void NoteThreads(unsigned asked, unsigned used);
 // Adds -o/--output.
 void AddOutputOption(CLI::App& app, std::string& output);
 
+// Adds the primer file and how it is read, for the screens and the complete
+// estimate alike: the positional file (or -), --input-format, --max-primers,
+// and --tail-left and --tail-right.
+void AddInputOptions(CLI::App& app, std::string& file, std::string& format, int& maxPrimers,
+                     std::string& tailLeft, std::string& tailRight);
+
 }  // namespace vantrel::cli

@@ -47,7 +47,10 @@ void AddDuplexesCommand(CLI::App& parent) {
             const DuplexSetup setup = ReadDuplexSetup(app, options);
             const DuplexConditions& conditions = setup.conditions;
             const std::optional<double>& maxDg = setup.maxDeltaG;
-            const PrimerList primers = ReadPrimers(options);
+            ReadOptions readOptions;
+            readOptions.capacity = options.maxPrimers;
+            PrimerList primers = ReadPrimerInput(options.file, options.inputFormat, readOptions);
+            AddTails(primers, setup.tails);
             const DuplexMode duplexMode = mode == "end" ? DuplexMode::End : DuplexMode::Any;
 
             // The pairs in the dimer screen's order, i <= j row by row, taken a
@@ -67,12 +70,7 @@ void AddDuplexesCommand(CLI::App& parent) {
                 primers.sequences, duplexMode, conditions, maxDg, CutOffRule::AsWritten);
             if (!panel) Fail(panel.error(), Stage::Run);
 
-            ThermoOutput output(options.output);
-            DuplexText text(
-                options.format == "json" ? DuplexTextFormat::Json : DuplexTextFormat::Tsv, false,
-                withinPools);
-            std::string pending = text.Head();
-            std::int64_t rows = 0;
+            ThermoRows rows(options, false, withinPools);
             while (nextFirst < n) {
                 pairs.clear();
                 while (nextFirst < n && pairs.size() < kPairsAtOnce) {
@@ -82,8 +80,8 @@ void AddDuplexesCommand(CLI::App& parent) {
                     if (++nextSecond == n) nextSecond = ++nextFirst;
                 }
                 compared += static_cast<std::int64_t>(pairs.size());
-                const Status run = ComputeInOrder(
-                    static_cast<std::int64_t>(pairs.size()), ThreadsOf(options),
+                rows.Add(
+                    static_cast<std::int64_t>(pairs.size()), maxDg,
                     [&](std::int64_t k) -> Result<DuplexStructure> {
                         const auto [i, j] = pairs[static_cast<std::size_t>(k)];
                         auto outcome =
@@ -93,21 +91,16 @@ void AddDuplexesCommand(CLI::App& parent) {
                                          fmt::format("{} (primers {} and {})",
                                                      outcome.error().message, i + 1, j + 1)};
                         // A pair ruled out has no row: its empty structure stays
-                        // out under the cut-off below.
+                        // out under the cut-off.
                         return outcome->structure ? std::move(*outcome->structure)
                                                   : DuplexStructure{};
                     },
-                    [&](std::int64_t k, const DuplexStructure& s) -> Status {
-                        if (!WithinMaxDg(s, maxDg)) return Ok{};
+                    [&](std::int64_t k, const DuplexStructure& s) {
                         const auto [i, j] = pairs[static_cast<std::size_t>(k)];
-                        const auto ui = static_cast<std::size_t>(i);
-                        const auto uj = static_cast<std::size_t>(j);
-                        text.Append(pending, DuplexRow{primers.names[ui], primers.names[uj],
-                                                       PoolOf(primers, i), PoolOf(primers, j), &s});
-                        ++rows;
-                        return pending.size() >= kWriteBytes ? output.Write(pending) : Status(Ok{});
+                        return DuplexRow{primers.names[static_cast<std::size_t>(i)],
+                                         primers.names[static_cast<std::size_t>(j)],
+                                         PoolOf(primers, i), PoolOf(primers, j), &s};
                     });
-                if (!run) Fail(run.error(), Stage::Run);
             }
             DuplexRunSettings settings;
             settings.primerFile = primers.fileName;
@@ -115,11 +108,7 @@ void AddDuplexesCommand(CLI::App& parent) {
             settings.maxDg = maxDg;
             settings.withinPools = withinPools;
             settings.conditions = conditions;
-            pending += text.Tail(settings, primers.count(), compared, rows);
-            if (Status s = output.Write(pending); !s) Fail(s.error(), Stage::Run);
-            output.Finish();
-            std::cerr << fmt::format("{} pairs compared, {} row{}\n", compared, rows,
-                                     rows == 1 ? "" : "s");
+            rows.Finish(settings, primers.count(), compared, "pairs");
         });
     }
 }

@@ -25,16 +25,14 @@ void AddFoldsCommand(CLI::App& parent) {
             const DuplexSetup setup = ReadDuplexSetup(app, options);
             const DuplexConditions& conditions = setup.conditions;
             const std::optional<double>& maxDg = setup.maxDeltaG;
-            const PrimerList primers = ReadPrimers(options);
+            ReadOptions readOptions;
+            readOptions.capacity = options.maxPrimers;
+            PrimerList primers = ReadPrimerInput(options.file, options.inputFormat, readOptions);
+            AddTails(primers, setup.tails);
 
-            ThermoOutput output(options.output);
-            DuplexText text(
-                options.format == "json" ? DuplexTextFormat::Json : DuplexTextFormat::Tsv, true,
-                false);
-            std::string pending = text.Head();
-            std::int64_t rows = 0;
-            const Status run = ComputeInOrder(
-                primers.count(), ThreadsOf(options),
+            ThermoRows rows(options, true, false);
+            rows.Add(
+                primers.count(), maxDg,
                 [&](std::int64_t k) -> Result<DuplexStructure> {
                     auto s =
                         ComputeHairpin(primers.sequences[static_cast<std::size_t>(k)], conditions);
@@ -43,23 +41,15 @@ void AddFoldsCommand(CLI::App& parent) {
                                      fmt::format("{} (primer {})", s.error().message, k + 1)};
                     return s;
                 },
-                [&](std::int64_t k, const DuplexStructure& s) -> Status {
-                    if (!WithinMaxDg(s, maxDg)) return Ok{};
-                    text.Append(pending, FoldRow{primers.names[static_cast<std::size_t>(k)], &s});
-                    ++rows;
-                    return pending.size() >= kWriteBytes ? output.Write(pending) : Status(Ok{});
+                [&](std::int64_t k, const DuplexStructure& s) {
+                    return FoldRow{primers.names[static_cast<std::size_t>(k)], &s};
                 });
-            if (!run) Fail(run.error(), Stage::Run);
             DuplexRunSettings settings;
             settings.primerFile = primers.fileName;
             settings.mode = "hairpin";
             settings.maxDg = maxDg;
             settings.conditions = conditions;
-            pending += text.Tail(settings, primers.count(), primers.count(), rows);
-            if (Status s = output.Write(pending); !s) Fail(s.error(), Stage::Run);
-            output.Finish();
-            std::cerr << fmt::format("{} primers compared, {} row{}\n", primers.count(), rows,
-                                     rows == 1 ? "" : "s");
+            rows.Finish(settings, primers.count(), primers.count(), "primers");
         });
     }
 }

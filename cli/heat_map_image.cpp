@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -276,14 +277,26 @@ HeatMapLayout HeatMapLayoutFor(const HeatMapAxes& axes, int primers, int maxMapS
     return layout;
 }
 
-RgbImage RenderHeatMap(const InteractionMatrix& matrix, MatrixValue which, const HeatMapAxes& axes,
-                       int maxMapSide) {
-    const HeatMapLayout layout = HeatMapLayoutFor(axes, matrix.size(), maxMapSide);
+namespace {
+
+// What a map shows, whatever its cells hold: their values (each cell with a
+// value handed to the visitor, both (i, j) and (j, i)), their scale, the
+// legend's title and the label of a cell without a value.
+struct MapCells {
+    int size = 0;
+    ColourScale scale{0.0, 1.0};
+    bool integral = false;  // the legend's steps are whole numbers
+    const char* title = "";
+    const char* emptyLabel = "";
+    std::function<void(const std::function<void(int row, int column, double value)>&)> visit;
+};
+
+RgbImage Render(const MapCells& cells, const HeatMapAxes& axes, int maxMapSide) {
+    const HeatMapLayout layout = HeatMapLayoutFor(axes, cells.size, maxMapSide);
     const HeatMapGeometry& g = layout.geometry;
-    const bool byScore = which == MatrixValue::Score;
-    const ColourScale scale = byScore ? ScoreScale(matrix) : DeltaGScale(matrix);
+    const ColourScale& scale = cells.scale;
     const PoolOrder& order = axes.order;
-    const int n = matrix.size();
+    const int n = cells.size;
     std::vector<int> positionOf(static_cast<std::size_t>(std::max(0, n)));
     for (int p = 0; p < n; ++p) positionOf[static_cast<std::size_t>(order.PrimerAt(p))] = p;
     const bool grouped = axes.groups.size() == static_cast<std::size_t>(n) && n > 0;
@@ -298,16 +311,13 @@ RgbImage RenderHeatMap(const InteractionMatrix& matrix, MatrixValue which, const
     const int side = g.mapSide / g.cellPixels;
     std::vector<double> severity(static_cast<std::size_t>(side) * static_cast<std::size_t>(side),
                                  -1.0);
-    for (int r = 0; r < n; ++r) {
-        for (const PairCell& cell : matrix.Row(r)) {
-            const double value = byScore ? cell.worstScore : static_cast<double>(cell.lowestDeltaG);
-            const int y = positionOf[static_cast<std::size_t>(r)] / g.primersPerPixel;
-            const int x = positionOf[static_cast<std::size_t>(cell.column)] / g.primersPerPixel;
-            auto& s = severity[static_cast<std::size_t>(y) * static_cast<std::size_t>(side) +
-                               static_cast<std::size_t>(x)];
-            s = std::max(s, scale.Position(value));
-        }
-    }
+    cells.visit([&](int row, int column, double value) {
+        const int y = positionOf[static_cast<std::size_t>(row)] / g.primersPerPixel;
+        const int x = positionOf[static_cast<std::size_t>(column)] / g.primersPerPixel;
+        auto& s = severity[static_cast<std::size_t>(y) * static_cast<std::size_t>(side) +
+                           static_cast<std::size_t>(x)];
+        s = std::max(s, scale.Position(value));
+    });
     // Per pixel row (and column): the one tube all its primers share, or -1.
     std::vector<int> tubeOf(static_cast<std::size_t>(side), -1);
     if (grouped) {
@@ -379,7 +389,7 @@ RgbImage RenderHeatMap(const InteractionMatrix& matrix, MatrixValue which, const
     // The title above the map's top row, clear of the column labels.
     const int titleTop = g.mapTop - kGlyphHeight * kFontScale - 8;
     const int textHeight = kGlyphHeight * kFontScale;
-    DrawText(image, lx, titleTop, byScore ? "SCORE" : "DG KCAL/MOL", kFontScale, kInk);
+    DrawText(image, lx, titleTop, cells.title, kFontScale, kInk);
     const int barTop = g.mapTop + textHeight / 2;
     const int barHeight = std::clamp(g.mapSide - 3 * textHeight, 160, 400);
     for (int y = 0; y < barHeight; ++y) {
@@ -387,7 +397,7 @@ RgbImage RenderHeatMap(const InteractionMatrix& matrix, MatrixValue which, const
         image.Fill(lx, barTop + y, kBarWidth, 1, ColourScale::AtPosition(position));
     }
     Frame(image, lx, barTop, kBarWidth, barHeight, kInk);
-    for (const LegendTick& tick : scale.Ticks(6, byScore)) {
+    for (const LegendTick& tick : scale.Ticks(6, cells.integral)) {
         const int y =
             barTop + static_cast<int>(std::lround((1.0 - tick.position) * (barHeight - 1)));
         image.Fill(lx + kBarWidth, y, 5, 1, kInk);
@@ -396,7 +406,7 @@ RgbImage RenderHeatMap(const InteractionMatrix& matrix, MatrixValue which, const
     const int swatchTop = barTop + barHeight + textHeight;
     image.Fill(lx, swatchTop, kBarWidth, textHeight, kPaper);
     Frame(image, lx, swatchTop, kBarWidth, textHeight, kInk);
-    DrawText(image, lx + kBarWidth + 8, swatchTop, "NO HIT", kFontScale, kInk);
+    DrawText(image, lx + kBarWidth + 8, swatchTop, cells.emptyLabel, kFontScale, kInk);
     if (grouped) {
         const int greyTop = swatchTop + 2 * textHeight;
         image.Fill(lx, greyTop, kBarWidth, textHeight, kNotComparedColour);
@@ -405,6 +415,47 @@ RgbImage RenderHeatMap(const InteractionMatrix& matrix, MatrixValue which, const
     }
     static_assert(kAdvance * 11 <= kLegendWidth, "the longest title fits the legend");
     return image;
+}
+
+}  // namespace
+
+RgbImage RenderHeatMap(const InteractionMatrix& matrix, MatrixValue which, const HeatMapAxes& axes,
+                       int maxMapSide) {
+    const bool byScore = which == MatrixValue::Score;
+    MapCells cells;
+    cells.size = matrix.size();
+    cells.scale = byScore ? ScoreScale(matrix) : DeltaGScale(matrix);
+    cells.integral = byScore;
+    cells.title = byScore ? "SCORE" : "DG KCAL/MOL";
+    cells.emptyLabel = "NO HIT";
+    cells.visit = [&](const std::function<void(int, int, double)>& show) {
+        for (int r = 0; r < matrix.size(); ++r)
+            for (const PairCell& cell : matrix.Row(r))
+                show(r, cell.column,
+                     byScore ? cell.worstScore : static_cast<double>(cell.lowestDeltaG));
+    };
+    return Render(cells, axes, maxMapSide);
+}
+
+RgbImage RenderHeatMap(const DuplexDgMatrix& matrix, const HeatMapAxes& axes, int maxMapSide) {
+    MapCells cells;
+    cells.size = matrix.size();
+    // Lower is more stable, hence worse: the severe end is the lowest value,
+    // as for the screen's free energies; one value still spans a unit.
+    const auto low = matrix.Lowest();
+    cells.scale =
+        low ? ColourScale(std::max(*matrix.Highest(), *low + 1.0), *low) : ColourScale(0.0, -1.0);
+    cells.title = "DG KCAL/MOL";
+    cells.emptyLabel = "NONE";
+    cells.visit = [&](const std::function<void(int, int, double)>& show) {
+        for (int i = 0; i < matrix.size(); ++i)
+            for (int j = i; j < matrix.size(); ++j)
+                if (const auto dg = matrix.At(i, j)) {
+                    show(i, j, *dg);
+                    if (j != i) show(j, i, *dg);
+                }
+    };
+    return Render(cells, axes, maxMapSide);
 }
 
 }  // namespace vantrel

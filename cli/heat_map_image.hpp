@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/analysis/colour_scale.hpp"
+#include "core/analysis/duplex_matrix.hpp"
 #include "core/analysis/interaction_matrix.hpp"
 #include "core/analysis/matrix_order.hpp"
 #include "core/primers/primer_list.hpp"
@@ -76,6 +77,10 @@ HeatMapLayout HeatMapLayoutFor(const HeatMapAxes& axes, int primers,
 RgbImage RenderHeatMap(const InteractionMatrix& matrix, MatrixValue which,
                        int maxMapSide = kDefaultMaxMapSide);
 RgbImage RenderHeatMap(const InteractionMatrix& matrix, MatrixValue which, const HeatMapAxes& axes,
+                       int maxMapSide = kDefaultMaxMapSide);
+// The same of the complete estimate's free energies: "DG KCAL/MOL" from the
+// highest value (mild) to the lowest (severe), "NONE" for a pair without one.
+RgbImage RenderHeatMap(const DuplexDgMatrix& matrix, const HeatMapAxes& axes,
                        int maxMapSide = kDefaultMaxMapSide);
 
 // Writes text in a built-in 5x7 pixel font (printable ASCII), each font

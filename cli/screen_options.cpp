@@ -93,35 +93,21 @@ std::string RecordedOptions(const CLI::App& app) {
 }  // namespace
 
 void AddScreenOptions(CLI::App& app, ScreenOptions& o) {
-    app.add_option("primer_file", o.file,
-                   "the primer list file, or a primer table: BED (name in column 4, sequence in "
-                   "column 7), or TSV or CSV with a header row naming a name and a sequence "
-                   "column, or FASTA; - reads it from standard input")
-        ->required();
+    AddInputOptions(app, o.file, o.inputFormat, o.maxPrimers, o.inputs.tailLeft,
+                    o.inputs.tailRight);
     app.add_option("--threshold,-t", o.threshold,
                    fmt::format("minimum score, or none for any score (default {}; none when "
                                "--max-dg or --min-tm is given)",
                                kDefaultThresholdText));
-    app.add_option("--tail-left", o.inputs.tailLeft,
-                   "add this tail to the 5' end of the forward primers (BED strand +, names "
-                   "ending LEFT or F); a table's tail column gives a primer's own");
-    app.add_option("--tail-right", o.inputs.tailRight,
-                   "add this tail to the 5' end of the reverse primers (strand -, names ending "
-                   "RIGHT or R)");
     app.add_option("--salt", o.salt,
                    fmt::format("Na+ concentration, mol/L (default {})", kDefaultSaltText));
     app.add_option("--temp", o.temp,
                    fmt::format("temperature of the free energy, degrees Celsius (default {})",
                                kDefaultDgTempText));
-    app.add_option("--input-format", o.inputFormat,
-                   "list, bed, tsv, csv, fasta, or auto: by the file's extension (.bed, .tsv, "
-                   ".csv, .fa, .fasta, .fna; anything else, and standard input, is a primer "
-                   "list) (default auto)")
-        ->check(CLI::IsMember({"list", "bed", "tsv", "csv", "fasta", "auto"}));
-    app.add_option(
-           "--max-primers", o.maxPrimers,
-           fmt::format("the most primers a file may hold (default {})", kPipelinePrimerCapacity))
-        ->check(CLI::Range(1, kPipelinePrimerCapacity));
+    app.add_option("--mg", o.mg,
+                   "Mg2+ concentration, mmol/L (default 0); given, the estimates take Na+ as "
+                   "its equivalent with the Mg2+ not bound by dNTP");
+    app.add_option("--dntp", o.dntp, "dNTP concentration, mmol/L (default 0)");
     AddOutputOption(app, o.output);
     app.add_option("--engine", o.inputs.engine, "reference or fast (default fast)")
         ->check(CLI::IsMember({"reference", "fast"}));
@@ -179,7 +165,7 @@ void AddShardOption(CLI::App& app, ScreenOptions& o) {
                    "FILE in FILE.shard.json; vantrel-cli merge joins the N shards");
 }
 
-void RunScreenCommand(const CLI::App& app, ScreenOptions& o) {
+ScreenSetup ResolveScreenOptions(const CLI::App& app, ScreenOptions& o) {
     ScreenInputs& in = o.inputs;
     in.threshold = Given(app, "--threshold", o.threshold);
     in.maxDeltaG = Given(app, "--max-dg", o.maxDg);
@@ -187,10 +173,21 @@ void RunScreenCommand(const CLI::App& app, ScreenOptions& o) {
     in.salt = Given(app, "--salt", o.salt);
     in.ct = Given(app, "--ct", o.ct);
     in.dgTemp = Given(app, "--temp", o.temp);
+    in.mg = Given(app, "--mg", o.mg);
+    in.dntp = Given(app, "--dntp", o.dntp);
     in.header = o.header;
     auto setup = ResolveScreen(in);
     if (!setup) Fail(setup.error());
-    OutputSettings& settings = setup->output;
+    return std::move(*setup);
+}
+
+void RunScreenCommand(const CLI::App& app, ScreenOptions& o) {
+    RunScreenCommand(app, o, ResolveScreenOptions(app, o));
+}
+
+void RunScreenCommand(const CLI::App& app, ScreenOptions& o, ScreenSetup setup) {
+    const ScreenInputs& in = o.inputs;
+    OutputSettings& settings = setup.output;
     const std::string output = OutputPath(o.output);
 
     const CLI::Option* png = app.get_option_no_throw("--png");
@@ -216,7 +213,7 @@ void RunScreenCommand(const CLI::App& app, ScreenOptions& o) {
     AddTails(primers, settings.tails);
 
     if (settings.screen == ScreenKind::Dimer) NoteThreads(in.threads, RunThreads(settings.run));
-    if (setup->withinPools) CompareWithinPools(settings, primers);
+    if (setup.withinPools) CompareWithinPools(settings, primers);
     if (settings.shard) {
         settings.run.passes = settings.screen == ScreenKind::Dimer
                                   ? DimerShardPasses(primers.count(), *settings.shard)
@@ -225,9 +222,10 @@ void RunScreenCommand(const CLI::App& app, ScreenOptions& o) {
     }
 
     CliConditions conditions;
-    conditions.salt = setup->conditions.salt;
-    conditions.ct = setup->conditions.ct;
-    conditions.dgTemp = setup->conditions.dgTemp;
+    conditions.salt = setup.conditions.salt;
+    conditions.ct = setup.conditions.ct;
+    conditions.dgTemp = setup.conditions.dgTemp;
+    conditions.divalent = setup.divalent;
     TerminalProgress progress(primers.count());
     auto outcome = WriteScreen(primers, settings, conditions, output, stdout,
                                [&progress](int passes) { progress.Show(passes); });
@@ -245,7 +243,7 @@ void RunScreenCommand(const CLI::App& app, ScreenOptions& o) {
     progress.End();
     // A run that never reached an estimate (no hits, no cut-off) still tells
     // which value it would have replaced.
-    if (!conditions.told) std::cerr << ReplacementNotes(setup->conditions);
+    if (!conditions.told) std::cerr << ReplacementNotes(setup.conditions);
     const RunSummary& summary = outcome->summary;
     const bool dimer = settings.screen == ScreenKind::Dimer;
     std::cerr << fmt::format("{} {} compared, {} hits\n", summary.comparisons,

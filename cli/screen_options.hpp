@@ -22,6 +22,8 @@ struct ScreenOptions {
     std::string salt;
     std::string ct;
     std::string temp;
+    std::string mg;
+    std::string dntp;
     std::string format = "report";
     std::string header;
     std::string png;
@@ -30,8 +32,8 @@ struct ScreenOptions {
 };
 
 // The options every screen takes, pools included: the primer file and its
-// format and limit, the output, the minimum score, the tails, Na+ and the
-// temperature, the engine and the threads.
+// format and limit, the output, the minimum score, the tails, Na+, Mg2+, dNTP
+// and the temperature, the engine and the threads.
 void AddScreenOptions(CLI::App& app, ScreenOptions& options);
 
 // What the hits are kept by and how they are estimated: the cut-offs, the
@@ -47,7 +49,12 @@ void AddWithinPoolsOption(CLI::App& app, ScreenOptions& options);
 // --shard I/N.
 void AddShardOption(CLI::App& app, ScreenOptions& options);
 
+// The parsed `app`'s options as the core's resolver reads them; a refused
+// one throws CommandError.
+ScreenSetup ResolveScreenOptions(const CLI::App& app, ScreenOptions& options);
+
 // Runs the screen the parsed `app` asks for; a failure throws CommandError.
 void RunScreenCommand(const CLI::App& app, ScreenOptions& options);
+void RunScreenCommand(const CLI::App& app, ScreenOptions& options, ScreenSetup setup);
 
 }  // namespace vantrel::cli

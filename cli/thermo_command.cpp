@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "cli/command.hpp"
@@ -25,12 +26,7 @@ constexpr std::int64_t kBlock = 1 << 14;
 
 void AddThermoOptions(CLI::App& app, ThermoOptions& o) {
     const DuplexConditions defaults;
-    app.add_option(
-           "primer_file", o.file,
-           "the primer list file, or a primer table: BED (name in column 4, sequence in "
-           "column 7), or TSV or CSV with a header row naming a name and a sequence column, "
-           "or FASTA; - reads it from standard input")
-        ->required();
+    AddInputOptions(app, o.file, o.inputFormat, o.maxPrimers, o.tailLeft, o.tailRight);
     app.add_option("--max-dg", o.maxDg,
                    "keep only the rows whose dg, as written (two decimals), is at most this, "
                    "kcal/mol; rows without a structure go too");
@@ -48,21 +44,6 @@ void AddThermoOptions(CLI::App& app, ThermoOptions& o) {
                                defaults.tempCelsius));
     app.add_option("--format", o.format, "tsv (a row per line) or json (default tsv)")
         ->check(CLI::IsMember({"tsv", "json"}));
-    app.add_option("--input-format", o.inputFormat,
-                   "list, bed, tsv, csv, fasta, or auto: by the file's extension (.bed, .tsv, "
-                   ".csv, .fa, .fasta, .fna; anything else, and standard input, is a primer "
-                   "list) (default auto)")
-        ->check(CLI::IsMember({"list", "bed", "tsv", "csv", "fasta", "auto"}));
-    app.add_option(
-           "--max-primers", o.maxPrimers,
-           fmt::format("the most primers a file may hold (default {})", kPipelinePrimerCapacity))
-        ->check(CLI::Range(1, kPipelinePrimerCapacity));
-    app.add_option("--tail-left", o.tails.left,
-                   "add this tail to the 5' end of the forward primers (BED strand +, names "
-                   "ending LEFT or F); a table's tail column gives a primer's own");
-    app.add_option("--tail-right", o.tails.right,
-                   "add this tail to the 5' end of the reverse primers (strand -, names ending "
-                   "RIGHT or R)");
     AddOutputOption(app, o.output);
     app.add_option("--threads", o.threads,
                    "threads (default and most: all cores); the rows keep their order");
@@ -76,20 +57,11 @@ DuplexSetup ReadDuplexSetup(const CLI::App& app, const ThermoOptions& o) {
     in.ct = Given(app, "--ct", o.ct);
     in.temp = Given(app, "--temp", o.temp);
     in.maxDeltaG = Given(app, "--max-dg", o.maxDg);
+    in.tailLeft = o.tailLeft;
+    in.tailRight = o.tailRight;
     auto setup = ResolveDuplexes(in);
     if (!setup) Fail(setup.error());
     return *setup;
-}
-
-PrimerList ReadPrimers(const ThermoOptions& o) {
-    for (const auto& [tail, setting] : {std::pair{&o.tails.left, Setting::TailLeft},
-                                        std::pair{&o.tails.right, Setting::TailRight}})
-        if (Status s = CheckTail(*tail, SettingFlag(setting)); !s) Fail(s.error(), Stage::Input);
-    ReadOptions readOptions;
-    readOptions.capacity = o.maxPrimers;
-    PrimerList primers = ReadPrimerInput(o.file, o.inputFormat, readOptions);
-    AddTails(primers, o.tails);
-    return primers;
 }
 
 unsigned ThreadsOf(const ThermoOptions& o) {
@@ -119,7 +91,13 @@ Status ComputeInOrder(std::int64_t count, unsigned threads,
             work(0);
         } else {
             std::vector<std::jthread> pool;
-            for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
+            try {
+                for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
+            } catch (const std::system_error&) {
+                // A thread that cannot start lacks the memory for its stack;
+                // those started finish their part before the run ends.
+                return OutOfMemoryError();
+            }
             work(0);
         }
         for (std::int64_t k = 0; k < size; ++k) {
@@ -145,6 +123,26 @@ Status ThermoOutput::Write(std::string& text) {
 
 void ThermoOutput::Finish() {
     if (Status s = file_->Finish(); !s) Fail(s.error(), Stage::Run);
+}
+
+ThermoRows::ThermoRows(const ThermoOptions& options, bool folds, bool pools)
+    : threads_(ThreadsOf(options)),
+      output_(options.output),
+      text_(options.format == "json" ? DuplexTextFormat::Json : DuplexTextFormat::Tsv, folds,
+            pools),
+      pending_(text_.Head()) {}
+
+Status ThermoRows::Written() {
+    return pending_.size() >= kWriteBytes ? output_.Write(pending_) : Status(Ok{});
+}
+
+void ThermoRows::Finish(const DuplexRunSettings& settings, int primers, std::int64_t compared,
+                        const char* what) {
+    pending_ += text_.Tail(settings, primers, compared, rows_);
+    if (Status s = output_.Write(pending_); !s) Fail(s.error(), Stage::Run);
+    output_.Finish();
+    std::cerr << fmt::format("{} {} compared, {} row{}\n", compared, what, rows_,
+                             rows_ == 1 ? "" : "s");
 }
 
 }  // namespace vantrel::cli

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command.hpp"
 #include "core/common/result.hpp"
 #include "core/options/run_inputs.hpp"
 #include "core/output/duplex_text.hpp"
@@ -26,7 +27,8 @@ struct ThermoOptions {
     std::string file;
     std::string inputFormat = "auto";
     int maxPrimers = kPipelinePrimerCapacity;
-    Tails tails;
+    std::string tailLeft;
+    std::string tailRight;
     std::string format = "tsv";
     std::string output;
     std::string maxDg;
@@ -43,15 +45,7 @@ void AddThermoOptions(CLI::App& app, ThermoOptions& options);
 
 // The options read as the run needs them; a bad value throws CommandError.
 DuplexSetup ReadDuplexSetup(const CLI::App& app, const ThermoOptions& options);
-PrimerList ReadPrimers(const ThermoOptions& options);
 unsigned ThreadsOf(const ThermoOptions& options);
-
-// Computes `compute(k)` for k = 0 .. count-1 on `threads` threads, handing
-// each result to `emit` in the order of k; a failed result stops the run with
-// its error. Only a block of results is held at once.
-Status ComputeInOrder(std::int64_t count, unsigned threads,
-                      const std::function<Result<DuplexStructure>(std::int64_t)>& compute,
-                      const std::function<Status(std::int64_t, const DuplexStructure&)>& emit);
 
 // Writes `text` pieces to the output: standard output, or -o FILE replaced
 // only when everything was written.
@@ -64,5 +58,53 @@ class ThermoOutput {
   private:
     std::optional<OutputFile> file_;
 };
+
+// A run's rows as they come: the output, the text and the count. The rows
+// that stay under the cut-off are written; the JSON's closing and the count
+// on standard error end the run.
+class ThermoRows {
+  public:
+    ThermoRows(const ThermoOptions& options, bool folds, bool pools);
+
+    // Computes `compute(k)` for k = 0 .. count-1 (see ComputeInOrder) and
+    // writes, for each structure under `maxDg`, the row `row(k, s)` gives.
+    template <typename MakeRow>
+    void Add(std::int64_t count, std::optional<double> maxDg,
+             const std::function<Result<DuplexStructure>(std::int64_t)>& compute,
+             const MakeRow& row);
+    // Writes the JSON's closing, puts the output in its place and tells
+    // "N pairs compared, R rows" (`what`: "pairs" or "primers").
+    void Finish(const DuplexRunSettings& settings, int primers, std::int64_t compared,
+                const char* what);
+
+  private:
+    Status Written();
+    unsigned threads_;
+    ThermoOutput output_;
+    DuplexText text_;
+    std::string pending_;
+    std::int64_t rows_ = 0;
+};
+
+// Computes `compute(k)` for k = 0 .. count-1 on `threads` threads, handing
+// each result to `emit` in the order of k; a failed result stops the run with
+// its error. Only a block of results is held at once.
+Status ComputeInOrder(std::int64_t count, unsigned threads,
+                      const std::function<Result<DuplexStructure>(std::int64_t)>& compute,
+                      const std::function<Status(std::int64_t, const DuplexStructure&)>& emit);
+
+template <typename MakeRow>
+void ThermoRows::Add(std::int64_t count, std::optional<double> maxDg,
+                     const std::function<Result<DuplexStructure>(std::int64_t)>& compute,
+                     const MakeRow& row) {
+    const Status run = ComputeInOrder(count, threads_, compute,
+                                      [&](std::int64_t k, const DuplexStructure& s) -> Status {
+                                          if (!WithinMaxDg(s, maxDg)) return Ok{};
+                                          text_.Append(pending_, row(k, s));
+                                          ++rows_;
+                                          return Written();
+                                      });
+    if (!run) Fail(run.error(), Stage::Run);
+}
 
 }  // namespace vantrel::cli

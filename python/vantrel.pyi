@@ -138,6 +138,8 @@ def dimer_screen(
     tail_right: str = "",
     three_prime_within: Optional[int] = None,
     hide_tail_only: bool = False,
+    mg: Union[Number, Default] = default,
+    dntp: Union[Number, Default] = default,
 ) -> Hits: ...
 def hairpin_screen(
     primers: PrimerItems,
@@ -154,6 +156,8 @@ def hairpin_screen(
     tail_right: str = "",
     three_prime_within: Optional[int] = None,
     hide_tail_only: bool = False,
+    mg: Union[Number, Default] = default,
+    dntp: Union[Number, Default] = default,
 ) -> Hits: ...
 class LabelledMatrix:
     """The matrix with the primers' names on both axes, from
@@ -222,6 +226,9 @@ def duplexes(
     dntp: Union[Number, Default] = default,
     ct: Union[Number, Default] = default,
     temp: Union[Number, Default] = default,
+    threads: int = 0,
+    tail_left: str = "",
+    tail_right: str = "",
 ) -> List[Duplex]: ...
 def folds(
     primers: PrimerItems,
@@ -231,4 +238,7 @@ def folds(
     dntp: Union[Number, Default] = default,
     ct: Union[Number, Default] = default,
     temp: Union[Number, Default] = default,
+    threads: int = 0,
+    tail_left: str = "",
+    tail_right: str = "",
 ) -> List[Fold]: ...

@@ -7,6 +7,7 @@
 #include <pybind11/stl/filesystem.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <initializer_list>
@@ -15,6 +16,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -181,6 +184,12 @@ const char* KeywordOf(Setting setting) {
             return "header";
         case Setting::WithinPools:
             return "within_pools";
+        case Setting::ThreePrimeOnly:
+            return "three_prime_only";
+        case Setting::HideTailOnly:
+            return "hide_tail_only";
+        case Setting::MatrixValue:
+            return "value";
         case Setting::MaxPrimers:
             break;
     }
@@ -212,9 +221,10 @@ struct ScreenRun {
 // What the screens' keywords give the resolver; None for a cut-off is none,
 // for the minimum score any score.
 ScreenInputs InputsOf(bool dimer, const py::object& threshold, const py::object& salt,
-                      const py::object& ct, const py::object& temp, unsigned threads,
-                      const std::string& engine, const py::object& maxDg, const py::object& minTm,
-                      bool threePrimeOnly, const std::string& degenerate) {
+                      const py::object& ct, const py::object& temp, const py::object& mg,
+                      const py::object& dntp, unsigned threads, const std::string& engine,
+                      const py::object& maxDg, const py::object& minTm, bool threePrimeOnly,
+                      const std::string& degenerate) {
     ScreenInputs in;
     in.screen = dimer ? ScreenKind::Dimer : ScreenKind::Hairpin;
     in.threshold = threshold.is_none() ? std::optional<std::string>(kAnyScoreText)
@@ -224,6 +234,8 @@ ScreenInputs InputsOf(bool dimer, const py::object& threshold, const py::object&
     in.salt = InputText(salt, Setting::Salt);
     in.ct = InputText(ct, Setting::Ct);
     in.dgTemp = InputText(temp, Setting::DgTemp);
+    in.mg = InputText(mg, Setting::Mg);
+    in.dntp = InputText(dntp, Setting::Dntp);
     in.engine = engine;
     in.degenerate = degenerate;
     in.threePrimeOnly = threePrimeOnly;
@@ -239,6 +251,7 @@ ScreenRun Resolve(const ScreenInputs& in) {
     run.conditions.salt = run.setup.conditions.salt;
     run.conditions.ct = run.setup.conditions.ct;
     run.conditions.dgTemp = run.setup.conditions.dgTemp;
+    run.conditions.divalent = run.setup.divalent;
     return run;
 }
 
@@ -359,8 +372,9 @@ MatrixCells MatrixOf(const py::object& primersArg, const py::object& threshold, 
         throw CoreError{
             Error{kNotAChoice, "value: expected \"score\" or \"dg\", not \"" + value + "\""}};
     const bool byScore = value == "score";
-    ScreenInputs inputs = InputsOf(true, threshold, salt, ct, temp, threads, engine, py::none(),
-                                   py::none(), false, degenerate);
+    const py::object unset = py::cast(DefaultValue{});
+    ScreenInputs inputs = InputsOf(true, threshold, salt, ct, temp, unset, unset, threads, engine,
+                                   py::none(), py::none(), false, degenerate);
     inputs.tailLeft = tailLeft;
     inputs.tailRight = tailRight;
     ScreenRun in = Resolve(inputs);
@@ -681,7 +695,8 @@ py::tuple HitsState(const Hits& h) {
         Optional(run.cutOffs.maxDeltaG), Optional(run.cutOffs.minTm), run.threePrimeOnly,
         static_cast<int>(run.degenerate), static_cast<int>(run.engine), run.threads, run.groups,
         py::bytes(h.output.tails.left), py::bytes(h.output.tails.right), h.output.poolColumns,
-        run.positions.hideTailOnly, run.positions.threePrimeWithin);
+        run.positions.hideTailOnly, run.positions.threePrimeWithin, py::bytes(h.output.mgText),
+        py::bytes(h.output.dntpText));
     py::tuple texts =
         py::make_tuple(py::bytes(h.settings.run.saltText), py::bytes(h.settings.run.ctText),
                        py::bytes(h.settings.run.dgTempText));
@@ -737,6 +752,10 @@ Hits HitsFromState(const py::tuple& state) {
         run.positions.hideTailOnly = o[13].cast<bool>();
         run.positions.threePrimeWithin = o[14].cast<int>();
     }
+    if (o.size() > 16) {
+        h.output.mgText = o[15].cast<std::string>();
+        h.output.dntpText = o[16].cast<std::string>();
+    }
     const auto t = state[5].cast<py::tuple>();
     h.settings = ExportSettingsOf(
         h.output, *h.primers,
@@ -749,8 +768,11 @@ Hits HitsFromState(const py::tuple& state) {
 // as the CLI reads --salt, --mg, --dntp, --ct, --temp and --max-dg; a cut-off
 // of None is none.
 DuplexSetup DuplexSetupOf(const py::object& salt, const py::object& mg, const py::object& dntp,
-                          const py::object& ct, const py::object& temp, const py::object& maxDg) {
+                          const py::object& ct, const py::object& temp, const py::object& maxDg,
+                          const std::string& tailLeft = {}, const std::string& tailRight = {}) {
     DuplexInputs in;
+    in.tailLeft = tailLeft;
+    in.tailRight = tailRight;
     in.salt = InputText(salt, Setting::Salt);
     in.mg = InputText(mg, Setting::Mg);
     in.dntp = InputText(dntp, Setting::Dntp);
@@ -810,18 +832,64 @@ py::object DuplexOf(const std::string& first, const std::string& second, const s
     return Types().duplexResult(*StructureFields(**s));
 }
 
+// The threads of a run as the CLI gives them: 0 every core, never more.
+unsigned ThreadsFor(unsigned threads) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return threads == 0 ? cores : std::min(threads, cores);
+}
+
+// Runs `row(i, rows[i])` for i = 0 .. n-1 on the threads, each row whole on
+// one thread; the first failure (by row) stops the others and is returned.
+template <typename Row, typename Compute>
+std::optional<Error> RowsOnThreads(int n, unsigned threads, std::vector<Row>& rows,
+                                   const Compute& compute) {
+    rows.assign(static_cast<std::size_t>(std::max(0, n)), Row{});
+    std::vector<std::optional<Error>> failures(rows.size());
+    std::atomic<int> next{0};
+    std::atomic<bool> stop{false};
+    const auto work = [&] {
+        for (int i = next++; i < n && !stop; i = next++) {
+            try {
+                failures[static_cast<std::size_t>(i)] =
+                    compute(i, rows[static_cast<std::size_t>(i)]);
+            } catch (const std::bad_alloc&) {
+                failures[static_cast<std::size_t>(i)] = OutOfMemoryError();
+            }
+            if (failures[static_cast<std::size_t>(i)]) stop = true;
+        }
+    };
+    {
+        std::vector<std::jthread> pool;
+        try {
+            for (unsigned t = 1; t < std::min(threads, static_cast<unsigned>(std::max(1, n))); ++t)
+                pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            // A thread that cannot start lacks the memory for its stack.
+            stop = true;
+            return OutOfMemoryError();
+        }
+        work();
+    }
+    for (auto& failure : failures)
+        if (failure) return failure;
+    return std::nullopt;
+}
+
 // Every pair i <= j in the order vantrel-cli duplexes writes them; with a
 // cut-off the panel's lower bound rules most pairs out before the programme
 // runs, and the rows kept are those whose dg as written stays under it.
 py::list DuplexesOf(const py::object& primersArg, const std::string& mode, const py::object& maxDg,
                     bool withinPools, const py::object& salt, const py::object& mg,
-                    const py::object& dntp, const py::object& ct, const py::object& temp) {
-    const DuplexSetup setup = DuplexSetupOf(salt, mg, dntp, ct, temp, maxDg);
+                    const py::object& dntp, const py::object& ct, const py::object& temp,
+                    unsigned threads, const std::string& tailLeft, const std::string& tailRight) {
+    const DuplexSetup setup = DuplexSetupOf(salt, mg, dntp, ct, temp, maxDg, tailLeft, tailRight);
     const DuplexMode duplexMode = DuplexModeOf(mode);
-    const auto primers = ListOf(primersArg);
+    const auto primers = TailedList(primersArg, setup.tails);
     const std::vector<int> groups =
         withinPools ? PoolGroups(*primers) : std::vector<int>(primers->sequences.size(), 0);
-    std::vector<std::pair<std::pair<int, int>, DuplexStructure>> rows;
+    // Per first primer, its rows in order of the second.
+    using Rows = std::vector<std::pair<int, DuplexStructure>>;
+    std::vector<Rows> rows;
     std::optional<Error> failed;
     {
         py::gil_scoped_release release;
@@ -832,63 +900,69 @@ py::list DuplexesOf(const py::object& primersArg, const std::string& mode, const
             failed = panel.error();
         } else {
             const int n = primers->count();
-            for (int i = 0; i < n && !failed; ++i)
-                for (int j = i; j < n; ++j) {
-                    if (groups[static_cast<std::size_t>(i)] != groups[static_cast<std::size_t>(j)])
-                        continue;
-                    auto outcome =
-                        panel->Pair(static_cast<std::size_t>(i), static_cast<std::size_t>(j));
-                    if (!outcome) {
-                        failed =
-                            Error{outcome.error().code, outcome.error().message + " (primers " +
-                                                            std::to_string(i + 1) + " and " +
-                                                            std::to_string(j + 1) + ")"};
-                        break;
+            failed = RowsOnThreads(
+                n, ThreadsFor(threads), rows, [&](int i, Rows& row) -> std::optional<Error> {
+                    for (int j = i; j < n; ++j) {
+                        if (groups[static_cast<std::size_t>(i)] !=
+                            groups[static_cast<std::size_t>(j)])
+                            continue;
+                        auto outcome =
+                            panel->Pair(static_cast<std::size_t>(i), static_cast<std::size_t>(j));
+                        if (!outcome)
+                            return Error{outcome.error().code, outcome.error().message +
+                                                                   " (primers " +
+                                                                   std::to_string(i + 1) + " and " +
+                                                                   std::to_string(j + 1) + ")"};
+                        // A pair ruled out by its bound has no row, as under the cut-off.
+                        if (!outcome->structure ||
+                            !WithinMaxDg(*outcome->structure, setup.maxDeltaG))
+                            continue;
+                        row.emplace_back(j, std::move(*outcome->structure));
                     }
-                    // A pair ruled out by its bound has no row, as under the cut-off.
-                    if (!outcome->structure || !WithinMaxDg(*outcome->structure, setup.maxDeltaG))
-                        continue;
-                    rows.emplace_back(std::pair{i, j}, std::move(*outcome->structure));
-                }
+                    return std::nullopt;
+                });
         }
     }
     if (failed) throw CoreError{*failed};
     py::list out;
-    for (const auto& [pair, s] : rows) {
-        const py::tuple fields = StructureFields(s);
-        out.append(Types().duplex(Text(primers->names[static_cast<std::size_t>(pair.first)]),
-                                  Text(primers->names[static_cast<std::size_t>(pair.second)]),
-                                  fields[0], fields[1], fields[2]));
-    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (const auto& [j, s] : rows[i]) {
+            const py::tuple fields = StructureFields(s);
+            out.append(Types().duplex(Text(primers->names[i]),
+                                      Text(primers->names[static_cast<std::size_t>(j)]), fields[0],
+                                      fields[1], fields[2]));
+        }
     return out;
 }
 
 py::list FoldsOf(const py::object& primersArg, const py::object& maxDg, const py::object& salt,
                  const py::object& mg, const py::object& dntp, const py::object& ct,
-                 const py::object& temp) {
-    const DuplexSetup setup = DuplexSetupOf(salt, mg, dntp, ct, temp, maxDg);
-    const auto primers = ListOf(primersArg);
-    std::vector<std::pair<int, DuplexStructure>> rows;
+                 const py::object& temp, unsigned threads, const std::string& tailLeft,
+                 const std::string& tailRight) {
+    const DuplexSetup setup = DuplexSetupOf(salt, mg, dntp, ct, temp, maxDg, tailLeft, tailRight);
+    const auto primers = TailedList(primersArg, setup.tails);
+    std::vector<std::optional<DuplexStructure>> rows;
     std::optional<Error> failed;
     {
         py::gil_scoped_release release;
-        for (int k = 0; k < primers->count(); ++k) {
-            auto s =
-                ComputeHairpin(primers->sequences[static_cast<std::size_t>(k)], setup.conditions);
-            if (!s) {
-                failed = Error{s.error().code,
-                               s.error().message + " (primer " + std::to_string(k + 1) + ")"};
-                break;
-            }
-            if (WithinMaxDg(*s, setup.maxDeltaG)) rows.emplace_back(k, std::move(*s));
-        }
+        failed = RowsOnThreads(
+            primers->count(), ThreadsFor(threads), rows,
+            [&](int k, std::optional<DuplexStructure>& row) -> std::optional<Error> {
+                auto s = ComputeHairpin(primers->sequences[static_cast<std::size_t>(k)],
+                                        setup.conditions);
+                if (!s)
+                    return Error{s.error().code,
+                                 s.error().message + " (primer " + std::to_string(k + 1) + ")"};
+                if (WithinMaxDg(*s, setup.maxDeltaG)) row = std::move(*s);
+                return std::nullopt;
+            });
     }
     if (failed) throw CoreError{*failed};
     py::list out;
-    for (const auto& [k, s] : rows) {
-        const py::tuple fields = StructureFields(s);
-        out.append(Types().fold(Text(primers->names[static_cast<std::size_t>(k)]), fields[0],
-                                fields[1], fields[2]));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (!rows[k]) continue;
+        const py::tuple fields = StructureFields(*rows[k]);
+        out.append(Types().fold(Text(primers->names[k]), fields[0], fields[1], fields[2]));
     }
     return out;
 }
@@ -1061,9 +1135,13 @@ PYBIND11_MODULE(vantrel, m) {
                 d["salt"] = h.settings.run.saltText;
                 d["ct"] = h.settings.run.ctText;
                 d["temp"] = h.settings.run.dgTempText;
+                if (!h.settings.run.mgText.empty() || !h.settings.run.dntpText.empty()) {
+                    d["mg"] = h.settings.run.mgText;
+                    d["dntp"] = h.settings.run.dntpText;
+                }
                 return d;
             },
-            "the input texts as the estimates last read them")
+            "the input texts as the estimates last read them (mg and dntp only when given)")
         .def(
             "tsv", [](const Hits& h) { return Text(ExportBytes(h, OutputFormat::Tsv)); },
             "The hits as vantrel-cli --format tsv writes them.")
@@ -1130,7 +1208,9 @@ PYBIND11_MODULE(vantrel, m) {
         "three_prime_within=N those with a paired position at most N bases from a primer's 3' "
         "end, the 3'-terminal base counting as 1 (1 is three_prime_only); hide_tail_only drops "
         "the hits whose every paired position lies in the tails. As vantrel-cli "
-        "--three-prime-only, --three-prime-within and --hide-tail-only.";
+        "--three-prime-only, --three-prime-within and --hide-tail-only. mg and dntp are the "
+        "Mg2+ and dNTP concentrations (mmol/L, default 0); given, the estimates take the Na+ "
+        "as its equivalent with the Mg2+ not bound by dNTP, as vantrel-cli --mg and --dntp.";
     const std::string commonDoc =
         " degenerate=\"worst-case\" reads the IUPAC codes as the bases they stand for (the "
         "worst case over the sequences a degenerate primer stands for). tail_left and "
@@ -1146,9 +1226,10 @@ PYBIND11_MODULE(vantrel, m) {
            const std::string& engine, const py::object& maxDg, const py::object& minTm,
            bool threePrimeOnly, const std::string& degenerate, bool withinPools,
            const std::string& tailLeft, const std::string& tailRight,
-           const std::optional<int>& threePrimeWithin, bool hideTailOnly) {
-            ScreenInputs in = InputsOf(true, threshold, salt, ct, temp, threads, engine, maxDg,
-                                       minTm, threePrimeOnly, degenerate);
+           const std::optional<int>& threePrimeWithin, bool hideTailOnly, const py::object& mg,
+           const py::object& dntp) {
+            ScreenInputs in = InputsOf(true, threshold, salt, ct, temp, mg, dntp, threads, engine,
+                                       maxDg, minTm, threePrimeOnly, degenerate);
             in.withinPools = withinPools;
             in.tailLeft = tailLeft;
             in.tailRight = tailRight;
@@ -1162,6 +1243,7 @@ PYBIND11_MODULE(vantrel, m) {
         py::arg("three_prime_only") = false, py::arg("degenerate") = "off",
         py::arg("within_pools") = false, py::arg("tail_left") = "", py::arg("tail_right") = "",
         py::arg("three_prime_within") = py::none(), py::arg("hide_tail_only") = false,
+        py::arg("mg") = unset, py::arg("dntp") = unset,
         ("The primer-dimer screen of every pair of the panel." + conditionsDoc + commonDoc +
          " within_pools=True compares only primers of the same pool (BED column 5, a table's "
          "pool column) and skips the other pairs, as vantrel-cli --within-pools does; the "
@@ -1174,9 +1256,10 @@ PYBIND11_MODULE(vantrel, m) {
            const py::object& ct, const py::object& temp, const std::string& engine,
            const py::object& maxDg, const py::object& minTm, bool threePrimeOnly,
            const std::string& degenerate, const std::string& tailLeft, const std::string& tailRight,
-           const std::optional<int>& threePrimeWithin, bool hideTailOnly) {
-            ScreenInputs in = InputsOf(false, threshold, salt, ct, temp, 1, engine, maxDg, minTm,
-                                       threePrimeOnly, degenerate);
+           const std::optional<int>& threePrimeWithin, bool hideTailOnly, const py::object& mg,
+           const py::object& dntp) {
+            ScreenInputs in = InputsOf(false, threshold, salt, ct, temp, mg, dntp, 1, engine, maxDg,
+                                       minTm, threePrimeOnly, degenerate);
             in.tailLeft = tailLeft;
             in.tailRight = tailRight;
             in.threePrimeWithin = threePrimeWithin;
@@ -1189,6 +1272,7 @@ PYBIND11_MODULE(vantrel, m) {
         py::arg("three_prime_only") = false, py::arg("degenerate") = "off",
         py::arg("tail_left") = "", py::arg("tail_right") = "",
         py::arg("three_prime_within") = py::none(), py::arg("hide_tail_only") = false,
+        py::arg("mg") = unset, py::arg("dntp") = unset,
         ("The hairpin screen of every primer of the panel, on one thread." + conditionsDoc +
          commonDoc)
             .c_str());
@@ -1305,22 +1389,29 @@ PYBIND11_MODULE(vantrel, m) {
            "\"end\" the most stable one with a strand's 3'-terminal base paired." +
            duplexConditionsDoc)
               .c_str());
+    const std::string panelDoc =
+        " threads=0 uses every core (never more than there are); the rows keep their order. "
+        "tail_left and tail_right put a tail on the 5' end of the forward and reverse primers "
+        "(a table's tail column gives a primer's own), as the screens and vantrel-cli "
+        "--tail-left and --tail-right do.";
     m.def("duplexes", &DuplexesOf, py::arg("primers"), py::arg("mode") = "any",
           py::arg("max_dg") = py::none(), py::arg("within_pools") = false, py::arg("salt") = unset,
           py::arg("mg") = unset, py::arg("dntp") = unset, py::arg("ct") = unset,
-          py::arg("temp") = unset,
+          py::arg("temp") = unset, py::arg("threads") = 0, py::arg("tail_left") = "",
+          py::arg("tail_right") = "",
           ("The most stable structure of every pair of primers, each primer with itself too, as "
            "a list of vantrel.Duplex in the order of vantrel-cli duplexes' rows (first <= "
            "second, in list order). mode as duplex() takes it. within_pools=True pairs only "
            "primers of the same pool." +
-           cutOffDoc + duplexConditionsDoc)
+           cutOffDoc + duplexConditionsDoc + panelDoc)
               .c_str());
     m.def("folds", &FoldsOf, py::arg("primers"), py::arg("max_dg") = py::none(),
           py::arg("salt") = unset, py::arg("mg") = unset, py::arg("dntp") = unset,
-          py::arg("ct") = unset, py::arg("temp") = unset,
+          py::arg("ct") = unset, py::arg("temp") = unset, py::arg("threads") = 0,
+          py::arg("tail_left") = "", py::arg("tail_right") = "",
           ("The most stable hairpin of every primer, as a list of vantrel.Fold in list order, "
            "as vantrel-cli folds writes them." +
-           cutOffDoc + duplexConditionsDoc)
+           cutOffDoc + duplexConditionsDoc + panelDoc)
               .c_str());
     m.def(
         "report",

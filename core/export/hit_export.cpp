@@ -177,6 +177,10 @@ std::string JsonHitsWriter::Tail(const ExportSettings& settings, const ExportCou
     s["salt"] = Condition(run.saltText);
     s["ct"] = Condition(run.ctText);
     s["temp"] = Condition(run.dgTempText);
+    if (!run.mgText.empty() || !run.dntpText.empty()) {
+        s["mg"] = Condition(run.mgText);
+        s["dntp"] = Condition(run.dntpText);
+    }
     s["within_pools"] = run.withinPools;
     s["version"] = Utf8Text(run.version);
     Json c;

@@ -26,6 +26,9 @@ struct RunRecord {
     std::string saltText;
     std::string ctText;
     std::string dgTempText;
+    // Mg2+ and dNTP in mmol/L as given; both empty when neither was.
+    std::string mgText;
+    std::string dntpText;
     bool withinPools = false;  // only primers of the same pool were compared
     std::string version;       // of the program that ran it; empty where a record names none
 

@@ -48,6 +48,44 @@ std::string Quoted(std::string_view text) {
     return QuoteFound(text);
 }
 
+std::optional<InputError> CheckTails(const std::string& left, const std::string& right) {
+    for (const auto& [tail, setting] :
+         {std::pair{&left, Setting::TailLeft}, std::pair{&right, Setting::TailRight}}) {
+        if (Status s = CheckTail(*tail, "it"); !s)
+            return Refused(setting, s.error().code,
+                           fmt::format("is not a sequence of bases: {}", Quoted(*tail)));
+    }
+    return std::nullopt;
+}
+
+// The matrix of the complete estimate's free energies: its conditions read as
+// the duplexes are, and nothing given that only the screen's scores read.
+Result<DuplexSetup, InputError> ResolveDuplexMatrix(const ScreenInputs& in) {
+    const std::pair<bool, Setting> screenOnly[] = {
+        {in.threshold.has_value(), Setting::Threshold},
+        {in.minTm.has_value(), Setting::MinTm},
+        {in.degenerate != "off", Setting::Degenerate},
+        {in.engine != "fast", Setting::Engine},
+        {in.threePrimeOnly, Setting::ThreePrimeOnly},
+        {in.threePrimeWithin.has_value(), Setting::ThreePrimeWithin},
+        {in.hideTailOnly, Setting::HideTailOnly},
+    };
+    for (const auto& [given, setting] : screenOnly)
+        if (given)
+            return Refused(setting, kOptionsConflict,
+                           "applies to the screen's scores, not to the duplex-dg matrix");
+    DuplexInputs duplex;
+    duplex.salt = in.salt;
+    duplex.mg = in.mg;
+    duplex.dntp = in.dntp;
+    duplex.ct = in.ct;
+    duplex.temp = in.dgTemp;
+    duplex.maxDeltaG = in.maxDeltaG;
+    duplex.tailLeft = in.tailLeft;
+    duplex.tailRight = in.tailRight;
+    return ResolveDuplexes(duplex);
+}
+
 }  // namespace
 
 std::string_view SettingFlag(Setting setting) {
@@ -84,6 +122,12 @@ std::string_view SettingFlag(Setting setting) {
             return "--header";
         case Setting::WithinPools:
             return "--within-pools";
+        case Setting::ThreePrimeOnly:
+            return "--three-prime-only";
+        case Setting::HideTailOnly:
+            return "--hide-tail-only";
+        case Setting::MatrixValue:
+            return "--value";
         case Setting::MaxPrimers:
             break;
     }
@@ -129,12 +173,21 @@ Result<ScreenSetup, InputError> ResolveScreen(const ScreenInputs& in) {
                                         std::pair{&setup.conditions.dgTemp, Setting::DgTemp}})
         if (!ParseNumber(*text)) return NotANumber(setting, *text);
 
-    for (const auto& [tail, setting] : {std::pair{&in.tailLeft, Setting::TailLeft},
-                                        std::pair{&in.tailRight, Setting::TailRight}}) {
-        if (Status s = CheckTail(*tail, "it"); !s)
-            return Refused(setting, s.error().code,
-                           fmt::format("is not a sequence of bases: {}", Quoted(*tail)));
+    // Mg2+ and dNTP are not replaced as the Na+ is: a value the complete
+    // estimate would refuse is refused here too, before the run.
+    if (in.mg || in.dntp) {
+        DuplexInputs ions;
+        ions.mg = in.mg;
+        ions.dntp = in.dntp;
+        auto resolved = ResolveDuplexes(ions);
+        if (!resolved) return resolved.error();
+        setup.divalent =
+            DivalentIons{resolved->conditions.mgMillimolar, resolved->conditions.dntpMillimolar};
+        out.mgText = in.mg.value_or("0");
+        out.dntpText = in.dntp.value_or("0");
     }
+
+    if (auto refused = CheckTails(in.tailLeft, in.tailRight)) return *refused;
     out.tails.left = in.tailLeft;
     out.tails.right = in.tailRight;
 
@@ -192,6 +245,17 @@ Result<ScreenSetup, InputError> ResolveScreen(const ScreenInputs& in) {
         return Refused(Setting::WithinPools, kOptionsConflict,
                        "applies to the dimer and matrix screens");
     setup.withinPools = in.withinPools;
+
+    if (in.matrixValue == "duplex-dg" && out.format == OutputFormat::Matrix) {
+        auto duplex = ResolveDuplexMatrix(in);
+        if (!duplex) return duplex.error();
+        setup.duplexMatrix = std::move(*duplex);
+    } else if (in.matrixValue != "score") {
+        return Refused(Setting::MatrixValue, kNotAChoice,
+                       out.format == OutputFormat::Matrix
+                           ? fmt::format("is score or duplex-dg, not {}", Quoted(in.matrixValue))
+                           : std::string("applies to the matrix"));
+    }
     return setup;
 }
 
@@ -237,6 +301,9 @@ Result<DuplexSetup, InputError> ResolveDuplexes(const DuplexInputs& in) {
     auto maxDg = CutOff(Setting::MaxDeltaG, in.maxDeltaG);
     if (!maxDg) return maxDg.error();
     setup.maxDeltaG = *maxDg;
+    if (auto refused = CheckTails(in.tailLeft, in.tailRight)) return *refused;
+    setup.tails.left = in.tailLeft;
+    setup.tails.right = in.tailRight;
     return setup;
 }
 

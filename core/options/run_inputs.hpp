@@ -32,6 +32,9 @@ enum class Setting {
     Header,
     WithinPools,
     MaxPrimers,
+    ThreePrimeOnly,
+    HideTailOnly,
+    MatrixValue,
 };
 
 // "--threshold", "--salt", ...: the command line's name of a setting.
@@ -62,6 +65,8 @@ struct ScreenInputs {
     std::optional<std::string> salt;
     std::optional<std::string> ct;
     std::optional<std::string> dgTemp;
+    std::optional<std::string> mg;    // mmol/L
+    std::optional<std::string> dntp;  // mmol/L
     std::string tailLeft;
     std::string tailRight;
     std::string degenerate = "off";  // off or worst-case
@@ -74,28 +79,12 @@ struct ScreenInputs {
     std::string header;             // empty, save-data or save-as
     unsigned threads = 0;
     bool oversubscribe = false;
+    // What the matrix's cells hold: score (the worst hit's) or duplex-dg (the
+    // complete estimate's free energy of the pair, mode any).
+    std::string matrixValue = "score";
 };
 
-// What a screen's inputs come to: the settings every writer reads, and the
-// condition texts the estimates start from (a value they must replace is
-// replaced by them, with its note, as the run reads it).
-struct ScreenSetup {
-    OutputSettings output;
-    ConditionTexts conditions;
-    bool withinPools = false;  // CompareWithinPools once the primers are read
-};
-
-// The defaults, the rules and how the options combine, decided once: a cut-off
-// without a minimum score means any score; --header goes with the report only;
-// the same-pool run is the dimer screen's and the matrix's.
-Result<ScreenSetup, InputError> ResolveScreen(const ScreenInputs& inputs);
-
-// The notes the estimates print when they replace a concentration or a
-// temperature of `texts` (empty when none is replaced), so that a run that
-// never reached an estimate still tells them.
-std::string ReplacementNotes(const ConditionTexts& texts);
-
-// The complete estimate's conditions and cut-off as given; empty: not given.
+// The complete estimate's conditions, cut-off and tails as given; empty: not given.
 struct DuplexInputs {
     std::optional<std::string> salt;
     std::optional<std::string> mg;
@@ -103,13 +92,44 @@ struct DuplexInputs {
     std::optional<std::string> ct;
     std::optional<std::string> temp;
     std::optional<std::string> maxDeltaG;
+    std::string tailLeft;
+    std::string tailRight;
 };
 
 struct DuplexSetup {
     DuplexConditions conditions;
     std::optional<double> maxDeltaG;
+    Tails tails;  // added to every primer once the file is read
 };
 
 Result<DuplexSetup, InputError> ResolveDuplexes(const DuplexInputs& inputs);
+
+// What a screen's inputs come to: the settings every writer reads, and the
+// condition texts the estimates start from (a value they must replace is
+// replaced by them, with its note, as the run reads it).
+struct ScreenSetup {
+    OutputSettings output;
+    ConditionTexts conditions;
+    // Mg2+ and dNTP when either is given (the other then 0), for the
+    // estimates' ConditionSource; their texts are in output.
+    std::optional<DivalentIons> divalent;
+    bool withinPools = false;  // CompareWithinPools once the primers are read
+    // A matrix of the complete estimate's free energies: its conditions,
+    // cut-off and tails, read as ResolveDuplexes reads them.
+    std::optional<DuplexSetup> duplexMatrix;
+};
+
+// The defaults, the rules and how the options combine, decided once: a cut-off
+// without a minimum score means any score; --header goes with the report only;
+// the same-pool run is the dimer screen's and the matrix's; Mg2+ and dNTP
+// follow the complete estimate's rules (numbers of at least zero). A matrix of
+// duplex-dg reads its conditions by the complete estimate's rules and refuses
+// what only the screen's scores use.
+Result<ScreenSetup, InputError> ResolveScreen(const ScreenInputs& inputs);
+
+// The notes the estimates print when they replace a concentration or a
+// temperature of `texts` (empty when none is replaced), so that a run that
+// never reached an estimate still tells them.
+std::string ReplacementNotes(const ConditionTexts& texts);
 
 }  // namespace vantrel

@@ -36,6 +36,8 @@ RunRecord RunRecordOf(const OutputSettings& settings, const ConditionTexts& text
     run.saltText = texts.salt;
     run.ctText = texts.ct;
     run.dgTempText = texts.dgTemp;
+    run.mgText = settings.mgText;
+    run.dntpText = settings.dntpText;
     run.withinPools = settings.poolColumns;
     run.version = ProgramVersion();
     return run;

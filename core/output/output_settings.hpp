@@ -41,6 +41,10 @@ struct OutputSettings {
     std::string thresholdText;  // the minimum score as typed ("none" for any score)
     bool poolColumns = false;   // a same-pool run: rows carry each primer's pool
     HeaderKind header = HeaderKind::None;
+    // Mg2+ and dNTP as given, mmol/L; both empty when neither was, and the
+    // records then name neither.
+    std::string mgText;
+    std::string dntpText;
     std::optional<ShardSpec> shard;
     // The options that decide the output as given, one a line, for a shard's
     // record: shards run with different ones do not belong together.

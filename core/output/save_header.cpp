@@ -21,6 +21,8 @@ std::string SaveHeaderText(const SaveHeader& header) {
     text += fmt::format("Number of Hits = {}{}", header.hitCount, kLineEnd);
     text += fmt::format("Number of Sequences = {}{}", header.primerCount, kLineEnd);
     text += fmt::format("Na+ = {} Ct = {}{}", number(header.naMolarity), header.ctText, kLineEnd);
+    if (!run.mgText.empty() || !run.dntpText.empty())
+        text += fmt::format("Mg2+ = {} mM dNTP = {} mM{}", run.mgText, run.dntpText, kLineEnd);
     if (header.withThreshold)
         text +=
             fmt::format("Threshold Score = {}{}",

@@ -194,7 +194,7 @@ HitRule RuleOf(const RunOptions& options, ConditionSource& source) {
     rule.threshold = options.threshold;
     if (!options.cutOffs.any() && options.degenerate == DegenerateMode::Off) return rule;
     EstimateConditions conditions;
-    conditions.naMolar = ReadCondition(source, Condition::Salt);
+    conditions.naMolar = ReadSodium(source);
     conditions.ctMicromolar = ReadCondition(source, Condition::Ct);
     conditions.kelvin = KelvinOf(ReadCondition(source, Condition::DGTemp));
     if (options.cutOffs.any()) rule.cutOffs = CutOffTest(options.cutOffs, conditions);

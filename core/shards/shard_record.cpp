@@ -84,6 +84,10 @@ Json UnsealedRecord(const ShardRecord& r) {
         j["conditions"]["three_prime_within"] = r.run.positions.threePrimeWithin;
     if (r.run.positions.hideTailOnly) j["conditions"]["hide_tail_only"] = true;
     if (r.run.withinPools) j["conditions"]["within_pools"] = true;
+    if (!r.run.mgText.empty() || !r.run.dntpText.empty()) {
+        j["conditions"]["mg"] = Utf8Text(r.run.mgText);
+        j["conditions"]["dntp"] = Utf8Text(r.run.dntpText);
+    }
     j["counts"] = {{"comparisons", r.comparisons}, {"hits", r.hits}};
     j["bytes"] = {{"total", r.bytes}, {"head", r.head}, {"tail", r.tail}};
     j["checksums"] = {{"shard", r.checksum}, {"record", ""}};
@@ -150,6 +154,8 @@ Result<ShardRecord> ParseShardRecord(std::string_view json, std::string_view sou
         r.run.saltText = c.at("salt").get<std::string>();
         r.run.ctText = c.at("ct").get<std::string>();
         r.run.dgTempText = c.at("temp").get<std::string>();
+        if (c.contains("mg")) r.run.mgText = c.at("mg").get<std::string>();
+        if (c.contains("dntp")) r.run.dntpText = c.at("dntp").get<std::string>();
         r.naMolarity = c.at("na_molarity").get<double>();
         r.comparisons = j.at("counts").at("comparisons").get<std::int64_t>();
         r.hits = j.at("counts").at("hits").get<std::int64_t>();

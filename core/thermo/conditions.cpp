@@ -1,6 +1,7 @@
 #include "core/thermo/conditions.hpp"
 
 #include "core/common/number_text.hpp"
+#include "core/thermo/duplex.hpp"
 
 namespace vantrel {
 namespace {
@@ -73,6 +74,17 @@ double ReadCondition(ConditionSource& source, Condition which) {
     value = ParseNumber(source.Text(which));
     // The text may have been edited again in the meantime; the fallback then serves.
     return Usable(value, rule) ? *value : *ParseNumber(rule.fallback);
+}
+
+double ReadSodium(ConditionSource& source) {
+    const double naMolar = ReadCondition(source, Condition::Salt);
+    const auto ions = source.Divalent();
+    if (!ions) return naMolar;
+    DuplexConditions equivalent;
+    equivalent.naMolar = naMolar;
+    equivalent.mgMillimolar = ions->mgMillimolar;
+    equivalent.dntpMillimolar = ions->dntpMillimolar;
+    return EquivalentSodiumMolar(equivalent);
 }
 
 std::string TextConditions::Text(Condition which) {

@@ -8,6 +8,14 @@ namespace vantrel {
 // The three inputs the estimates read: the window's boxes, or the CLI's options.
 enum class Condition { Salt, Ct, DGTemp };
 
+// Mg2+ and dNTP, mmol/L as PCR recipes give them. Given, they turn the Na+
+// the estimates read into its equivalent monovalent concentration.
+struct DivalentIons {
+    double mgMillimolar = 0.0;
+    double dntpMillimolar = 0.0;
+    friend bool operator==(const DivalentIons&, const DivalentIons&) = default;
+};
+
 // What the estimates need of whoever holds the inputs: read a text, replace
 // it, beep, and show a message that waits for the user. The texts are read at
 // every call, so an edit during a run reaches the next hit.
@@ -18,6 +26,9 @@ class ConditionSource {
     virtual void SetText(Condition which, const std::string& text) = 0;
     virtual void Beep() = 0;
     virtual void ShowMessage(const std::string& text) = 0;
+    // Checked before the run and never replaced; none: not given, and the
+    // estimates read the Na+ alone, as they always have.
+    virtual std::optional<DivalentIons> Divalent() { return std::nullopt; }
 };
 
 // The conditions as last read by the estimates. naMolarity stays for the
@@ -47,6 +58,11 @@ float KelvinOf(double celsius);
 // ValidateConditions first, so the estimates never see an unusable value.
 double ReadCondition(ConditionSource& source, Condition which);
 
+// The Na+ the estimates use, mol/L: the source's Na+ as ReadCondition reads
+// it, or with Mg2+ and dNTP given, its equivalent monovalent concentration as
+// the complete estimate takes it (EquivalentSodiumMolar).
+double ReadSodium(ConditionSource& source);
+
 // A ConditionSource over plain strings, for the CLI and tests: messages are
 // collected, the beep counted.
 class TextConditions : public ConditionSource {
@@ -54,6 +70,7 @@ class TextConditions : public ConditionSource {
     std::string salt = kDefaultSaltText;
     std::string ct = kDefaultCtText;
     std::string dgTemp = kDefaultDgTempText;
+    std::optional<DivalentIons> divalent;
     std::string messages;  // each message followed by '\n'
     int beeps = 0;
 
@@ -61,6 +78,7 @@ class TextConditions : public ConditionSource {
     void SetText(Condition which, const std::string& text) override;
     void Beep() override { ++beeps; }
     void ShowMessage(const std::string& text) override { messages += text + '\n'; }
+    std::optional<DivalentIons> Divalent() override { return divalent; }
 };
 
 }  // namespace vantrel

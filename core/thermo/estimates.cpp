@@ -139,11 +139,11 @@ float DuplexTm(std::string_view duplex, ConditionSource& source, ThermoCondition
     ValidateConditions(source);
     conditions.naMolarity = ReadCondition(source, Condition::Salt);
     conditions.strandConcentration = ReadCondition(source, Condition::Ct);
-    return DuplexTm(duplex, conditions.naMolarity, conditions.strandConcentration);
+    return DuplexTm(duplex, ReadSodium(source), conditions.strandConcentration);
 }
 
 float DuplexDeltaG(std::string_view duplex, ConditionSource& source, ThermoConditions& conditions) {
-    const double naMolar = ReadCondition(source, Condition::Salt);
+    const double naMolar = ReadSodium(source);
     conditions.strandConcentration = ReadCondition(source, Condition::Ct);
     conditions.dgTemperature = KelvinOf(ReadCondition(source, Condition::DGTemp));
     return DuplexDeltaG(duplex, naMolar, conditions.dgTemperature);
@@ -153,7 +153,7 @@ float HairpinTm(std::string_view stem, ConditionSource& source, ThermoConditions
     conditions.naMolarity = ReadCondition(source, Condition::Salt);
     conditions.strandConcentration = ReadCondition(source, Condition::Ct);
     conditions.dgTemperature = KelvinOf(ReadCondition(source, Condition::DGTemp));
-    return HairpinTm(stem, conditions.naMolarity, conditions.strandConcentration,
+    return HairpinTm(stem, ReadSodium(source), conditions.strandConcentration,
                      conditions.dgTemperature);
 }
 
@@ -161,7 +161,7 @@ float HairpinDeltaG(std::string_view stem, ConditionSource& source, ThermoCondit
     conditions.naMolarity = ReadCondition(source, Condition::Salt);
     conditions.strandConcentration = ReadCondition(source, Condition::Ct);
     conditions.dgTemperature = KelvinOf(ReadCondition(source, Condition::DGTemp));
-    return HairpinDeltaG(stem, conditions.naMolarity, conditions.dgTemperature);
+    return HairpinDeltaG(stem, ReadSodium(source), conditions.dgTemperature);
 }
 
 }  // namespace vantrel

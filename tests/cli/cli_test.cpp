@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 
 #include "report/report_buffer.hpp"
@@ -147,6 +149,89 @@ TEST_F(Cli, CutOffsKeepTheRowsWhoseEstimatesPass) {
     EXPECT_EQ(saved.out.substr(0, saved.out.find("\r\n\r\n") + 4),
               "Number of Hits = 12\r\nNumber of Sequences = 5\r\nNa+ = 0.085 Ct = 1.0\r\n"
               "Threshold Score = none\r\nMax dG = -1.47 kcal/mol\r\nMin Tm = -300 C\r\n\r\n");
+}
+
+// Mg2+ and dNTP reach the report's estimates as the equivalent Na+ of von
+// Ahsen et al. (2001), Na + 120 sqrt(Mg - dNTP) in mM: every output is the run
+// at that Na+, the cut-offs included, but for the records, which keep the Na+
+// as read and name Mg2+ and dNTP only when given.
+TEST_F(Cli, MgAndDntpActAsTheirEquivalentSodium) {
+    const auto equivalent = [](double naMolar, double mg, double dntp) {
+        std::ostringstream text;
+        text << std::setprecision(17)
+             << (naMolar * 1000.0 + 120.0 * std::sqrt(std::max(0.0, mg - dntp))) / 1000.0;
+        return text.str();
+    };
+    const struct {
+        std::string options;
+        std::string salt;
+    } cases[] = {
+        {"--mg 1.5", equivalent(0.085, 1.5, 0.0)},
+        {"--mg 1.5 --dntp 0.2 --salt 0.05", equivalent(0.05, 1.5, 0.2)},
+        {"--dntp 0.8 --mg 0.5", equivalent(0.085, 0.5, 0.8)},
+        {"--mg 3 --salt 0", equivalent(0.085, 3.0, 0.0)},  // the Na+ replaced first
+    };
+    const std::string panel = Fixture("panel.txt");
+    const std::string runs[] = {
+        "dimer " + panel + " -t -3 --format tsv",
+        "hairpin " + panel + " -t 3 --format tsv",
+        "dimer " + panel + " --max-dg -2.2 --format tsv",
+        "hairpin " + panel + " --min-tm 25 --format tsv",
+        "matrix " + panel + " --max-dg -2.2",
+    };
+    for (const auto& c : cases) {
+        for (const std::string& run : runs) {
+            SCOPED_TRACE(run + " " + c.options);
+            const Outcome given = Run(run + " " + c.options);
+            ASSERT_EQ(given.exitCode, 0) << given.err;
+            EXPECT_EQ(given.out, Run(run + " --salt " + c.salt).out);
+        }
+    }
+    // 1.5 mM Mg2+ moves the estimates and, with them, what a cut-off keeps.
+    EXPECT_NE(Run(runs[0] + " --mg 1.5").out, Run(runs[0]).out);
+    EXPECT_NE(Run(runs[2] + " --mg 1.5").out, Run(runs[2]).out);
+
+    // The saved header: the Na+ as read, then Mg2+ and dNTP.
+    const std::string saved = "dimer " + panel + " -t 5 --header save-data";
+    const Outcome header = Run(saved + " --mg 1.5");
+    ASSERT_EQ(header.exitCode, 0) << header.err;
+    std::string expected = Run(saved + " --salt " + cases[0].salt).out;
+    const std::size_t na = expected.find("Na+ = ");
+    expected.replace(na, expected.find("\r\n", na) + 2 - na,
+                     "Na+ = 0.085 Ct = 1.0\r\nMg2+ = 1.5 mM dNTP = 0 mM\r\n");
+    EXPECT_EQ(header.out, expected);
+    EXPECT_EQ(Run(saved).out.find("Mg2+"), std::string::npos);
+
+    // The JSON settings likewise.
+    const std::string json = "hairpin " + panel + " -t 3 --format json";
+    const std::string named = Run(json + " --dntp 0.2").out;
+    EXPECT_NE(named.find("\"temp\":{\"text\":\"37.0\",\"value\":37.0},\"mg\":{\"text\":\"0\","
+                         "\"value\":0.0},\"dntp\":{\"text\":\"0.2\",\"value\":0.2},"
+                         "\"within_pools\""),
+              std::string::npos)
+        << named;
+    EXPECT_EQ(Run(json).out.find("\"mg\""), std::string::npos);
+
+    // A value that is no concentration is refused before the run, naming its
+    // option, and leaves the old output as it was.
+    const struct {
+        std::string options;
+        std::string message;
+    } refused[] = {
+        {"--mg abc", "1101: --mg is not a number: \"abc\""},
+        {"--mg -1.5", "1502: --mg must be a number of at least zero (mmol/L)"},
+        {"--dntp 0.2mM", "1101: --dntp is not a number: \"0.2mM\""},
+    };
+    for (const auto& r : refused) {
+        for (const char* command : {"dimer ", "hairpin ", "matrix "}) {
+            SCOPED_TRACE(command + r.options);
+            std::ofstream(dir_ / "old.txt") << "old";
+            const Outcome o = Run(command + panel + " " + r.options + " -o old.txt");
+            EXPECT_EQ(o.exitCode, 2);
+            EXPECT_EQ(o.err, "vantrel-cli: error: " + r.message + "\n");
+            EXPECT_EQ(Slurp(dir_ / "old.txt"), "old");
+        }
+    }
 }
 
 TEST_F(Cli, ThreePrimeOnlyKeepsTheRowsFlaggedSo) {
@@ -613,6 +698,17 @@ TEST_F(Cli, OutOfMemoryEndsTheRunWithItsOwnCode) {
         panel += "\n";
     }
     std::ofstream(dir_ / "panel.txt") << panel;
+    // The duplex free energies' matrix of 16,000 short primers holds 512 MB.
+    std::string many;
+    for (int p = 0; p < 16000; ++p) {
+        many += ">m" + std::to_string(p) + "\n";
+        for (int k = 0; k < 20; ++k) {
+            state = state * 1103515245u + 12345u;
+            many += "ACGT"[(state >> 16) % 4];
+        }
+        many += "\n";
+    }
+    std::ofstream(dir_ / "many.txt") << many;
     struct Case {
         const char* args;
         const char* limit;
@@ -621,6 +717,7 @@ TEST_F(Cli, OutOfMemoryEndsTheRunWithItsOwnCode) {
         {"dimer longest.txt --threads 2 --oversubscribe --threshold -1000000", "800000"},
         {"dimer panel.txt --threads 64 --oversubscribe --threshold 3", "400000"},
         {"matrix panel.txt --threads 64 --oversubscribe --threshold 3", "400000"},
+        {"matrix many.txt --value duplex-dg --threads 2", "400000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/analysis/colour_scale.hpp"
+#include "core/analysis/duplex_matrix.hpp"
 #include "core/analysis/interaction_matrix.hpp"
 #include "tests/support/hits.hpp"
 
@@ -48,6 +49,36 @@ TEST(RenderHeatMap, CellsTakeTheirColoursAndTheLegendItsPlace) {
         EXPECT_GT(mild, 0);
         EXPECT_GT(severe, 0);
     }
+}
+
+// The complete estimate's free energies: each pair's cell in both halves, by
+// its value on a scale from the highest (mild) to the lowest (severe), none
+// white and pairs of two pools grey.
+TEST(RenderHeatMap, DuplexDgCellsTakeTheirValuesColours) {
+    const std::vector<std::string> sequences{"AGCTTAGGCA", "CGATGCCTTA", "AAAAAAAAAA",
+                                             "GCGCAAAAGCGC"};
+    const std::vector<int> groups{1, 1, 1, 2};
+    const auto m = ComputeDuplexDgMatrix(sequences, groups, DuplexConditions{}, std::nullopt, 1);
+    ASSERT_TRUE(m.ok());
+    HeatMapAxes axes;
+    axes.groups = groups;
+    const RgbImage image = RenderHeatMap(*m, axes);
+    const HeatMapGeometry g = HeatMapLayoutFor(axes, 4).geometry;
+    const ColourScale scale(*m->Highest(), *m->Lowest());
+    int valued = 0;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            const auto dg = m->At(i, j);
+            valued += dg.has_value();
+            const Rgb expected = dg                  ? scale.At(*dg)
+                                 : m->Compared(i, j) ? kNoHitColour
+                                                     : kNotComparedColour;
+            EXPECT_EQ(image.At(g.CellCentreX(j), g.CellCentreY(i)), expected) << i << "," << j;
+        }
+    }
+    EXPECT_GE(valued, 4);
+    // The hairpin primer's dimer with itself is the most stable: the severe end.
+    EXPECT_EQ(image.At(g.CellCentreX(3), g.CellCentreY(3)), ColourScale::AtPosition(1));
 }
 
 TEST(RenderHeatMap, LargePanelsShowTheWorstOfTheirPrimersInOnePixel) {

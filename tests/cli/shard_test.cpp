@@ -77,6 +77,8 @@ TEST_F(Shards, JoinedAreTheSingleRunsBytes) {
          "report --header save-data"},
         {"hairpin --three-prime-within 2 --format json", "json"},
         {"matrix --three-prime-within 2", "matrix"},
+        {"dimer --mg 1.5 --dntp 0.2 --header save-data", "report --header save-data"},
+        {"hairpin --mg 2 --format json", "json"},
     };
     // The real panel in 1, 2, 3 and 7 shards, with hits; without any; five
     // primers in more shards than passes.

@@ -268,6 +268,7 @@ TEST_F(ThermoCommands, RefusesBadConditionsWithTheirCode) {
         {"--ct x", "1101: --ct is not a number"},
         {"--temp -300", "1502: --temp must be a number above absolute zero"},
         {"--max-dg low", "1101: --max-dg is not a number"},
+        {"--tail-right AC-GT", "1031: --tail-right is not a sequence of bases: \"AC-GT\""},
     };
     for (const std::string command : {"duplexes", "folds"})
         for (const auto& c : cases) {
@@ -277,6 +278,108 @@ TEST_F(ThermoCommands, RefusesBadConditionsWithTheirCode) {
             EXPECT_EQ(o.out, "");
             EXPECT_EQ(o.err.rfind("vantrel-cli: error: " + c.message, 0), 0u) << o.err;
         }
+}
+
+// The matrix of --value duplex-dg holds in each cell the dg column of the
+// pair's duplexes row (mode any), whichever order the pair is read in, at the
+// same conditions, cut-off, tails and pools.
+TEST_F(ThermoCommands, DuplexDgMatrixHoldsEachPairsDuplexesValue) {
+    Write("scheme.bed",
+          "ref\t10\t39\tA_1_LEFT\t1\t+\tTGGAAATACCCACAAGTTAATGGTTTAAC\n"
+          "ref\t200\t222\tA_1_RIGHT\t1\t-\tACACCTGTGCCTGTTAAACCAT\n"
+          "ref\t150\t172\tA_2_LEFT\t2\t+\tGGCCTCTTTGATGATCTGTGGC\n"
+          "ref\t350\t372\tA_2_RIGHT\t2\t-\tGTACCGCAAAGAGGCCATCATC\n"
+          "ref\t300\t320\tA_3_LEFT\t1\t+\tAAAAAAAAAA\n");
+    const std::string runs[] = {
+        "panel.txt",
+        std::string("panel.txt") + kAt60,
+        "panel.txt --max-dg -6.5 --threads 2",
+        "panel.txt --tail-left GGCCA --tail-right TTGGCC --mg 2",
+        "scheme.bed --within-pools",
+        "scheme.bed --within-pools --max-dg -3" + std::string(kAt37),
+    };
+    for (const std::string& run : runs) {
+        SCOPED_TRACE(run);
+        const bool pools = run.find("--within-pools") != std::string::npos;
+        const std::string header =
+            pools ? "first_name\tsecond_name\tdg\ttm\tstructure\tfirst_pool\tsecond_pool\n"
+                  : kPairHeader;
+        const auto pairs = Succeed("duplexes " + run, header);
+        // The pairs compared: every pair, or those of one pool.
+        const auto compared = Succeed("duplexes " + run.substr(0, run.find(" --max-dg")), header);
+        const Outcome o = Run("matrix " + run + " --value duplex-dg");
+        ASSERT_EQ(o.exitCode, 0) << o.err;
+        const auto rows = Rows(o.out);
+        ASSERT_GT(rows.size(), 1u);
+        const std::vector<std::string>& names = rows[0];
+        const std::size_t n = names.size() - 1;
+        ASSERT_EQ(rows.size(), n + 1);
+        const auto at = [&](const std::string& name) {
+            return static_cast<std::size_t>(std::find(names.begin() + 1, names.end(), name) -
+                                            names.begin() - 1);
+        };
+        std::vector<std::vector<std::string>> expected(n, std::vector<std::string>(n, "NA"));
+        for (const auto& r : compared)
+            expected[at(r[0])][at(r[1])] = expected[at(r[1])][at(r[0])] = "";
+        for (const auto& r : pairs)
+            expected[at(r[0])][at(r[1])] = expected[at(r[1])][at(r[0])] = r[2];
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(rows[i + 1].size(), n + 1);
+            EXPECT_EQ(rows[i + 1][0], names[i + 1]);
+            for (std::size_t j = 0; j < n; ++j)
+                EXPECT_EQ(rows[i + 1][j + 1], expected[i][j])
+                    << names[i + 1] << " x " << names[j + 1];
+        }
+        std::size_t valued = 0;
+        for (const auto& r : pairs) valued += !r[2].empty();
+        // After a note on the threads, where the machine has fewer cores.
+        EXPECT_TRUE(o.err.ends_with(std::to_string(compared.size()) + " pairs compared, " +
+                                    std::to_string(valued) + " with a value\n"))
+            << o.err;
+    }
+    // Its picture goes beside it, as the score matrix's does.
+    const Outcome drawn = Run("matrix panel.txt --value duplex-dg --png map.png -o map.tsv");
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+    EXPECT_EQ(Slurp(dir_ / "map.png").substr(1, 3), "PNG");
+    // The score, as given or by default, is the matrix as it was.
+    EXPECT_EQ(Run("matrix panel.txt --value score").out, Run("matrix panel.txt").out);
+}
+
+// What only the screen's scores read, and conditions the complete estimate
+// cannot use, are refused before the file is read; the old output stays.
+TEST_F(ThermoCommands, DuplexDgMatrixRefusesWhatDoesNotApply) {
+    const struct {
+        std::string options;
+        std::string message;
+    } cases[] = {
+        {"--threshold 5",
+         "1107: --threshold applies to the screen's scores, not to the duplex-dg matrix"},
+        {"--min-tm 20", "1107: --min-tm applies to the screen's scores"},
+        {"--degenerate worst-case", "1107: --degenerate applies to the screen's scores"},
+        {"--three-prime-only", "1107: --three-prime-only applies to the screen's scores"},
+        {"--three-prime-within 3", "1107: --three-prime-within applies to the screen's scores"},
+        {"--hide-tail-only", "1107: --hide-tail-only applies to the screen's scores"},
+        {"--engine reference", "1107: --engine applies to the screen's scores"},
+        {"--shard 1/2", "1107: --shard applies to the screen's scores"},
+        {"--salt 0", "1502: --salt must be a number greater than zero (mol/L)"},
+        {"--mg -1", "1502: --mg must be a number of at least zero (mmol/L)"},
+        {"--max-dg low", "1101: --max-dg is not a number: \"low\""},
+        {"--tail-left AC-GT", "1031: --tail-left is not a sequence of bases: \"AC-GT\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        Write("out.tsv", "old");
+        const Outcome o = Run("matrix panel.txt " + c.options + " --value duplex-dg -o out.tsv");
+        EXPECT_EQ(o.exitCode, 2);
+        EXPECT_EQ(o.err.rfind("vantrel-cli: error: " + c.message, 0), 0u) << o.err;
+        EXPECT_EQ(Slurp(dir_ / "out.tsv"), "old");
+    }
+    const Outcome other = Run("matrix panel.txt --value dg");
+    EXPECT_EQ(other.exitCode, 2);
+    EXPECT_NE(other.err.find("--value"), std::string::npos) << other.err;
+    const Outcome dimer = Run("dimer panel.txt --value duplex-dg");
+    EXPECT_EQ(dimer.exitCode, 2);
+    EXPECT_NE(dimer.err.find("--value"), std::string::npos) << dimer.err;
 }
 
 // A run that fails, before the rows or part-way through them (two strands

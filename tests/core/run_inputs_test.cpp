@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,12 @@ TEST(ResolveScreen, RefusesNamingTheSetting) {
          "--salt is not a number: \"abc\""},
         {"temperature", [](ScreenInputs& in) { in.dgTemp = "warm"; }, Setting::DgTemp,
          kConditionNotANumber, "--temp is not a number: \"warm\""},
+        {"Mg2+", [](ScreenInputs& in) { in.mg = "1.5mM"; }, Setting::Mg, kConditionNotANumber,
+         "--mg is not a number: \"1.5mM\""},
+        {"negative Mg2+", [](ScreenInputs& in) { in.mg = "-1"; }, Setting::Mg, kBadDuplexCondition,
+         "--mg must be a number of at least zero (mmol/L)"},
+        {"dNTP", [](ScreenInputs& in) { in.dntp = "-0.2"; }, Setting::Dntp, kBadDuplexCondition,
+         "--dntp must be a number of at least zero (mmol/L)"},
         {"tail", [](ScreenInputs& in) { in.tailRight = "AC-GT"; }, Setting::TailRight, kNotATail,
          "--tail-right is not a sequence of bases: \"AC-GT\""},
         {"degenerate", [](ScreenInputs& in) { in.degenerate = "best-case"; }, Setting::Degenerate,
@@ -159,6 +166,93 @@ TEST(ResolveScreen, ReplacedConcentrationsKeepTheirTextAndHaveTheirNote) {
               "calculation\n");
 }
 
+// Mg2+ and dNTP are off unless given; either one given brings the other in
+// at 0, so that the records name both or neither.
+TEST(ResolveScreen, MgAndDntpOnlyWhenGiven) {
+    const struct {
+        const char* name;
+        std::optional<std::string> mg, dntp;
+        std::optional<DivalentIons> divalent;
+        std::string mgText, dntpText;
+    } cases[] = {
+        {"neither", std::nullopt, std::nullopt, std::nullopt, "", ""},
+        {"Mg2+ alone", "1.5", std::nullopt, DivalentIons{1.5, 0.0}, "1.5", "0"},
+        {"dNTP alone", std::nullopt, " 0.2", DivalentIons{0.0, 0.2}, "0", " 0.2"},
+        {"both, zero", "0", "0", DivalentIons{0.0, 0.0}, "0", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenInputs in;
+        in.mg = c.mg;
+        in.dntp = c.dntp;
+        const auto setup = ResolveScreen(in);
+        ASSERT_TRUE(setup.ok()) << setup.error().error.message;
+        EXPECT_EQ(setup->divalent, c.divalent);
+        EXPECT_EQ(setup->output.mgText, c.mgText);
+        EXPECT_EQ(setup->output.dntpText, c.dntpText);
+        // The Na+ stays the report's, replaced by its own rules.
+        EXPECT_EQ(setup->conditions.salt, kDefaultSaltText);
+    }
+}
+
+// The duplex-dg matrix reads its conditions by the complete estimate's rules
+// (nothing replaced) and refuses what only the screen's scores use.
+TEST(ResolveScreen, DuplexDgMatrixTakesTheCompleteEstimatesInputs) {
+    ScreenInputs in;
+    in.format = "matrix";
+    in.matrixValue = "duplex-dg";
+    in.salt = "0.05";
+    in.mg = "1.5";
+    in.dgTemp = "60";
+    in.maxDeltaG = "-6";
+    in.tailLeft = "ACGT";
+    in.withinPools = true;
+    const auto setup = ResolveScreen(in);
+    ASSERT_TRUE(setup.ok()) << setup.error().error.message;
+    ASSERT_TRUE(setup->duplexMatrix);
+    EXPECT_EQ(setup->duplexMatrix->conditions.naMolar, 0.05);
+    EXPECT_EQ(setup->duplexMatrix->conditions.mgMillimolar, 1.5);
+    EXPECT_EQ(setup->duplexMatrix->conditions.tempCelsius, 60.0);
+    EXPECT_EQ(setup->duplexMatrix->maxDeltaG, -6.0);
+    EXPECT_EQ(setup->duplexMatrix->tails.left, "ACGT");
+    EXPECT_TRUE(setup->withinPools);
+    // The score matrix, as given or by default, has none.
+    in.matrixValue = "score";
+    EXPECT_FALSE(ResolveScreen(in)->duplexMatrix);
+
+    const std::vector<Refused> cases = {
+        {"score", [](ScreenInputs& i) { i.threshold = "5"; }, Setting::Threshold, kOptionsConflict,
+         "--threshold applies to the screen's scores, not to the duplex-dg matrix"},
+        {"3' end", [](ScreenInputs& i) { i.threePrimeOnly = true; }, Setting::ThreePrimeOnly,
+         kOptionsConflict,
+         "--three-prime-only applies to the screen's scores, not to the duplex-dg matrix"},
+        {"engine", [](ScreenInputs& i) { i.engine = "reference"; }, Setting::Engine,
+         kOptionsConflict, "--engine applies to the screen's scores, not to the duplex-dg matrix"},
+        {"salt not replaced", [](ScreenInputs& i) { i.salt = "0"; }, Setting::Salt,
+         kBadDuplexCondition, "--salt must be a number greater than zero (mol/L)"},
+        {"unknown value", [](ScreenInputs& i) { i.matrixValue = "dg"; }, Setting::MatrixValue,
+         kNotAChoice, "--value is score or duplex-dg, not \"dg\""},
+        {"not a matrix",
+         [](ScreenInputs& i) {
+             i.format = "tsv";
+             i.matrixValue = "duplex-dg";
+         },
+         Setting::MatrixValue, kNotAChoice, "--value applies to the matrix"},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenInputs refused;
+        refused.format = "matrix";
+        refused.matrixValue = "duplex-dg";
+        c.give(refused);
+        const auto result = ResolveScreen(refused);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().setting, c.setting);
+        EXPECT_EQ(result.error().error.code, c.code);
+        EXPECT_EQ(result.error().Named(SettingFlag(c.setting)).message, c.named);
+    }
+}
+
 TEST(ResolveDuplexes, DefaultsUnitsAndRefusals) {
     const auto plain = ResolveDuplexes(DuplexInputs{});
     ASSERT_TRUE(plain.ok());
@@ -187,6 +281,7 @@ TEST(ResolveDuplexes, DefaultsUnitsAndRefusals) {
         {[](DuplexInputs& in) { in.ct = "0"; }, Setting::Ct, kBadDuplexCondition},
         {[](DuplexInputs& in) { in.temp = "-274"; }, Setting::DgTemp, kBadDuplexCondition},
         {[](DuplexInputs& in) { in.maxDeltaG = "deep"; }, Setting::MaxDeltaG, kConditionNotANumber},
+        {[](DuplexInputs& in) { in.tailLeft = "GG CC"; }, Setting::TailLeft, kNotATail},
     };
     for (const auto& c : refused) {
         DuplexInputs in;

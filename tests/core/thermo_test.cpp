@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "core/common/number_text.hpp"
 #include "core/thermo/estimates.hpp"
@@ -161,6 +162,55 @@ TEST(ReadingEstimates, ReadTheBoxesAtEveryCall) {
     EXPECT_EQ(HairpinDeltaG("GCGC", box, held), HairpinDeltaG("GCGC", 0.2, KelvinOf(37)));
     EXPECT_EQ(box.dgTemp, "37");
     EXPECT_EQ(held.naMolarity, 0.2);
+}
+
+// Mg2+ and dNTP reach the report's estimates as the equivalent sodium alone:
+// every estimate equals the one at that Na+, and without them the Na+ as read.
+// The equivalent is von Ahsen et al. (2001): Na + 120 sqrt(Mg - dNTP), mM.
+TEST(ReadingEstimates, MgAndDntpActThroughTheEquivalentSodium) {
+    const struct {
+        const char* name;
+        const char* salt;
+        std::optional<DivalentIons> divalent;
+        double sodium;  // mol/L the estimates must use
+    } cases[] = {
+        {"none given", "0.085", std::nullopt, 0.085},
+        {"none given, salt replaced", "0", std::nullopt, 0.085},
+        {"1.5 mM Mg2+", "0.05", DivalentIons{1.5, 0.0}, (50.0 + 120.0 * std::sqrt(1.5)) / 1000.0},
+        {"dNTP binds its share", "0.05", DivalentIons{1.5, 0.2},
+         (50.0 + 120.0 * std::sqrt(1.3)) / 1000.0},
+        {"dNTP beyond the Mg2+", "0.05", DivalentIons{0.5, 0.8}, 0.05},
+        {"replaced salt, then Mg2+", "-1", DivalentIons{2.0, 0.0},
+         (85.0 + 120.0 * std::sqrt(2.0)) / 1000.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextConditions box;
+        box.salt = c.salt;
+        box.dgTemp = "60";
+        box.divalent = c.divalent;
+        ThermoConditions held;
+        EXPECT_NEAR(ReadSodium(box), c.sodium, 1e-15);
+        const double na = ReadSodium(box);
+        EXPECT_EQ(DuplexTm("CAGCTGNNAGCT", box, held), DuplexTm("CAGCTGNNAGCT", na, 1.0));
+        EXPECT_EQ(DuplexDeltaG("CAGCTGNNAGCT", box, held),
+                  DuplexDeltaG("CAGCTGNNAGCT", na, KelvinOf(60)));
+        EXPECT_EQ(HairpinTm("GCGCAATTCGAA", box, held),
+                  HairpinTm("GCGCAATTCGAA", na, 1.0, KelvinOf(60)));
+        EXPECT_EQ(HairpinDeltaG("GCGCAATTCGAA", box, held),
+                  HairpinDeltaG("GCGCAATTCGAA", na, KelvinOf(60)));
+        // The record keeps the Na+ as read, for the saved header.
+        EXPECT_EQ(held.naMolarity, *ParseNumber(box.salt));
+    }
+    // 1.5 mM Mg2+ beside 50 mM Na+ steadies a dimer by about a kcal/mol at 37 C.
+    TextConditions plain, pcr;
+    plain.salt = pcr.salt = "0.05";
+    pcr.divalent = DivalentIons{1.5, 0.2};
+    ThermoConditions held;
+    const float moved =
+        DuplexDeltaG("GACGTCGAC", plain, held) - DuplexDeltaG("GACGTCGAC", pcr, held);
+    EXPECT_GT(moved, 0.5f);
+    EXPECT_LT(moved, 2.0f);
 }
 
 TEST(KelvinOf, AddsInSinglePrecision) {

@@ -4,6 +4,7 @@ and folds, the peer's values for fixed pairs, and bad arguments."""
 import csv
 import os
 import subprocess
+import sys
 
 import pytest
 
@@ -58,7 +59,14 @@ RUNS = [
         {"mg": 1.5, "dntp": 0.2, "salt": 0.05, "ct": 0.25, "temp": 60},
         ["duplexes", "--mg", "1.5", "--dntp", "0.2", "--salt", "0.05", "--ct", "0.25", "--temp", "60"],
     ),
+    (
+        "duplexes",
+        {"threads": 2, "tail_left": "GGCCA", "tail_right": "TTGGCC", "max_dg": -7},
+        ["duplexes", "--threads", "2", "--tail-left", "GGCCA", "--tail-right", "TTGGCC", "--max-dg", "-7"],
+    ),
+    ("duplexes", {"threads": 1, "tail_right": "gcgcgc"}, ["duplexes", "--tail-right", "gcgcgc"]),
     ("folds", {}, ["folds"]),
+    ("folds", {"threads": 3, "tail_left": "GCGCGCAT"}, ["folds", "--tail-left", "GCGCGCAT"]),
     ("folds", {"max_dg": 0}, ["folds", "--max-dg", "0"]),
     ("folds", {"mg": "3", "temp": "25"}, ["folds", "--mg", "3", "--temp", "25"]),
 ]
@@ -151,6 +159,8 @@ def test_strands_that_cannot_pair_have_no_structure():
         (lambda: vantrel.folds(["ACGT", "A" * 1001]), vantrel.Error, 1501, "primer 2"),
         (lambda: vantrel.duplexes(["ACGT", ""]), vantrel.Error, 1003, "primer 2"),
         (lambda: vantrel.folds("ACGT"), TypeError, None, "one string"),
+        (lambda: vantrel.duplexes(["ACGT"], tail_left="AC-GT"), vantrel.Error, 1031, "tail_left"),
+        (lambda: vantrel.folds(["ACGT"], tail_right="GC GC"), vantrel.Error, 1031, "tail_right"),
         (lambda: vantrel.duplex("ACGT", 5), TypeError, None, "duplex"),
     ],
 )
@@ -161,3 +171,23 @@ def test_bad_arguments_raise_with_the_core_message(call, error, code, words):
     if code is not None:
         assert caught.value.code == code
         assert str(caught.value).startswith(f"{code}: ")
+
+
+def test_everything_but_the_matrix_works_without_numpy():
+    script = """
+import sys
+sys.modules["numpy"] = None  # as where NumPy is not installed
+import vantrel
+panel = [("a_LEFT", "ACGTACGTAC"), ("a_RIGHT", "GCGCAAAAGCGC")]
+assert len(vantrel.duplexes(panel, threads=2, tail_left="GGCC")) == 3
+assert len(vantrel.folds(panel, threads=2, tail_right="TTAA")) == 2
+assert vantrel.duplex("ACGTACGTAC", "GTACGTACGT").dg is not None
+assert len(vantrel.dimer_screen(panel, threshold=3, mg=1.5)) > 0
+try:
+    vantrel.matrix(panel)
+except ImportError:
+    print("matrix needs NumPy")
+"""
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "matrix needs NumPy\n"

@@ -118,6 +118,7 @@ def test_a_tail_that_is_not_bases_is_refused(scheme, tail):
         ("dimer", dict(threshold=5, within_pools=True, tail_left=TAIL, salt="0.05", ct=0)),
         ("dimer", dict(threshold=None, max_dg=-5, min_tm=-20, three_prime_only=True)),
         ("hairpin", dict(threshold=3, degenerate="worst-case", temp=60)),
+        ("dimer", dict(threshold=5, mg=1.5, dntp=0.2)),
     ],
 )
 def test_hits_and_primers_pickle(scheme, kind, kwargs):

@@ -131,6 +131,8 @@ def bad_files(tmp_path):
         (lambda d: vantrel.dimer_screen(["ACGT"], threshold="seven"), vantrel.Error, 1101, '"seven"'),
         (lambda d: vantrel.dimer_screen(["ACGT"], salt="lots"), vantrel.Error, 1101, "salt"),
         (lambda d: vantrel.hairpin_screen(["ACGT"], temp="warm"), vantrel.Error, 1101, "temp"),
+        (lambda d: vantrel.dimer_screen(["ACGT"], mg="lots"), vantrel.Error, 1101, "mg"),
+        (lambda d: vantrel.hairpin_screen(["ACGT"], dntp=-1), vantrel.Error, 1502, "dntp"),
         (lambda d: vantrel.dimer_screen(["ACGT"], engine="quick"), vantrel.Error, 1105, "engine"),
             (lambda d: vantrel.dimer_screen(["ACGT"], degenerate="best"), vantrel.Error, 1105, "degenerate"),
             (lambda d: vantrel.dimer_screen(["ACGT"], three_prime_within=0), vantrel.Error, 1106, "three_prime_within"),
@@ -198,6 +200,8 @@ def test_other_python_threads_run_while_a_screen_runs():
         ("hairpin", dict(threshold="none", max_dg=-1.5), ["--max-dg=-1.5"]),
         ("dimer", dict(threshold=3, three_prime_within=4), ["-t", "3", "--three-prime-within", "4"]),
         ("hairpin", dict(threshold=1, three_prime_within=6), ["-t", "1", "--three-prime-within=6"]),
+        ("dimer", dict(threshold=5, mg=1.5, dntp="0.2"), ["-t", "5", "--mg", "1.5", "--dntp", "0.2"]),
+        ("hairpin", dict(threshold=None, max_dg=-1.5, mg=2), ["--max-dg=-1.5", "--mg", "2"]),
         (
             "dimer",
             dict(threshold=3, tail_left="GCGCGCAT", tail_right="GCGCGCAT", hide_tail_only=True),
