@@ -426,6 +426,7 @@ void MainWindow::StartRun(const ScreenSetup& setup) {
     run.hitLimit = hitLimit_;
     std::stop_source giveUp;
     conditions_.SetGiveUpToken(giveUp.get_token());
+    conditions_.SetDivalent(setup.divalent);
     run_ = std::make_unique<ScreenRun>(
         std::move(run), giveUp, this,
         [this](int passes, std::int64_t hits) { OnProgress(passes, hits); },

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -100,6 +101,7 @@ SettingsBand::SettingsBand(QWidget* parent) : QWidget(parent) {
     BuildCommands();
     BuildCounters();
     BuildConditions();
+    BuildPcrConditions();
     BuildCutOffs();
     BuildOptions();
     BuildStatus();
@@ -168,6 +170,30 @@ void SettingsBand::BuildConditions() {
     saltLabel_->setBuddy(salt_);
     ctLabel_->setBuddy(ct_);
     dgTempLabel_->setBuddy(dgTemp_);
+}
+
+void SettingsBand::BuildPcrConditions() {
+    // The magnesium of a PCR buffer, and the dNTPs that bind some of it, as
+    // recipes give them; the estimates take them as the Na+ they equal.
+    pcrConditions_ = new QGroupBox(tr("PCR conditions"), this);
+    pcrConditions_->setObjectName(QStringLiteral("grpPcrConditions"));
+    mgLabel_ = MakeLabel(pcrConditions_, "lblMg", tr("Mg&2+ (mmol/L)"));
+    dntpLabel_ = MakeLabel(pcrConditions_, "lblDntp", tr("dNTP, all &4 (mmol/L)"));
+    mg_ = MakeBox(pcrConditions_, "txtMg", QString(), Caption(mgLabel_), false);
+    dntp_ = MakeBox(pcrConditions_, "txtDntp", QString(), Caption(dntpLabel_), false);
+    mg_->setToolTip(
+        tr("Mg2+ in the reaction, in mmol/L (most PCR buffers hold 1.5 to 3); empty: none"));
+    dntp_->setToolTip(tr("The four dNTPs together, in mmol/L (0.8 for 0.2 of each); empty: none"));
+    mgLabel_->setBuddy(mg_);
+    dntpLabel_->setBuddy(dntp_);
+    auto* grid = new QGridLayout(pcrConditions_);
+    grid->setContentsMargins(6, 2, 6, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(mg_, 0, 0);
+    grid->addWidget(mgLabel_, 0, 1);
+    grid->addWidget(dntp_, 1, 0);
+    grid->addWidget(dntpLabel_, 1, 1);
 }
 
 void SettingsBand::BuildCutOffs() {
@@ -253,12 +279,13 @@ void SettingsBand::LayOut() {
     grid->addWidget(dgTempLabel_, 2, 6, Qt::AlignVCenter);
     grid->addWidget(ct_, 3, 5);
     grid->addWidget(ctLabel_, 3, 6, Qt::AlignVCenter);
-    grid->addWidget(maxDeltaGLabel_, 0, 7);
-    grid->addWidget(maxDeltaG_, 1, 7);
-    grid->addWidget(minTmLabel_, 2, 7);
-    grid->addWidget(minTm_, 3, 7);
-    grid->addWidget(threePrimeOnly_, 0, 8);
-    grid->addWidget(worstCase_, 1, 8);
+    grid->addWidget(pcrConditions_, 0, 7, 4, 1, Qt::AlignTop);
+    grid->addWidget(maxDeltaGLabel_, 0, 8);
+    grid->addWidget(maxDeltaG_, 1, 8);
+    grid->addWidget(minTmLabel_, 2, 8);
+    grid->addWidget(minTm_, 3, 8);
+    grid->addWidget(threePrimeOnly_, 0, 9);
+    grid->addWidget(worstCase_, 1, 9);
     auto* tails = new QGridLayout;
     tails->setHorizontalSpacing(4);
     tails->setVerticalSpacing(grid->verticalSpacing());
@@ -266,7 +293,7 @@ void SettingsBand::LayOut() {
     tails->addWidget(tailRightLabel_, 0, 1);
     tails->addWidget(tailLeft_, 1, 0);
     tails->addWidget(tailRight_, 1, 1);
-    grid->addLayout(tails, 2, 8, 2, 1);
+    grid->addLayout(tails, 2, 9, 2, 1);
     grid->addWidget(samePool_, 2, 0, 1, 2);
     grid->addWidget(progress_, 3, 0, 1, 3, Qt::AlignVCenter);
     grid->addWidget(fileName_, 4, 0, 1, 7);
@@ -275,10 +302,10 @@ void SettingsBand::LayOut() {
 
 void SettingsBand::OrderTabs() {
     // On across the band, column by column.
-    QWidget* const order[] = {dimerButton_,  hairpinButton_, cancelButton_, samePool_,
-                              thresholdBox_, saveButton_,    salt_,         dgTemp_,
-                              ct_,           maxDeltaG_,     minTm_,        threePrimeOnly_,
-                              worstCase_,    tailLeft_,      tailRight_};
+    QWidget* const order[] = {
+        dimerButton_, hairpinButton_,  cancelButton_, samePool_, thresholdBox_, saveButton_,
+        salt_,        dgTemp_,         ct_,           mg_,       dntp_,         maxDeltaG_,
+        minTm_,       threePrimeOnly_, worstCase_,    tailLeft_, tailRight_};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -311,6 +338,13 @@ ScreenInputs SettingsBand::Inputs(ScreenKind kind) const {
     inputs.salt = CoreText(salt_->text());
     inputs.ct = CoreText(ct_->text());
     inputs.dgTemp = CoreText(dgTemp_->text());
+    // An empty box is no Mg2+ (or dNTP) given: the estimates read the Na+ alone.
+    const auto given = [](const QLineEdit* box) -> std::optional<std::string> {
+        if (box->text().trimmed().isEmpty()) return std::nullopt;
+        return CoreText(box->text());
+    };
+    inputs.mg = given(mg_);
+    inputs.dntp = given(dntp_);
     inputs.tailLeft = tailLeft_->text().trimmed().toStdString();
     inputs.tailRight = tailRight_->text().trimmed().toStdString();
     inputs.threePrimeOnly = threePrimeOnly_->isChecked();
@@ -350,6 +384,10 @@ QString SettingsBand::NameOf(Setting setting) const {
             return Caption(ctLabel_);
         case Setting::DgTemp:
             return Caption(dgTempLabel_);
+        case Setting::Mg:
+            return Caption(mgLabel_);
+        case Setting::Dntp:
+            return Caption(dntpLabel_);
         case Setting::TailLeft:
             return tailLeft_->accessibleName();
         case Setting::TailRight:
@@ -378,7 +416,7 @@ void SettingsBand::Restore(const WindowSettings& settings) {
     const auto kept = [&](const QWidget* control) {
         return settings.Value(control->objectName(), QString());
     };
-    for (QLineEdit* box : {salt_, ct_, dgTemp_, maxDeltaG_, minTm_})
+    for (QLineEdit* box : {salt_, ct_, dgTemp_, mg_, dntp_, maxDeltaG_, minTm_})
         if (const QString value = kept(box); !value.isNull()) box->setText(NumberForBox(value));
     if (const QString score = kept(thresholdBox_); !score.isNull())
         thresholdBox_->setCurrentText(NumberForBox(score));
@@ -390,7 +428,7 @@ void SettingsBand::Restore(const WindowSettings& settings) {
 }
 
 void SettingsBand::Keep(WindowSettings& settings) const {
-    for (QLineEdit* box : {salt_, ct_, dgTemp_, maxDeltaG_, minTm_})
+    for (QLineEdit* box : {salt_, ct_, dgTemp_, mg_, dntp_, maxDeltaG_, minTm_})
         settings.SetValue(box->objectName(), NumberForCore(box->text()));
     settings.SetValue(thresholdBox_->objectName(), NumberForCore(thresholdBox_->currentText()));
     // The tails are texts, not numbers: kept as typed.

@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -87,6 +88,7 @@ class SettingsBand final : public QWidget {
     void BuildCommands();
     void BuildCounters();
     void BuildConditions();
+    void BuildPcrConditions();
     void BuildCutOffs();
     void BuildOptions();
     void BuildStatus();
@@ -117,6 +119,11 @@ class SettingsBand final : public QWidget {
     QLineEdit* salt_ = nullptr;
     QLineEdit* ct_ = nullptr;
     QLineEdit* dgTemp_ = nullptr;
+    QGroupBox* pcrConditions_ = nullptr;
+    QLabel* mgLabel_ = nullptr;
+    QLabel* dntpLabel_ = nullptr;
+    QLineEdit* mg_ = nullptr;    // empty: no Mg2+ in the reaction
+    QLineEdit* dntp_ = nullptr;  // empty: no dNTP
     QLabel* maxDeltaGLabel_ = nullptr;
     QLineEdit* maxDeltaG_ = nullptr;  // empty: no free-energy cut-off
     QLabel* minTmLabel_ = nullptr;

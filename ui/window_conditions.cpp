@@ -31,6 +31,16 @@ void WindowConditions::SetGiveUpToken(std::stop_token token) {
     giveUp_ = std::move(token);
 }
 
+void WindowConditions::SetDivalent(std::optional<DivalentIons> ions) {
+    std::lock_guard lock(mutex_);
+    divalent_ = ions;
+}
+
+std::optional<DivalentIons> WindowConditions::Divalent() {
+    std::lock_guard lock(mutex_);
+    return divalent_;
+}
+
 std::string WindowConditions::Text(Condition which) {
     std::lock_guard lock(mutex_);
     return texts_[IndexOf(which)];

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -34,12 +35,15 @@ class WindowConditions final : public ConditionSource {
     void Update(Condition which, const QString& text);
     // Window thread, before a run starts: a request on `token` ends every wait of that run.
     void SetGiveUpToken(std::stop_token token);
+    // Window thread, before a run starts: its Mg2+ and dNTP, fixed for the run.
+    void SetDivalent(std::optional<DivalentIons> ions);
 
     // Worker thread (or the window's own thread, where they act at once).
     std::string Text(Condition which) override;
     void SetText(Condition which, const std::string& text) override;
     void Beep() override;
     void ShowMessage(const std::string& text) override;
+    std::optional<DivalentIons> Divalent() override;
 
   private:
     void DoOnWindowThread(std::function<void()> action);
@@ -49,6 +53,7 @@ class WindowConditions final : public ConditionSource {
     std::mutex mutex_;
     std::array<std::string, 3> texts_;  // by Condition
     std::stop_token giveUp_;
+    std::optional<DivalentIons> divalent_;
 };
 
 }  // namespace vantrel

@@ -72,10 +72,11 @@ QString InputsText(const ScreenInputs& in) {
     const auto text = [](const std::optional<std::string>& value) {
         return QString::fromStdString(value.value_or("(none)"));
     };
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7/%8|%9")
         .arg(text(in.threshold), text(in.maxDeltaG), text(in.minTm), text(in.salt), text(in.ct),
-             text(in.dgTemp), QString::fromStdString(in.tailLeft),
-             QString::fromStdString(in.tailRight), in.threePrimeOnly ? "3'" : "-")
+             text(in.dgTemp), text(in.mg), text(in.dntp),
+             QString::fromStdString(in.tailLeft) + "|" + QString::fromStdString(in.tailRight) +
+                 (in.threePrimeOnly ? "|3'" : "|-"))
         .append(QString::fromStdString("|" + in.degenerate));
 }
 
@@ -88,6 +89,8 @@ class SettingsBandTest : public QObject {
     void cleanup() { QLocale::setDefault(QLocale::c()); }
     void ReadGivesTheSettings_data();
     void ReadGivesTheSettings();
+    void PcrConditionsReadAsGiven_data();
+    void PcrConditionsReadAsGiven();
     void ReadNamesTheRefusedBox_data();
     void ReadNamesTheRefusedBox();
     void KeepThenRestoreGivesTheSameInputs();
@@ -150,6 +153,39 @@ void SettingsBandTest::ReadGivesTheSettings() {
     QCOMPARE(setup->output.run.threads, 3u);
 }
 
+void SettingsBandTest::PcrConditionsReadAsGiven_data() {
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("expected");  // the ions the estimates take, and the texts recorded
+    QTest::newRow("empty boxes: none") << QStringList() << false << "none ''/''";
+    QTest::newRow("blank is empty")
+        << QStringList{"txtMg= ", "txtDntp=\t"} << false << "none ''/''";
+    QTest::newRow("Mg2+ alone") << QStringList{"txtMg=3"} << false << "3/0 '3'/'0'";
+    QTest::newRow("dNTP alone") << QStringList{"txtDntp=0.8"} << false << "0/0.8 '0'/'0.8'";
+    QTest::newRow("both, German") << QStringList{"txtMg=1,5", "txtDntp=0,8"} << true
+                                  << "1.5/0.8 '1.5'/'0.8'";
+    QTest::newRow("zero is given") << QStringList{"txtMg=0"} << false << "0/0 '0'/'0'";
+}
+
+void SettingsBandTest::PcrConditionsReadAsGiven() {
+    QFETCH(QStringList, edits);
+    QFETCH(bool, german);
+    QFETCH(QString, expected);
+    if (german) QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    SettingsBand band(nullptr);
+    Edit(band, edits);
+    const auto setup = band.Read(ScreenKind::Dimer, Engine::Fast, 0);
+    QVERIFY2(setup, setup ? "" : qPrintable(setup.error()));
+    const QString ions = setup->divalent ? QStringLiteral("%1/%2")
+                                               .arg(setup->divalent->mgMillimolar)
+                                               .arg(setup->divalent->dntpMillimolar)
+                                         : QStringLiteral("none");
+    QCOMPARE(QStringLiteral("%1 '%2'/'%3'")
+                 .arg(ions, QString::fromStdString(setup->output.mgText),
+                      QString::fromStdString(setup->output.dntpText)),
+             expected);
+}
+
 void SettingsBandTest::ReadNamesTheRefusedBox_data() {
     QTest::addColumn<QStringList>("edits");
     QTest::addColumn<QString>("expected");
@@ -170,6 +206,11 @@ void SettingsBandTest::ReadNamesTheRefusedBox_data() {
                                   << "Left tail is not a sequence of bases: \"acg-t\"";
     QTest::newRow("reverse tail") << QStringList{"txtTailRight=AC GT"}
                                   << "Right tail is not a sequence of bases: \"AC GT\"";
+    QTest::newRow("Mg2+") << QStringList{"txtMg=lots"} << "Mg2+ (mmol/L)" + number.arg("lots");
+    QTest::newRow("negative Mg2+")
+        << QStringList{"txtMg=-1"} << "Mg2+ (mmol/L) must be a number of at least zero (mmol/L)";
+    QTest::newRow("dNTP") << QStringList{"txtDntp=0.2 mM"}
+                          << "dNTP, all 4 (mmol/L)" + number.arg("0.2 mM");
     // Without a cut-off an empty score is no score at all.
     QTest::newRow("no score, no cut-off")
         << QStringList{"Combo1="} << "Minimum SCORE Requirement" + number.arg("");
@@ -196,6 +237,8 @@ void SettingsBandTest::KeepThenRestoreGivesTheSameInputs() {
                             "Salt=0,05",
                             "Ct=2",
                             "dGTemp=25,5",
+                            "txtMg=1,5",
+                            "txtDntp=0,8",
                             "txtMaxDeltaG=-9",
                             "txtMinTm=",
                             "txtTailLeft=acgt.tg",
@@ -216,7 +259,7 @@ void SettingsBandTest::KeepThenRestoreGivesTheSameInputs() {
         QCOMPARE(settings.Value(QStringLiteral("txtTailLeft"), QString()),
                  QStringLiteral("acgt.tg"));
     }
-    QCOMPARE(kept, QStringLiteral("5.5|-9||0.05|2|25.5|acgt.tg|TTAA|3'|off"));
+    QCOMPARE(kept, QStringLiteral("5.5|-9||0.05|2|25.5|1.5/0.8|acgt.tg|TTAA|3'|off"));
     // Read back in another locale, the inputs are the same; the boxes show its numbers.
     QLocale::setDefault(QLocale::c());
     SettingsBand band(nullptr);
