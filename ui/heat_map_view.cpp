@@ -263,6 +263,17 @@ void HeatMapView::paintEvent(QPaintEvent*) {
         }
     }
     PaintPoolBounds(painter, picture_->order(), whole.topLeft(), zoom_, QRectF(area));
+    PaintMarks(painter);
+    painter.restore();
+
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(whole.adjusted(-1, -1, 0, 0).intersected(QRectF(area).adjusted(-1, -1, 0, 0)));
+
+    PaintLabels(painter, area, whole);
+}
+
+void HeatMapView::PaintMarks(QPainter& painter) const {
     const auto outline = [&](MatrixCell cell, const QColor& colour, Qt::PenStyle style) {
         QRectF r = CellRect(cell);
         if (r.width() < 5)
@@ -275,12 +286,10 @@ void HeatMapView::paintEvent(QPaintEvent*) {
     if (current_)
         outline(*current_, QColor(0x00, 0x40, 0xc0), hasFocus() ? Qt::SolidLine : Qt::DotLine);
     if (hover_ && hover_ != current_) outline(*hover_, QColor(0x20, 0x20, 0x20), Qt::SolidLine);
-    painter.restore();
+}
 
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(whole.adjusted(-1, -1, 0, 0).intersected(QRectF(area).adjusted(-1, -1, 0, 0)));
-
+void HeatMapView::PaintLabels(QPainter& painter, const QRect& area, const QRectF& whole) const {
+    const int n = primers();
     // Labels for the primers whose middle is in sight.
     const auto firstCentred = [](double origin) {
         return static_cast<int>(std::ceil(origin - 0.5));

@@ -9,6 +9,8 @@
 #include "ui/heat_map.hpp"
 #include "ui/screen_results.hpp"
 
+class QPainter;
+
 namespace vantrel {
 
 // The heat map on screen: the wheel (or + and -) zooms around the pointer, a
@@ -83,6 +85,10 @@ class HeatMapView final : public QWidget {
     void MoveCurrent(int rows, int columns);
     void EnsureVisible(MatrixCell cell);
     void SetHover(std::optional<MatrixCell> cell);
+    // The current and the pointed cell's outlines, inside the map's clip.
+    void PaintMarks(QPainter& painter) const;
+    // The names of the primers in sight, left of the rows and above the columns.
+    void PaintLabels(QPainter& painter, const QRect& area, const QRectF& whole) const;
 
     const HeatMapPicture* picture_ = nullptr;
     std::shared_ptr<const ScreenResults> results_;

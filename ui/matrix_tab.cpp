@@ -77,9 +77,16 @@ MatrixTab::MatrixTab(QWidget* parent)
       pairTitle_(new QLabel(this)),
       pairBlocks_(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("MatrixTab"));
+    NameControls();
+    LayOut();
+    ConnectControls();
+    SetResults(nullptr,
+               tr("The interaction matrix of a primer-dimer screen appears here when it ends."),
+               QString());
+    LabelsAsPlainText(this);
+}
 
-    auto* colourBy = new QLabel(tr("Colour each pair by its"), this);
-    colourBy->setWordWrap(true);  // two lines rather than widen a narrow window
+void MatrixTab::NameControls() {
     score_->setObjectName(QStringLiteral("optMatrixScore"));
     score_->setAccessibleName(tr("Colour by the highest score of each pair"));
     deltaG_->setObjectName(QStringLiteral("optMatrixDeltaG"));
@@ -111,7 +118,11 @@ MatrixTab::MatrixTab(QWidget* parent)
     pairBlocks_->setPlaceholderText(
         tr("Click a cell to see the hit blocks of its pair here; the Report tab shows them "
            "too. Enter or a double click opens them there."));
+}
 
+void MatrixTab::LayOut() {
+    auto* colourBy = new QLabel(tr("Colour each pair by its"), this);
+    colourBy->setWordWrap(true);  // two lines rather than widen a narrow window
     auto* controls = new QHBoxLayout;
     controls->addWidget(colourBy);
     controls->addWidget(score_);
@@ -168,7 +179,9 @@ MatrixTab::MatrixTab(QWidget* parent)
     setTabOrder(savePng_, saveSvg_);
     setTabOrder(saveSvg_, view_);
     setTabOrder(view_, pairBlocks_);
+}
 
+void MatrixTab::ConnectControls() {
     connect(score_, &QRadioButton::toggled, this, [this](bool on) {
         if (on) ShowValue(MatrixValue::Score);
     });
@@ -184,11 +197,6 @@ MatrixTab::MatrixTab(QWidget* parent)
         if (results_ != nullptr) emit pairActivated(HitsOfPair(*results_, cell.row, cell.column));
     });
     connect(view_, &HeatMapView::cellPointed, this, &MatrixTab::ShowPointed);
-
-    SetResults(nullptr,
-               tr("The interaction matrix of a primer-dimer screen appears here when it ends."),
-               QString());
-    LabelsAsPlainText(this);
 }
 
 bool MatrixTab::eventFilter(QObject* watched, QEvent* event) {

@@ -72,6 +72,10 @@ class MatrixTab final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The controls' names, captions and tips; their places; what they do.
+    void NameControls();
+    void LayOut();
+    void ConnectControls();
     void ArrangeSplit();
     void ShowValue(MatrixValue which);
     void ShowPair(MatrixCell cell);

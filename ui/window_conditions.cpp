@@ -51,6 +51,16 @@ void WindowConditions::SetGiveUpToken(std::stop_token token) {
     giveUp_ = std::move(token);
 }
 
+void WindowConditions::SetDivalent(std::optional<DivalentIons> ions) {
+    std::lock_guard lock(mutex_);
+    divalent_ = ions;
+}
+
+std::optional<DivalentIons> WindowConditions::Divalent() {
+    std::lock_guard lock(mutex_);
+    return divalent_;
+}
+
 std::string WindowConditions::Text(Condition which) {
     ReadCopy& copy = readCopy;
     if (copy.owner != this || copy.change != change_.load(std::memory_order_acquire)) {

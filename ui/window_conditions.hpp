@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -35,12 +36,15 @@ class WindowConditions final : public ConditionSource {
     void Update(Condition which, const QString& text);
     // Window thread, before a run starts: a request on `token` ends every wait of that run.
     void SetGiveUpToken(std::stop_token token);
+    // Window thread, before a run starts: its Mg2+ and dNTP, fixed for the run.
+    void SetDivalent(std::optional<DivalentIons> ions);
 
     // Worker thread (or the window's own thread, where they act at once).
     std::string Text(Condition which) override;
     void SetText(Condition which, const std::string& text) override;
     void Beep() override;
     void ShowMessage(const std::string& text) override;
+    std::optional<DivalentIons> Divalent() override;
 
   private:
     void DoOnWindowThread(std::function<void()> action);
@@ -51,6 +55,7 @@ class WindowConditions final : public ConditionSource {
     std::array<std::string, 3> texts_;   // by Condition
     std::atomic<std::uint64_t> change_;  // the last change of texts_, unique to it
     std::stop_token giveUp_;
+    std::optional<DivalentIons> divalent_;
 };
 
 }  // namespace vantrel

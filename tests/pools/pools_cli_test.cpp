@@ -167,7 +167,7 @@ TEST_F(PoolsCli, TailsReachThePairScreenButNotTheTableWrittenBack) {
         EXPECT_EQ(Split(plainRows[i], '\t')[1], Split(tailedRows[i], '\t')[1]);
 }
 
-// Mg2+ stabilises every duplex, so more pairs reach a free-energy level; both
+// Mg2+ stabilises every duplex, so pairs reach lower free-energy levels; both
 // free energies read it, and a bad amount is refused by name.
 TEST_F(PoolsCli, MagnesiumReachesThePairValues) {
     const auto interacting = [](const std::string& err) {
@@ -182,7 +182,12 @@ TEST_F(PoolsCli, MagnesiumReachesThePairValues) {
         const Outcome ions = Run(run + " --mg 3 --dntp 0.2");
         ASSERT_EQ(plain.exitCode, 0) << plain.err;
         ASSERT_EQ(ions.exitCode, 0) << ions.err;
-        EXPECT_GT(interacting(ions.err), interacting(plain.err)) << ions.err;
+        // By the report's dG the pairs that count are chosen by score, so only
+        // their bins move; by the complete estimate more pairs pass its cut-off.
+        EXPECT_NE(ions.err, plain.err);
+        if (by.starts_with("duplex-dg")) {
+            EXPECT_GT(interacting(ions.err), interacting(plain.err)) << ions.err;
+        }
     }
     const Outcome bad = Run("pools '" + wnv_ + "' --pools 2 --mg abc");
     EXPECT_EQ(bad.exitCode, 2);

@@ -469,13 +469,15 @@ void HitsTabTest::CompleteColumnIsTheCliEstimate_data() {
     QTest::addColumn<QString>("ct");
     QTest::addColumn<QString>("temp");
     QTest::addColumn<int>("score");
+    QTest::addColumn<QString>("mg");  // empty: not given
     const auto row = [](const char* name, bool dimer, const char* salt, const char* ct,
-                        const char* temp, int score) {
+                        const char* temp, int score, const char* mg = "") {
         QTest::newRow(name) << dimer << QString::fromLatin1(salt) << QString::fromLatin1(ct)
-                            << QString::fromLatin1(temp) << score;
+                            << QString::fromLatin1(temp) << score << QString::fromLatin1(mg);
     };
     row("primer-dimer", true, "0.085", "1.0", "37.0", 3);
     row("primer-dimer, other conditions", true, "0.05", "0.25", "60", 3);
+    row("primer-dimer, Mg2+", true, "0.05", "0.25", "37.0", 3, "3");
     row("hairpin", false, "0.085", "1.0", "37.0", 1);  // p7 folds at score 1, but not stably
 }
 
@@ -487,15 +489,26 @@ void HitsTabTest::CompleteColumnIsTheCliEstimate() {
     QFETCH(QString, ct);
     QFETCH(QString, temp);
     QFETCH(int, score);
+    QFETCH(QString, mg);
     TestWindow t(BufferPath());
+    t.Find<QLineEdit>("txtMg")->setText(mg);
     t.Find<QLineEdit>("Salt")->setText(salt);
     t.Find<QLineEdit>("Ct")->setText(ct);
     t.Find<QLineEdit>("dGTemp")->setText(temp);
     const QString panel = FixturePath(QString::fromLatin1(kPanel));
     QVERIFY(t.RunScreen(panel, QString::number(score), dimer ? "Vantrel_Check" : "HairpinCompare"));
-    const QByteArray tsv =
-        vantrel::test::RunCli({dimer ? "duplexes" : "folds", panel, "--salt", salt, "--ct", ct,
-                               "--temp", temp, "--format", "tsv"});
+    QStringList args{dimer ? "duplexes" : "folds",
+                     panel,
+                     "--salt",
+                     salt,
+                     "--ct",
+                     ct,
+                     "--temp",
+                     temp,
+                     "--format",
+                     "tsv"};
+    if (!mg.isEmpty()) args << QStringLiteral("--mg") << mg;
+    const QByteArray tsv = vantrel::test::RunCli(args);
     // By the pair's names in list order (the fold's primer): dg and drawing.
     std::map<QString, std::pair<QString, QString>> cli;
     const QList<QByteArray> lines = tsv.split('\n');

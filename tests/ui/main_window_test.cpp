@@ -520,6 +520,8 @@ void MainWindowTest::KeyboardOrderAndKeys() {
                            "Salt",
                            "dGTemp",
                            "Ct",
+                           "txtMg",
+                           "txtDntp",
                            "txtMaxDeltaG",
                            "txtMinTm",
                            "chkThreePrimeEndsOnly",
@@ -589,8 +591,8 @@ void MainWindowTest::KeyboardOrderAndKeys() {
             QVERIFY2(all.count(key) == 1, qPrintable(key.toString()));
     }
     // The band's keys put the focus into their boxes.
-    for (const char* name : {"Combo1", "Salt", "Ct", "dGTemp", "txtMaxDeltaG", "txtMinTm",
-                             "txtTailLeft", "txtTailRight"}) {
+    for (const char* name : {"Combo1", "Salt", "Ct", "dGTemp", "txtMg", "txtDntp", "txtMaxDeltaG",
+                             "txtMinTm", "txtTailLeft", "txtTailRight"}) {
         QWidget* box = t.Find<QWidget>(name);
         t.Find<QWidget>("Vantrel_Check")->setFocus();
         QTest::keyClick(t.window.get(), keyFor[box][0].key(), Qt::AltModifier);

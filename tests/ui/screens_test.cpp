@@ -102,6 +102,8 @@ class ScreensTest : public QObject {
     void EndRunWithoutAScreenChangesNothing();
     void CutOffsAndThreePrimeEndsGiveTheCliReport();
     void DegenerateCodesAndTailsGiveTheCliReport();
+    void PcrConditionsGiveTheCliReport_data();
+    void PcrConditionsGiveTheCliReport();
     void EditsDuringARunReachTheHitsThatFollow();
     void NonPositiveConcentrationsAreCorrected_data();
     void NonPositiveConcentrationsAreCorrected();
@@ -420,6 +422,57 @@ void ScreensTest::DegenerateCodesAndTailsGiveTheCliReport() {
     QVERIFY2(t.dialogs->boxes().front().text.contains(QStringLiteral("Left tail")),
              qPrintable(t.dialogs->boxes().front().text));
     QCOMPARE(ReadBytes(t.window->bufferPath()), before);
+}
+
+void ScreensTest::PcrConditionsGiveTheCliReport_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("mg");
+    QTest::addColumn<QString>("dntp");
+    QTest::newRow("none") << "dimer"
+                          << ""
+                          << "";
+    QTest::newRow("Mg2+") << "dimer"
+                          << "3"
+                          << "";
+    QTest::newRow("Mg2+ and dNTP") << "dimer"
+                                   << "1.5"
+                                   << "0.8";
+    QTest::newRow("dNTP alone") << "dimer"
+                                << ""
+                                << "0.8";
+    QTest::newRow("hairpin, Mg2+") << "hairpin"
+                                   << "2"
+                                   << "";
+}
+
+void ScreensTest::PcrConditionsGiveTheCliReport() {
+    QFETCH(QString, screen);
+    QFETCH(QString, mg);
+    QFETCH(QString, dntp);
+    const QString ncov = DataPath(QStringLiteral("ncov_40.txt"));
+    QStringList options{"--threshold", "3"};
+    if (!mg.isEmpty()) options << "--mg" << mg;
+    if (!dntp.isEmpty()) options << "--dntp" << dntp;
+    const QByteArray plain = RunCli({screen, ncov, "--threshold", "3"});
+    const QByteArray expected = RunCli(QStringList{screen, ncov} + options);
+
+    TestWindow t(BufferPath());
+    t.Find<QLineEdit>("txtMg")->setText(mg);
+    t.Find<QLineEdit>("txtDntp")->setText(dntp);
+    QVERIFY(t.RunScreen(ncov, QStringLiteral("3"),
+                        screen == QStringLiteral("dimer") ? "Vantrel_Check" : "HairpinCompare"));
+    QCOMPARE(ReadBytes(t.window->bufferPath()), expected);
+    // Mg2+ beyond the dNTPs that bind it changes the estimates; none, or
+    // dNTPs alone, leave them as they were.
+    QCOMPARE(expected != plain, mg.toDouble() > dntp.toDouble());
+
+    // SAVE DATA's header names them as the CLI's does, only when given.
+    const QString saved = dir_->filePath(QStringLiteral("saved.txt"));
+    t.dialogs->SetNextFileName(saved);
+    t.Click("SaveDataButton");
+    QVERIFY(t.dialogs->boxes().empty());
+    QCOMPARE(ReadBytes(saved),
+             RunCli(QStringList{screen, ncov, "--header", "save-data"} + options));
 }
 
 void ScreensTest::EditsDuringARunReachTheHitsThatFollow() {

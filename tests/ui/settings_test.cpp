@@ -196,7 +196,7 @@ void SettingsTest::UserGuideIsTheReadmesWindowPart() {
     for (const char* topic :
          {"Split into Pools", "Use These Pools", "BED", "TSV", "CSV", "Primer files", "Score",
           "melting temperature", "free energy", "Forward tail", "Reverse tail", "Same pool only",
-          "Export Hits", "Maximum Primers"})
+          "Export Hits", "Maximum Primers", "PCR conditions"})
         QVERIFY2(guide->toPlainText().contains(QString::fromUtf8(topic)), topic);
     for (const char* build : {"make ", "bench", "cmake", "CMake", "build"})
         QVERIFY2(!guide->toPlainText().contains(QLatin1String(build)), build);
