@@ -1255,7 +1255,11 @@ BoundStrand PrepareBound(std::string_view s, const BoundTerms& t) {
             if (Pairs(x, code)) p.pairsWith[static_cast<std::size_t>(x)] |= std::uint64_t{1} << k;
         }
     }
-    auto code = [&](int k) { return static_cast<int>(p.codes[static_cast<std::size_t>(k + 1)]); };
+    // Positions before the strand's start, two at most, read as non-bases.
+    auto code = [&](int k) {
+        return k < -1 ? static_cast<int>(kOther)
+                      : static_cast<int>(p.codes[static_cast<std::size_t>(k + 1)]);
+    };
     auto g = [&](const Increment& v) { return BoundEnergy(v, t.kelvin); };
     constexpr float kFloatInfinity = std::numeric_limits<float>::infinity();
     p.stack.assign(size, kFloatInfinity);
